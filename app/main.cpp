@@ -1,0 +1,13 @@
+// floodeval: the deck's file name and the report's come from the command
+// line, in that order; a missing one is asked for on the console.
+#include "analysis/run_driver.h"
+#include "platform/command_line.h"
+#include "recordio/unit_table.h"
+#include "runtime/termination.h"
+
+int main(int argc, char** argv) {
+  floodeval::platform::set_arguments(argc, argv);
+  floodeval::runtime::start_up();
+  floodeval::recordio::set_up_units();
+  floodeval::analysis::run();
+}

@@ -1,0 +1,39 @@
+// The console's standard streams as the program sees them.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "platform/file_system.h"
+
+namespace floodeval::platform {
+
+inline constexpr Handle standard_input = 0;
+inline constexpr Handle standard_output = 1;
+inline constexpr Handle standard_error = 2;
+
+bool standard_input_is_interactive();
+
+// Writes every byte to the handle, going on after short writes; the
+// result tells how the operating system refused the rest, if it did.
+WriteFailure write_all(Handle handle, const char* bytes, std::size_t size);
+
+inline void write_text(Handle handle, std::string_view text) {
+  write_all(handle, text.data(), text.size());
+}
+
+struct ConsoleLine {
+  std::string text;  // without its line end
+  bool ended = true;  // false: standard input ended before any byte came
+};
+
+// One line of standard input, whole, its line feed (and a carriage return
+// before it) removed: the answer to a file-name prompt.
+ConsoleLine read_console_line();
+
+// A device read of the console: the bytes of standard input up to and
+// including the next line feed, at most `size` of them.
+ReadResult read_console_piece(char* buffer, std::size_t size);
+
+}  // namespace floodeval::platform

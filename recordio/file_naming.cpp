@@ -1,0 +1,112 @@
+#include "recordio/file_naming.h"
+
+#include <string>
+
+#include "platform/command_line.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+#include "runtime/runtime_error.h"
+
+namespace floodeval::recordio {
+namespace {
+
+int next_argument = 1;
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (upper(a[i]) != upper(b[i])) return false;
+  }
+  return true;
+}
+
+void trim_blanks(std::string& name) {
+  std::size_t first = name.find_first_not_of(' ');
+  if (first == std::string::npos) {
+    name.clear();
+    return;
+  }
+  std::size_t last = name.find_last_not_of(' ');
+  name = name.substr(first, last - first + 1);
+}
+
+std::string_view last_component(std::string_view name) {
+  std::size_t cut = name.find_last_of(":\\/");
+  return cut == std::string_view::npos ? name : name.substr(cut + 1);
+}
+
+struct DeviceName {
+  std::string_view name;
+  DeviceTarget target;
+};
+constexpr DeviceName device_table[] = {
+    {"CON", DeviceTarget::console},        {"USER", DeviceTarget::console},
+    {"ERR", DeviceTarget::standard_error}, {"PRN", DeviceTarget::printer},
+    {"LPT1", DeviceTarget::printer},       {"LPT2", DeviceTarget::printer_port},
+    {"LPT3", DeviceTarget::printer_port},  {"LPT4", DeviceTarget::printer_port},
+    {"COM1", DeviceTarget::serial_port},   {"AUX", DeviceTarget::serial_port},
+    {"LINE", DeviceTarget::serial_port},   {"NUL", DeviceTarget::null_device},
+};
+
+}  // namespace
+
+int next_argument_index() { return next_argument; }
+
+void obtain_file_name(int unit, std::string& name) {
+  name.clear();
+  // Names are taken whole: cutting a long path to a fixed length would
+  // open, create or cut some other file than the one named.
+  if (next_argument <= platform::argument_count()) name = platform::argument(next_argument++);
+  trim_blanks(name);
+  runtime::set_report_name(name);
+  while (name.empty()) {
+    std::string prompt = "File name missing or blank - please enter file name\r\nUNIT ";
+    prompt += std::to_string(unit);
+    prompt += "? ";
+    platform::write_text(platform::standard_output, prompt);
+    platform::ConsoleLine answer = platform::read_console_line();
+    if (!answer.ended) runtime::raise_run_time_error(runtime::RunTimeError::end_of_file);
+    name = answer.text;
+    trim_blanks(name);
+    runtime::set_report_name(name);
+  }
+}
+
+DeviceTarget classify_name(std::string& name) {
+  std::string_view stem = name;
+  std::size_t period = stem.find_last_of('.');
+  if (period != std::string_view::npos) stem = stem.substr(0, period);
+  if (stem.size() != 3 && stem.size() != 4) return DeviceTarget::none;
+  for (const DeviceName& device : device_table) {
+    if (equal_ignoring_case(stem, device.name)) {
+      name.resize(stem.size());
+      return device.target;
+    }
+  }
+  return DeviceTarget::none;
+}
+
+std::string device_path(DeviceTarget target, std::string_view name) {
+  switch (target) {
+    case DeviceTarget::printer: return "/dev/lp0";
+    case DeviceTarget::printer_port: return std::string("/dev/lp") + static_cast<char>(name[3] - 1);
+    case DeviceTarget::serial_port: return "/dev/ttyS0";
+    case DeviceTarget::null_device: return "/dev/null";
+    default: return std::string(name);
+  }
+}
+
+bool designates_same_file(const std::string& a, const std::string& b) {
+  // Links are resolved and one file under two names is caught, so a report
+  // name can never reach the deck and cut it.
+  if (platform::same_existing_file(a, b)) return true;
+  std::optional<std::string> full_a = platform::full_path(a);
+  std::optional<std::string> full_b = platform::full_path(b);
+  if (!full_a || !full_b) return equal_ignoring_case(a, b);
+  return equal_ignoring_case(last_component(a), last_component(b)) &&
+         equal_ignoring_case(*full_a, *full_b);
+}
+
+}  // namespace floodeval::recordio

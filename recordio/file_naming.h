@@ -1,0 +1,42 @@
+// File names for units: the next command-line argument or the console's
+// answer, the reserved device names, and the same-file check.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace floodeval::recordio {
+
+enum class DeviceTarget {
+  none,            // an ordinary file
+  console,         // CON, USER
+  standard_error,  // ERR
+  printer,         // PRN, LPT1
+  printer_port,    // LPT2 to LPT4
+  serial_port,     // COM1, AUX, LINE
+  null_device,     // NUL
+};
+
+// Takes the next command-line argument, or asks on the console while the
+// name is empty; blanks around the name are removed. The text is kept in
+// `name`, which the error report shows while the unit is being connected.
+void obtain_file_name(int unit, std::string& name);
+
+// The reserved device name a name stands for: the part before its last
+// period, 3 or 4 characters, letter case ignored. On a match `name` is cut
+// to that part. "nul.txt" -> null_device, name "nul"; "a/NUL" -> none.
+DeviceTarget classify_name(std::string& name);
+
+// What a device target is reached through on this system, for the
+// devices that are opened by name.
+std::string device_path(DeviceTarget target, std::string_view name);
+
+// Two names designate the same file when their last components and their
+// full paths agree, letter case ignored, or when both exist and are one
+// file (links included).
+bool designates_same_file(const std::string& a, const std::string& b);
+
+// The next command-line argument to be taken (1-based); only grows.
+int next_argument_index();
+
+}  // namespace floodeval::recordio

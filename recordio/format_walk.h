@@ -1,0 +1,162 @@
+// Read and write statements: a format program walked against a transfer
+// list. The walk carries out literals, skips, tabs and record breaks on
+// its way to the next data item, and what is left of the layout when the
+// list has run out.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <string_view>
+
+#include "recordio/format_program.h"
+
+namespace floodeval::recordio {
+
+using Word = std::array<char, 4>;
+
+enum class ElementKind : std::uint8_t { integer, real, character };
+
+// One entry of a transfer list: an element, or a run of `count`
+// consecutive elements (a count below 1 transfers nothing). Every element
+// kind of the system is four bytes long.
+struct ListEntry {
+  ElementKind kind;
+  std::int32_t count;
+  void* first;
+};
+
+// Values for a write statement.
+inline ListEntry value(const std::int32_t& v) {
+  return {ElementKind::integer, 1, const_cast<std::int32_t*>(&v)};
+}
+inline ListEntry value(const float& v) { return {ElementKind::real, 1, const_cast<float*>(&v)}; }
+inline ListEntry values(const float* first, std::int32_t count) {
+  return {ElementKind::real, count, const_cast<float*>(first)};
+}
+inline ListEntry values(const std::int32_t* first, std::int32_t count) {
+  return {ElementKind::integer, count, const_cast<std::int32_t*>(first)};
+}
+inline ListEntry values(const Word* first, std::int32_t count) {
+  return {ElementKind::character, count, const_cast<Word*>(first)};
+}
+
+// Places for a read statement.
+inline ListEntry place(std::int32_t& v) { return {ElementKind::integer, 1, &v}; }
+inline ListEntry place(float& v) { return {ElementKind::real, 1, &v}; }
+inline ListEntry places(Word* first, std::int32_t count) {
+  return {ElementKind::character, count, first};
+}
+
+using TransferList = std::initializer_list<ListEntry>;
+
+void read_statement(int unit, const FormatProgram& format, TransferList list);
+void write_statement(int unit, const FormatProgram& format, TransferList list);
+
+// The walk itself, shared by both directions and by the tests.
+
+struct GroupEntry {
+  int first_inner;
+  int passes_left;
+};
+
+struct Walk {
+  const FormatProgram* program;
+  int position = 0;
+  int uses_left = 0;  // further uses of the data item last returned
+  const FormatItem* last = nullptr;
+  std::array<GroupEntry, max_group_depth> groups{};
+  int depth = 0;
+};
+
+// Answer of next_data_item when an element waits and the layout can give
+// it no data item (it has none, or ended without a reversion point).
+inline constexpr FormatItem no_data_item{};
+
+// The next data item for a waiting element, carrying out every other item
+// on the way through `sink` (literal, skip, tab, record_break). Returns
+// nullptr where processing stops, which it does with no element waiting
+// at the first data item or at the end of the layout.
+template <class Sink>
+const FormatItem* next_data_item(Walk& walk, Sink& sink, bool element_waiting) {
+  if (walk.uses_left > 0) {
+    if (!element_waiting) return nullptr;
+    --walk.uses_left;
+    return walk.last;
+  }
+  const FormatProgram& program = *walk.program;
+  for (;;) {
+    if (walk.position == program.count) {
+      if (!element_waiting) return nullptr;
+      if (program.reversion < 0) return &no_data_item;
+      // Values remain: a new record, and the layout goes on from the start
+      // of its last outermost group (or from its start when it has none),
+      // that group entered afresh with its full count.
+      sink.record_break();
+      walk.position = program.reversion;
+      continue;
+    }
+    const FormatItem& item = program.items[static_cast<std::size_t>(walk.position)];
+    switch (item.kind) {
+      case ItemKind::literal:
+        sink.literal(item.text);
+        ++walk.position;
+        break;
+      case ItemKind::skip:
+        sink.skip(item.width);
+        ++walk.position;
+        break;
+      case ItemKind::tab:
+        sink.tab(item.width);
+        ++walk.position;
+        break;
+      case ItemKind::record_break:
+        sink.record_break();
+        ++walk.position;
+        break;
+      case ItemKind::group_begin:
+        walk.groups[static_cast<std::size_t>(walk.depth++)] = {walk.position + 1, item.repeat};
+        ++walk.position;
+        break;
+      case ItemKind::group_end: {
+        GroupEntry& top = walk.groups[static_cast<std::size_t>(walk.depth - 1)];
+        if (--top.passes_left > 0) {
+          walk.position = top.first_inner;
+        } else {
+          --walk.depth;
+          ++walk.position;
+        }
+        break;
+      }
+      default:
+        if (!element_waiting) return nullptr;
+        walk.uses_left = item.repeat - 1;
+        walk.last = &item;
+        ++walk.position;
+        return &item;
+    }
+  }
+}
+
+// An output record under construction: the text, its length (the highest
+// column written) and the current column.
+inline constexpr int max_record_length = 512;
+
+struct OutputRecord {
+  char text[max_record_length];
+  int length = 0;
+  int column = 1;
+
+  // Columns between the end and the current column become blanks only
+  // when text follows; the text replaces whatever stood under it.
+  void put(const char* bytes, int count);
+};
+
+// Forms the records of a write statement, handing each finished record to
+// `emit(const char* text, int length)`.
+template <class Emit>
+void form_output_records(const FormatProgram& format, TransferList list, Emit&& emit);
+
+}  // namespace floodeval::recordio
+
+#include "recordio/format_walk_output.h"

@@ -1,0 +1,85 @@
+// The output side of the walk, kept as a template so that the write
+// statement and the tests share one path. Included from format_walk.h.
+#pragma once
+
+#include <cstring>
+
+#include "recordio/output_editing.h"
+#include "runtime/runtime_error.h"
+
+namespace floodeval::recordio {
+
+[[noreturn]] void internal_error(const char* what);
+
+inline void OutputRecord::put(const char* bytes, int count) {
+  if (column + count - 1 > max_record_length) internal_error("output record too long");
+  if (column > length + 1) std::memset(text + length, ' ', static_cast<std::size_t>(column - 1 - length));
+  std::memcpy(text + column - 1, bytes, static_cast<std::size_t>(count));
+  column += count;
+  if (column - 1 > length) length = column - 1;
+}
+
+template <class Emit>
+struct OutputSink {
+  OutputRecord record;
+  Emit& emit;
+
+  void literal(std::string_view text) { record.put(text.data(), static_cast<int>(text.size())); }
+  void skip(int n) { record.column += n; }
+  void tab(int n) { record.column = n; }
+  void record_break() {
+    emit(static_cast<const char*>(record.text), record.length);
+    record.length = 0;
+    record.column = 1;
+  }
+};
+
+[[noreturn]] inline void kind_mismatch(ElementKind kind) {
+  using runtime::RunTimeError;
+  switch (kind) {
+    case ElementKind::integer: runtime::raise_run_time_error(RunTimeError::i_expected_for_integer);
+    case ElementKind::real: runtime::raise_run_time_error(RunTimeError::real_descriptor_expected);
+    default: runtime::raise_run_time_error(RunTimeError::a_expected_for_character);
+  }
+}
+
+template <class Emit>
+void form_output_records(const FormatProgram& format, TransferList list, Emit&& emit) {
+  OutputSink<Emit> sink{{}, emit};
+  Walk walk{&format};
+  char field[max_numeric_field_width];
+  for (const ListEntry& entry : list) {
+    const char* element = static_cast<const char*>(entry.first);
+    for (std::int32_t i = 0; i < entry.count; ++i, element += 4) {
+      const FormatItem* item = next_data_item(walk, sink, true);
+      int w = item->width;
+      switch (item->kind) {
+        case ItemKind::integer: {
+          if (entry.kind != ElementKind::integer) kind_mismatch(entry.kind);
+          std::int32_t v;
+          std::memcpy(&v, element, 4);
+          edit_integer(v, w, field);
+          break;
+        }
+        case ItemKind::fixed: {
+          if (entry.kind != ElementKind::real) kind_mismatch(entry.kind);
+          float v;
+          std::memcpy(&v, element, 4);
+          edit_fixed(v, w, item->decimals, field);
+          break;
+        }
+        case ItemKind::character:
+          // Any element: an integer or real gives its four stored bytes.
+          edit_character(element, 4, w, field);
+          break;
+        default:
+          kind_mismatch(entry.kind);
+      }
+      sink.record.put(field, w);
+    }
+  }
+  next_data_item(walk, sink, false);
+  sink.record_break();
+}
+
+}  // namespace floodeval::recordio

@@ -1,0 +1,83 @@
+// Input field editing: the numeric field reader, the integer and real
+// conversions, and the character field reader. The readers take their
+// characters from any source with `int peek()` (the next byte of the
+// current record, 0..255) and `void advance()`; the unit table supplies
+// one over a unit's buffer, tests supply one over a string.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace floodeval::recordio {
+
+// The widest numeric field any layout may declare; the format program
+// parser refuses wider ones.
+inline constexpr int max_numeric_field_width = 256;
+
+// The significant characters of one I or F field.
+struct NumericField {
+  char text[max_numeric_field_width];
+  int length = 0;
+  std::string_view view() const { return {text, static_cast<std::size_t>(length)}; }
+};
+
+// Takes up to w characters: blanks and tabs are absent, leading zeros are
+// dropped, a carriage return or line feed ends the field unconsumed, a
+// comma ends it consumed. "··1·2" in I5 gives "12"; "3,2" in 2I5 gives
+// "3" and then "2".
+template <class Source>
+NumericField read_numeric_field(Source& source, int w) {
+  NumericField field;
+  for (int taken = 0; taken < w; ++taken) {
+    int c = source.peek();
+    if (c == '\r' || c == '\n') break;
+    source.advance();
+    if (c == ',') break;
+    if (c == ' ' || c == '\t') continue;
+    if (c == '0' && field.length == 0) continue;
+    field.text[field.length++] = static_cast<char>(c);
+  }
+  return field;
+}
+
+// "" -> 0, "-12" -> -12, "8#17" -> 15, "#FF" -> 255, "-#1" -> -1;
+// errors 6100, 6101, 6302, 6303 end the run.
+std::int32_t integer_conversion(std::string_view text);
+
+// The value of an F field with d implied decimals, rounded to single:
+// "12345" (d = 2) -> 123.45, "12.5" -> 12.5, "1.5+2" -> 150, "" -> +0.0;
+// errors 6102, 6103, 6104 end the run.
+float real_conversion(std::string_view text, int d);
+
+// w characters into an item of `length` bytes: a wider field keeps its
+// last `length` characters, a narrower one is blank-filled on the right;
+// a carriage return or line feed ends the field unconsumed and the rest
+// of the item becomes blanks.
+template <class Source>
+void read_character_field(Source& source, int w, char* item, int length) {
+  int skip = w > length ? w - length : 0;
+  int take = w > length ? length : w;
+  int filled = 0;
+  bool ended = false;
+  for (int i = 0; i < skip && !ended; ++i) {
+    int c = source.peek();
+    if (c == '\r' || c == '\n') {
+      ended = true;
+    } else {
+      source.advance();
+    }
+  }
+  for (; filled < take && !ended; ++filled) {
+    int c = source.peek();
+    if (c == '\r' || c == '\n') {
+      ended = true;
+      break;
+    }
+    source.advance();
+    item[filled] = static_cast<char>(c);
+  }
+  for (; filled < length; ++filled) item[filled] = ' ';
+}
+
+}  // namespace floodeval::recordio

@@ -1,0 +1,371 @@
+// Connection on first use, block and line transfer, carriage control and
+// the closing of units at the run end.
+#include "recordio/unit_table.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "platform/console.h"
+#include "runtime/runtime_error.h"
+#include "runtime/termination.h"
+
+namespace floodeval::recordio {
+namespace {
+
+using runtime::RunTimeError;
+using runtime::StatementContext;
+
+UnitRecord units[unit_slots];
+UnitRecord& console = units[0];
+bool console_closed = false;
+std::string name_buffer;
+
+[[noreturn]] void raise(RunTimeError error) { runtime::raise_run_time_error(error); }
+
+RunTimeError open_error(platform::OpenFailure failure) {
+  switch (failure) {
+    case platform::OpenFailure::not_found: return RunTimeError::file_not_found;
+    case platform::OpenFailure::no_handle_left: return RunTimeError::too_many_open_files;
+    case platform::OpenFailure::already_exists: return RunTimeError::file_already_exists;
+    case platform::OpenFailure::malformed: return RunTimeError::share_not_installed;
+    default: return RunTimeError::access_not_allowed;
+  }
+}
+
+platform::Handle output_handle(const UnitRecord& unit) {
+  if (unit.target == DeviceTarget::console) return platform::standard_output;
+  return unit.handle;
+}
+
+void write_or_fail(const UnitRecord& unit, const char* bytes, std::size_t count) {
+  if (count == 0) return;
+  switch (platform::write_block(output_handle(unit), bytes, count)) {
+    case platform::WriteFailure::none: return;
+    case platform::WriteFailure::access_denied: raise(RunTimeError::read_only_or_locked);
+    default: raise(RunTimeError::no_space_left);
+  }
+}
+
+bool is_user(std::string_view name) {
+  constexpr std::string_view user = "USER";
+  if (name.size() != user.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    char c = name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 32) : name[i];
+    if (c != user[i]) return false;
+  }
+  return true;
+}
+
+void end_open_console_line() {
+  if (console.writing) write_or_fail(console, "\r\n", 2);
+}
+
+UnitRecord* lookup(int number) {
+  for (int slot = 1; slot < unit_slots; ++slot) {
+    if (units[slot].in_use && units[slot].number == number) return &units[slot];
+  }
+  return nullptr;
+}
+
+UnitRecord& connect_on_first_use(int number, Direction direction) {
+  runtime::set_statement_context(StatementContext::open);
+  obtain_file_name(number, name_buffer);
+  if (is_user(name_buffer)) name_buffer = "CON";
+  DeviceTarget target = classify_name(name_buffer);
+  runtime::set_report_name(name_buffer);
+
+  if (target != DeviceTarget::console && target != DeviceTarget::null_device) {
+    for (int slot = 1; slot < unit_slots; ++slot) {
+      const UnitRecord& other = units[slot];
+      if (!other.in_use || other.number == number || other.target == DeviceTarget::console) continue;
+      if (designates_same_file(name_buffer, other.name)) raise(RunTimeError::already_connected);
+    }
+  }
+
+  int free_slot = 1;
+  while (free_slot < unit_slots && units[free_slot].in_use) ++free_slot;
+  if (free_slot == unit_slots) raise(RunTimeError::too_many_open_files);
+
+  UnitRecord& unit = units[free_slot];
+  unit = UnitRecord{};
+  unit.number = number;
+  unit.name = name_buffer;
+  unit.target = target;
+  unit.device = target != DeviceTarget::none;
+  unit.capacity = unit.device ? device_buffer_size : file_buffer_size;
+
+  switch (target) {
+    case DeviceTarget::console:
+      unit.handle = platform::standard_input;
+      unit.standard_handle = true;
+      break;
+    case DeviceTarget::standard_error:
+      unit.handle = platform::standard_error;
+      unit.standard_handle = true;
+      break;
+    case DeviceTarget::none: {
+      platform::OpenResult opened;
+      if (platform::exists(unit.name)) {
+        opened = platform::open_existing(unit.name);
+      } else if (direction == Direction::read) {
+        raise(RunTimeError::file_not_found);
+      } else {
+        opened = platform::create_file(unit.name);
+        // A new file has nothing to cut.
+        unit.writing = true;
+      }
+      if (opened.failure != platform::OpenFailure::none) raise(open_error(opened.failure));
+      unit.handle = opened.handle;
+      break;
+    }
+    default: {
+      // Devices reached by name must exist already.
+      platform::OpenResult opened = platform::open_existing(device_path(target, unit.name));
+      if (opened.failure != platform::OpenFailure::none) raise(open_error(opened.failure));
+      unit.handle = opened.handle;
+      break;
+    }
+  }
+  unit.in_use = true;
+  return unit;
+}
+
+// The end of the data for `unit`: a last line without its line feed gets
+// one first; after that the end of the file is the error.
+void meet_end_of_data(UnitRecord& unit) {
+  if (unit.last_delivered != '\n') {
+    unit.buffer[0] = '\n';
+    unit.position = 0;
+    unit.end = 0;
+    unit.held_back = 0;
+    unit.at_data_end = true;
+    return;
+  }
+  unit.end_of_file_seen = true;
+  unit.position = 0;
+  unit.end = -1;
+  raise(RunTimeError::end_of_file);
+}
+
+void refill_file(UnitRecord& unit) {
+  char* buffer = unit.buffer.data();
+  // Bytes held back last time come first, as if read again from the file.
+  int have = unit.held_back;
+  if (have > 0) std::memmove(buffer, buffer + unit.end + 1, static_cast<std::size_t>(have));
+  unit.held_back = 0;
+  if (!unit.at_data_end) {
+    platform::ReadResult r =
+        platform::read_block(unit.handle, buffer + have, static_cast<std::size_t>(file_buffer_size - have));
+    if (r.refused) raise(RunTimeError::not_open_for_reading);
+    have += static_cast<int>(r.count);
+    unit.at_data_end = r.end_of_file;
+  }
+  int kept = have;
+  while (kept > 0 && (buffer[kept - 1] == 26 || buffer[kept - 1] == 0)) --kept;
+  if (kept == 0) {
+    meet_end_of_data(unit);
+    return;
+  }
+  unit.position = 0;
+  unit.end = kept - 1;
+  if (unit.at_data_end) {
+    // Ctrl-Z and NUL bytes at the very end of the file are never read, and
+    // only there does a last line without a line end get one. A block that
+    // came up short merely because such bytes were held back is not the
+    // end of a line.
+    if (buffer[kept - 1] != '\n') {
+      buffer[kept] = '\n';
+      unit.end = kept;
+    }
+  } else {
+    unit.held_back = have - kept;
+  }
+}
+
+void refill_device(UnitRecord& unit) {
+  char* buffer = unit.buffer.data();
+  const bool is_console = unit.target == DeviceTarget::console;
+  platform::ReadResult r =
+      is_console ? platform::read_console_piece(buffer, device_buffer_size)
+                 : platform::read_some(unit.handle, buffer, device_buffer_size);
+  if (r.refused) raise(RunTimeError::not_open_for_reading);
+  int count = static_cast<int>(r.count);
+  // A line ending in Ctrl-Z, carriage return and line feed is the end.
+  if (count == 0 || (count >= 3 && buffer[count - 3] == 26)) {
+    meet_end_of_data(unit);
+    return;
+  }
+  if (is_console && count == device_buffer_size && buffer[count - 1] != '\n' &&
+      platform::standard_input_is_interactive()) {
+    raise(RunTimeError::terminal_buffer_overflow);
+  }
+  unit.position = 0;
+  unit.end = count - 1;
+  if (count < device_buffer_size && buffer[count - 1] != '\n') {
+    buffer[count] = '\n';
+    unit.end = count;
+  }
+}
+
+// Carriage control for the record whose first character is `first`.
+void emit_control(UnitRecord& unit, char first) {
+  const bool open = unit.writing;
+  std::string_view control;
+  switch (first) {
+    case '0': control = open ? "\r\n\r\n" : "\r\n"; break;
+    case '1': control = "\r\n\f\b \r"; break;
+    case '+': control = "\r"; break;
+    default: control = open ? "\r\n" : ""; break;
+  }
+  unit.writing = true;
+  unit.control_done = true;
+  write_or_fail(unit, control.data(), control.size());
+}
+
+void put_device_characters(UnitRecord& unit, const char* bytes, std::size_t count) {
+  if (count == 0) return;
+  if (!unit.control_done) {
+    emit_control(unit, bytes[0]);
+    ++bytes;
+    --count;
+  }
+  while (count > 0) {
+    std::size_t room = static_cast<std::size_t>(device_buffer_size - unit.position);
+    std::size_t take = count < room ? count : room;
+    std::memcpy(unit.buffer.data() + unit.position, bytes, take);
+    unit.position += static_cast<int>(take);
+    bytes += take;
+    count -= take;
+    if (unit.position == device_buffer_size) {
+      unit.position = 0;
+      write_or_fail(unit, unit.buffer.data(), device_buffer_size);
+    }
+  }
+}
+
+void close_unit(UnitRecord& unit, std::string_view shown_name) {
+  runtime::set_report_name(shown_name);
+  bool writing = unit.writing;
+  unit.writing = false;
+  if (writing) {
+    if (unit.device) {
+      write_or_fail(unit, "\r\n", 2);
+    } else {
+      int pending = unit.position;
+      unit.position = 0;
+      write_or_fail(unit, unit.buffer.data(), static_cast<std::size_t>(pending));
+    }
+  }
+  if (!unit.standard_handle && unit.handle >= 0) platform::close_handle(unit.handle);
+}
+
+}  // namespace
+
+void set_up_units() {
+  console = UnitRecord{};
+  console.in_use = true;
+  console.name = "CON";
+  console.target = DeviceTarget::console;
+  console.device = true;
+  console.standard_handle = true;
+  console.handle = platform::standard_input;
+  console.capacity = device_buffer_size;
+  runtime::register_exit_handler(close_all_units);
+  runtime::set_console_line_ender(end_open_console_line);
+}
+
+UnitRecord& begin_statement(int number, Direction direction) {
+  UnitRecord* found = lookup(number);
+  if (found == nullptr) found = &connect_on_first_use(number, direction);
+  runtime::set_statement_context(direction == Direction::read ? StatementContext::read
+                                                              : StatementContext::write);
+  UnitRecord& unit = found->target == DeviceTarget::console ? console : *found;
+  runtime::set_report_name(unit.name);
+  if (direction == Direction::write) {
+    if (!unit.device && !unit.writing) {
+      // The report loses its old contents at its first record, not when it
+      // is opened: a run that writes nothing leaves it as it was.
+      platform::cut_if_regular(unit.handle, unit.position);
+      unit.writing = true;
+    }
+  } else if (unit.device && unit.writing) {
+    write_or_fail(unit, "\r\n", 2);
+    unit.writing = false;
+  }
+  return unit;
+}
+
+void refill(UnitRecord& unit) {
+  if (unit.device) {
+    refill_device(unit);
+  } else {
+    if (unit.end >= 0) unit.last_delivered = unit.buffer[static_cast<std::size_t>(unit.end)];
+    refill_file(unit);
+  }
+}
+
+void skip_rest_of_record(UnitRecord& unit) {
+  if (unit.target == DeviceTarget::console && platform::standard_input_is_interactive()) {
+    // The rest of the typed line is dropped; a statement that took nothing
+    // still consumes one line.
+    if (unit.position > unit.end) refill(unit);
+    unit.position = unit.end + 1;
+    return;
+  }
+  for (;;) {
+    int c = peek_input_character(unit);
+    advance_input(unit);
+    if (c == '\n') return;
+  }
+}
+
+void put_output_characters(UnitRecord& unit, const char* bytes, std::size_t count) {
+  if (unit.device) {
+    put_device_characters(unit, bytes, count);
+    return;
+  }
+  while (count > 0) {
+    std::size_t room = static_cast<std::size_t>(file_buffer_size - unit.position);
+    std::size_t take = count < room ? count : room;
+    std::memcpy(unit.buffer.data() + unit.position, bytes, take);
+    unit.position += static_cast<int>(take);
+    bytes += take;
+    count -= take;
+    if (unit.position == file_buffer_size) {
+      unit.position = 0;
+      write_or_fail(unit, unit.buffer.data(), file_buffer_size);
+    }
+  }
+}
+
+void end_output_record(UnitRecord& unit) {
+  if (unit.device) {
+    // An empty record counts as a record of one blank.
+    if (!unit.control_done) emit_control(unit, ' ');
+    int pending = unit.position;
+    unit.position = 0;
+    unit.control_done = false;
+    write_or_fail(unit, unit.buffer.data(), static_cast<std::size_t>(pending));
+    return;
+  }
+  put_output_characters(unit, "\r\n", 2);
+}
+
+void close_all_units() {
+  runtime::set_statement_context(StatementContext::close);
+  for (int slot = 1; slot < unit_slots; ++slot) {
+    UnitRecord& unit = units[slot];
+    if (!unit.in_use) continue;
+    // The slot is freed before anything is written, so that a failing
+    // write, whose report runs this handler again, is never repeated.
+    unit.in_use = false;
+    if (unit.target == DeviceTarget::console) continue;  // the console connection closes last
+    close_unit(unit, unit.name);
+  }
+  if (!console_closed) {
+    console_closed = true;
+    close_unit(console, console.name);
+  }
+}
+
+}  // namespace floodeval::recordio

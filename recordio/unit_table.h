@@ -1,0 +1,75 @@
+// The unit table: the console connection in slot 0 and the units a run
+// connects on first use in slots 1 to 20, each with its one buffer; the
+// reading and writing of records through them.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/file_system.h"
+#include "recordio/file_naming.h"
+
+namespace floodeval::recordio {
+
+enum class Direction { read, write };
+
+inline constexpr int file_buffer_size = 1024;
+inline constexpr int device_buffer_size = 132;
+inline constexpr int unit_slots = 21;
+
+struct UnitRecord {
+  bool in_use = false;
+  int number = 0;
+  std::string name;
+  platform::Handle handle = -1;
+  DeviceTarget target = DeviceTarget::none;
+  bool device = false;
+  bool standard_handle = false;  // console, standard error: never closed
+  int capacity = file_buffer_size;
+  std::array<char, file_buffer_size> buffer{};
+  // Input: the next byte to hand out and the last valid one (-1: empty).
+  // Output: the next free byte.
+  int position = 0;
+  int end = -1;
+  int held_back = 0;          // input: Ctrl-Z/NUL bytes kept after `end`
+  bool at_data_end = false;   // input: a read met the end of the data
+  char last_delivered = '\n';
+  bool end_of_file_seen = false;
+  bool writing = false;       // file: cut done; device: an output line is open
+  bool control_done = false;  // device: this record's carriage control is out
+  bool blank_null = true;     // blanks in numeric fields count as absent
+};
+
+// Start-up of the record layer: the console connection, and `close all
+// units` as an exit handler of the run end.
+void set_up_units();
+
+// Looks the unit up, connecting it on its first use, and makes ready for
+// a statement in `direction`: the statement context and report name are
+// set, a file about to be written is cut, a device's open line is ended
+// before a read. Returns the record that serves the unit.
+UnitRecord& begin_statement(int unit, Direction direction);
+
+// Takes the next block or line into an input buffer that is used up; the
+// end of the data is error F6501.
+void refill(UnitRecord& unit);
+
+inline int peek_input_character(UnitRecord& unit) {
+  if (unit.position > unit.end) refill(unit);
+  return static_cast<unsigned char>(unit.buffer[static_cast<std::size_t>(unit.position)]);
+}
+inline void advance_input(UnitRecord& unit) { ++unit.position; }
+
+// Consumes the rest of the current record, its line feed included.
+void skip_rest_of_record(UnitRecord& unit);
+
+void put_output_characters(UnitRecord& unit, const char* bytes, std::size_t count);
+void end_output_record(UnitRecord& unit);
+
+// The run end's handler: writes what the buffers hold and closes every
+// unit, slots in order, then the console connection.
+void close_all_units();
+
+}  // namespace floodeval::recordio

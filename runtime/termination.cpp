@@ -1,0 +1,82 @@
+// Start-up of the run-time services, the normal stop, the run end.
+#include "runtime/termination.h"
+
+#include <cstdint>
+
+#include "platform/console.h"
+#include "platform/machine.h"
+#include "runtime/runtime_error.h"
+
+namespace floodeval::runtime {
+namespace {
+
+constexpr int max_exit_handlers = 32;
+ExitHandler exit_handlers[max_exit_handlers];
+int exit_handler_count = 0;
+int running_handler = -1;
+
+void (*console_line_ender)() = nullptr;
+
+std::uint16_t saved_control_word = 0;
+bool control_word_loaded = false;
+
+// Subtle: the hardware runs with every exception masked. The three that
+// the run's control word leaves unmasked are caught by `extended` testing
+// each result, which never lets a faulting value through; a hardware trap
+// would fire one instruction late, inside whatever came next.
+constexpr std::uint16_t hardware_control_word = arithmetic_control_word | 0x000D;
+
+[[noreturn]] void on_integer_divide() {
+  report_startup_error(StartupError::integer_divide_by_zero);
+  run_end(255);
+}
+
+}  // namespace
+
+void register_exit_handler(ExitHandler handler) {
+  if (exit_handler_count < max_exit_handlers) exit_handlers[exit_handler_count++] = handler;
+}
+
+void set_console_line_ender(void (*ender)()) { console_line_ender = ender; }
+
+void start_up() {
+  // The old platform's version check and its memory checks for the data
+  // area, the stack and the environment (R6000, R6009) have no counterpart
+  // here: the operating system sets up the process before we run, and a
+  // process it cannot set up never starts.
+  platform::install_integer_divide_trap(on_integer_divide);
+  if (!platform::has_x87_extended()) {
+    report_startup_error(StartupError::floating_point_not_loaded);
+    platform::restore_integer_divide_trap();
+    platform::exit_process(255);
+  }
+  saved_control_word = platform::read_fpu_control_word();
+  platform::load_fpu_control_word(hardware_control_word);
+  control_word_loaded = true;
+}
+
+[[noreturn]] void normal_stop() {
+  if (console_line_ender != nullptr) console_line_ender();
+  platform::write_text(platform::standard_output, "Stop - Program terminated.\r\n");
+  run_end(0);
+}
+
+[[noreturn]] void run_end(int status) {
+  // An error raised by a handler lands here again: the handler that was
+  // running is called once more and carries on where it failed.
+  int first = running_handler >= 0 ? running_handler : exit_handler_count - 1;
+  for (int i = first; i >= 0; --i) {
+    running_handler = i;
+    exit_handlers[i]();
+  }
+  running_handler = -1;
+  exit_handler_count = 0;
+  if (control_word_loaded) {
+    platform::load_fpu_control_word(saved_control_word);
+    control_word_loaded = false;
+  }
+  platform::restore_integer_divide_trap();
+  platform::exit_process(status);
+}
+
+}  // namespace floodeval::runtime

@@ -1,0 +1,32 @@
+// Start-up, the normal stop and the run end with its exit handlers.
+#pragma once
+
+namespace floodeval::runtime {
+
+using ExitHandler = void (*)();
+
+// Room for 32 handlers; they run last registered first.
+void register_exit_handler(ExitHandler handler);
+
+// The record layer's way to end an open console output line before the
+// stop message.
+void set_console_line_ender(void (*ender)());
+
+// Start-up steps of the numeric and run-time services, in order: the
+// integer-divide trap, then the floating-point set-up with its check.
+void start_up();
+
+// "Stop - Program terminated." on standard output, then the run end
+// with status 0.
+[[noreturn]] void normal_stop();
+
+// Runs the exit handlers, restores what start-up changed and ends the
+// process. An error raised inside a handler runs them again from the one
+// that was running, which must therefore make progress on each call.
+[[noreturn]] void run_end(int status);
+
+// The x87 control word of the run: 64-bit precision, round to nearest,
+// affine infinity; invalid, division by zero and overflow unmasked.
+inline constexpr unsigned short arithmetic_control_word = 0x1332;
+
+}  // namespace floodeval::runtime

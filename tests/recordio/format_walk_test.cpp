@@ -1,0 +1,127 @@
+// The walk of output layouts: which records come out, and how long each is.
+#include "recordio/format_walk.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "analysis/report_layouts.h"
+
+namespace floodeval::recordio {
+namespace {
+
+std::vector<std::string> records(const FormatProgram& format, TransferList list) {
+  std::vector<std::string> out;
+  form_output_records(format, list, [&out](const char* text, int length) {
+    out.emplace_back(text, static_cast<std::size_t>(length));
+  });
+  return out;
+}
+
+TEST(FormatProgram, ReversionPoints) {
+  EXPECT_EQ(format("(I5)").reversion, 0);
+  EXPECT_EQ(format(R"~(("1", /, /, 10X, 20A4, /))~").reversion, 0);
+  // The last outermost group, not the first.
+  constexpr auto two_groups = format("(2(I2), 3X, 4(F5.1, 1X), I3)");
+  EXPECT_EQ(two_groups.items[static_cast<std::size_t>(two_groups.reversion)].kind, ItemKind::group_begin);
+  EXPECT_EQ(two_groups.items[static_cast<std::size_t>(two_groups.reversion)].repeat, 4);
+  EXPECT_EQ(format(R"~((T11, 50("-")))~").reversion, -1);
+}
+
+TEST(FormatWalk, EndOfListStopsAtTheFirstDataItem) {
+  // The literal is written from column 11 and the walk stops at F9.4.
+  EXPECT_EQ(records(analysis::layouts::reduction_line, {}),
+            std::vector<std::string>{"          REDUCTION(PRESENT VALUE)"});
+  // Three fields, each followed by its literal; the fourth I5 stops it.
+  const std::int32_t years[] = {10, 100, 500};
+  EXPECT_EQ(records(format(R"~((5(I5, "YEAR ")))~"), {values(years, 3)}),
+            std::vector<std::string>{"   10YEAR   100YEAR   500YEAR "});
+  // After the final record break the end of the layout is reached: a last
+  // empty record.
+  const float alpha = 1.5f;
+  EXPECT_EQ(records(analysis::layouts::alpha_block, {value(alpha)}),
+            (std::vector<std::string>{"", "          ALPHA    =    1.5000", ""}));
+}
+
+TEST(FormatWalk, RecordShapes) {
+  const float five[] = {1, 2, 3, 4, 5};
+  // The skip after the fifth field writes nothing.
+  auto rows = records(format("(T11, 10(F9.4, 1X))"), {values(five, 5)});
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].size(), 59u);
+  EXPECT_EQ(records(format("(/)"), {}), (std::vector<std::string>{"", ""}));
+  Word title[20];
+  for (Word& w : title) w = {'A', 'B', 'C', 'D'};
+  auto block = records(analysis::layouts::title_block, {values(title, 20)});
+  ASSERT_EQ(block.size(), 4u);
+  EXPECT_EQ(block[0], "1");
+  EXPECT_EQ(block[1], "");
+  EXPECT_EQ(block[2].size(), 90u);
+  EXPECT_EQ(block[2].substr(0, 14), "          ABCD");
+  EXPECT_EQ(block[3], "");
+  EXPECT_EQ(records(format(R"~((T11, 60("-")))~"), {}),
+            std::vector<std::string>{std::string(10, ' ') + std::string(60, '-')});
+}
+
+TEST(FormatWalk, TabBackOverwrites) {
+  // The record keeps the length it had reached when the new text ends
+  // earlier.
+  EXPECT_EQ(records(format(R"~(("ABCDEFGH", T3, "xy"))~"), {}), std::vector<std::string>{"ABxyEFGH"});
+  EXPECT_EQ(records(format(R"~(("AB", T6, "C", T2, "z"))~"), {}), std::vector<std::string>{"Az   C"});
+}
+
+TEST(FormatWalk, LevelHeaderLengthFollowsTheLevels) {
+  const std::int32_t years[] = {10, 100, 500, 1000, 2000};
+  for (std::int32_t levels = 0; levels <= 5; ++levels) {
+    auto header = records(analysis::layouts::level_header_1, {values(years, levels)});
+    ASSERT_EQ(header.size(), 2u);
+    EXPECT_EQ(header[0], "");
+    EXPECT_EQ(header[1].size(), static_cast<std::size_t>(60 + 10 * levels)) << levels;
+    EXPECT_EQ(header[1].back(), ' ');
+  }
+}
+
+TEST(FormatWalk, ReversionStartsANewRecordAtTheLastGroup) {
+  const float six[] = {1, 2, 3, 4, 5, 6};
+  auto rows = records(format("(F4.1, 2(F4.1))"), {values(six, 6)});
+  // 1 | 2 3, then reversion to 2(F4.1): 4 5, then 6.
+  EXPECT_EQ(rows, (std::vector<std::string>{" 1.0 2.0 3.0", " 4.0 5.0", " 6.0"}));
+  const std::int32_t three[] = {1, 2, 3};
+  EXPECT_EQ(records(format("(I2)"), {values(three, 3)}),
+            (std::vector<std::string>{" 1", " 2", " 3"}));
+}
+
+TEST(FormatWalk, RepeatedFieldsAreSeparateDataItems) {
+  const std::int32_t two[] = {7, 8};
+  // With no element left, a further repetition of 3I3 stops the walk
+  // before the literal.
+  EXPECT_EQ(records(format(R"~((3I3, "X"))~"), {values(two, 2)}), std::vector<std::string>{"  7  8"});
+}
+
+TEST(FormatWalkDeathTest, KindMismatches) {
+  const float real = 1;
+  const std::int32_t integer = 1;
+  const Word word = {'A', 'B', 'C', 'D'};
+  // A write statement's context picks the output spelling of F6206.
+  runtime::set_statement_context(runtime::StatementContext::write);
+  EXPECT_EXIT(records(format("(F5.1)"), {value(integer)}), ::testing::ExitedWithCode(1),
+              "F6207: .*\r\n- I edit descriptor expected for INTEGER");
+  EXPECT_EXIT(records(format("(I5)"), {value(real)}), ::testing::ExitedWithCode(1),
+              "F6206: .*\r\n- E, F, D or G edit descriptor expected for REAL");
+  EXPECT_EXIT(records(format("(I5)"), {values(&word, 1)}), ::testing::ExitedWithCode(1),
+              "F6205: .*\r\n- A edit descriptor expected for CHARACTER");
+  // A layout without data items has nothing for the first element.
+  EXPECT_EXIT(records(format(R"~(("X"))~"), {value(real)}), ::testing::ExitedWithCode(1), "F6206");
+}
+
+TEST(FormatWalk, CharacterFieldsTakeTheBytesOfAnyElement) {
+  std::int32_t packed;
+  std::memcpy(&packed, "END ", 4);
+  EXPECT_EQ(records(format("(A4)"), {value(packed)}), std::vector<std::string>{"END "});
+  EXPECT_EQ(records(format("(A6)"), {value(packed)}), std::vector<std::string>{"  END "});
+  EXPECT_EQ(records(format("(A2)"), {value(packed)}), std::vector<std::string>{"EN"});
+}
+
+}  // namespace
+}  // namespace floodeval::recordio

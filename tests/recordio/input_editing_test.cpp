@@ -1,0 +1,400 @@
+// Input fields (Iw, Fw.d, Aw): the field readers, the integer and real
+// conversions, and the decimal scaling under the real conversion.
+#include "recordio/input_editing.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "recordio/decimal_conversion.h"
+
+namespace floodeval::recordio {
+namespace {
+
+using namespace std::string_view_literals;
+
+// One record in a string; past its text the record ends in a line feed.
+class StringSource {
+ public:
+  explicit StringSource(std::string_view text) : text_(text) {}
+  int peek() const {
+    return position_ < text_.size() ? static_cast<unsigned char>(text_[position_]) : '\n';
+  }
+  void advance() { ++position_; }
+  std::size_t position() const { return position_; }
+
+ private:
+  std::string_view text_;
+  std::size_t position_ = 0;
+};
+
+std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
+
+// The correctly rounded single of a decimal text, as the C library gives it.
+std::uint32_t nearest_single(const char* text) { return bits(std::strtof(text, nullptr)); }
+
+// ---- numeric field reader
+
+struct NumericFieldCase {
+  std::string_view record;
+  int w;
+  std::string_view text;   // what the field hands on
+  std::size_t position;    // where the next field starts
+};
+
+TEST(NumericFieldReader, CollectsTheSignificantCharacters) {
+  const NumericFieldCase cases[] = {
+      {"  1 2", 5, "12", 5},
+      {"1 2  ", 5, "12", 5},
+      {"\t1\t2", 5, "12", 5},
+      {"12 345    ", 10, "12345", 10},
+      {"     ", 5, "", 5},
+      // Leading zeros go until something is collected, a sign included.
+      {"00120", 5, "120", 5},
+      {"0 0 5", 5, "5", 5},
+      {"-0012", 5, "-0012", 5},
+      {"0.050", 10, ".050", 5},
+      // No more than w columns, wherever the digits stand.
+      {"123456", 5, "12345", 5},
+      {"    123", 5, "1", 5},
+      // A comma is consumed and ends the field, also as its last column.
+      {"3,2", 5, "3", 2},
+      {",12", 5, "", 1},
+      {"1234,5", 5, "1234", 5},
+      {"12345,6", 5, "12345", 5},
+      // The record end is left for every later field to find.
+      {"12\r\n", 5, "12", 2},
+      {"12", 5, "12", 2},
+      {"", 5, "", 0},
+      // Signs, points, letters and high bytes are collected unchanged.
+      {"-1.5E+2", 10, "-1.5E+2", 7},
+      {"1\xE9" "2", 5, "1\xE9" "2", 3},
+  };
+  for (const auto& c : cases) {
+    StringSource source(c.record);
+    const NumericField field = read_numeric_field(source, c.w);
+    EXPECT_EQ(field.view(), c.text) << '"' << c.record << "\" w=" << c.w;
+    EXPECT_EQ(source.position(), c.position) << '"' << c.record << "\" w=" << c.w;
+  }
+}
+
+// ---- whole cards: reader and conversion in turn, as a read statement does
+
+std::vector<std::int32_t> read_integers(std::string_view record, int count, int w) {
+  StringSource source(record);
+  std::vector<std::int32_t> values;
+  for (int i = 0; i < count; ++i) values.push_back(integer_conversion(read_numeric_field(source, w).view()));
+  return values;
+}
+
+std::vector<std::uint32_t> read_reals(std::string_view record, int count, int w, int d) {
+  StringSource source(record);
+  std::vector<std::uint32_t> values;
+  for (int i = 0; i < count; ++i) values.push_back(bits(real_conversion(read_numeric_field(source, w).view(), d)));
+  return values;
+}
+
+TEST(NumericFieldReader, BlankAndShortRecordsReadZero) {
+  EXPECT_EQ(read_integers("", 2, 5), (std::vector<std::int32_t>{0, 0}));
+  EXPECT_EQ(read_integers("          ", 2, 5), (std::vector<std::int32_t>{0, 0}));
+  EXPECT_EQ(read_reals("", 2, 10, 2), (std::vector<std::uint32_t>{0, 0}));
+  // A 9-column point card: the record ends inside the first field.
+  EXPECT_EQ(read_reals("     50.0", 2, 10, 2), (std::vector<std::uint32_t>{nearest_single("50"), 0}));
+  EXPECT_EQ(read_integers("    3", 2, 5), (std::vector<std::int32_t>{3, 0}));
+}
+
+TEST(NumericFieldReader, CommaMovesTheRestOneFieldOn) {
+  EXPECT_EQ(read_integers("3,2", 2, 5), (std::vector<std::int32_t>{3, 2}));
+  EXPECT_EQ(read_integers("    1,   2", 3, 5), (std::vector<std::int32_t>{1, 2, 0}));
+  // Neither piece shows a point, so both take the implied decimals.
+  EXPECT_EQ(read_reals("1,5", 2, 10, 2), (std::vector<std::uint32_t>{nearest_single("0.01"), nearest_single("0.05")}));
+}
+
+// ---- integer conversion
+
+struct IntegerCase {
+  std::string_view text;
+  std::int32_t expected;
+};
+
+TEST(IntegerConversion, Values) {
+  const IntegerCase cases[] = {
+      {"", 0},
+      {"+", 0},
+      {"-", 0},
+      {"0", 0},
+      {"-0", 0},
+      {"12", 12},
+      {"+12", 12},
+      {"-12", -12},
+      {"0012", 12},
+      {"2147483647", 2147483647},
+      {"-2147483647", -2147483647},
+      // Radix form: r#digits, an empty or zero prefix meaning 16.
+      {"8#17", 15},
+      {"-8#17", -15},
+      {"#FF", 255},
+      {"#ff", 255},
+      {"0#Ff", 255},
+      {"2#1011", 11},
+      {"10#99", 99},
+      {"36#Zz", 35 * 36 + 35},
+      {"8#", 0},
+      {"#", 0},
+      // The 32-bit pattern is the value, negated as a whole.
+      {"#7FFFFFFF", 2147483647},
+      {"#FFFFFFFF", -1},
+      {"-#1", -1},
+      {"-#FFFFFFFF", 1},
+      {"#80000000", std::numeric_limits<std::int32_t>::min()},
+      {"-#80000000", std::numeric_limits<std::int32_t>::min()},
+      {"2#11111111111111111111111111111111", -1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(integer_conversion(c.text), c.expected) << '"' << c.text << '"';
+}
+
+// ---- real conversion
+
+struct RealCase {
+  std::string_view text;
+  int d;
+  const char* nearest;  // a text whose correctly rounded single is expected
+};
+
+TEST(RealConversion, ValuesAreTheNearestSingle) {
+  const RealCase cases[] = {
+      {"", 2, "0"},
+      {"12345", 2, "123.45"},
+      {"123.4", 2, "123.4"},
+      {"-.5", 2, "-0.5"},
+      {"5.", 2, "5"},
+      {"+5.", 2, "5"},
+      {"12.5", 2, "12.5"},
+      {"12345", 0, "12345"},
+      {".05", 0, "0.05"},
+      {"0.05", 0, "0.05"},
+      {"5", 0, "5"},
+      // Zeros count once a non-zero digit has come, and after the point.
+      {"100", 2, "1"},
+      {"0012", 2, "0.12"},
+      {"000123.45", 2, "123.45"},
+      {"0.000123", 0, "0.000123"},
+      {".0000000000000000000001", 0, "1e-22"},
+      {"1.000", 2, "1"},
+      // Beyond 18 digits the digits are cut, but before the point they
+      // still count for the magnitude.
+      {"1234567890123456789012", 0, "1234567890123456789012"},
+      {"12345678901234567890.5", 2, "12345678901234567890.5"},
+      {"0.333333333333333333333333", 0, "0.3333333333333333"},
+      // Exponents, with and without a letter.
+      {"1.5E2", 0, "150"},
+      {"1.5e2", 0, "150"},
+      {"1.5D2", 0, "150"},
+      {"1.5d2", 0, "150"},
+      {"1.5E+2", 0, "150"},
+      {"1.5+2", 0, "150"},
+      {"1.5+3", 0, "1500"},
+      {"1.5-3", 0, "0.0015"},
+      {"1.5E-3", 0, "0.0015"},
+      {"-1.5D-03", 0, "-0.0015"},
+      // Implied decimals apply with an exponent too, but not with a point.
+      {"15E1", 2, "1.5"},
+      {"12.5E1", 2, "125"},
+      {"1E39", 2, "1e37"},
+      // Range: the largest single, and the smallest subnormals.
+      {"340282346638528859811704183484516925440", 0, "3.4028234663852886e38"},
+      {"1.0E-40", 0, "1.0E-40"},
+      {"1.4E-45", 0, "1.4E-45"},
+      {"7.1E-46", 0, "7.1E-46"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(bits(real_conversion(c.text, c.d)), nearest_single(c.nearest))
+        << '"' << c.text << "\" d=" << c.d;
+  }
+}
+
+TEST(RealConversion, ZeroIsAlwaysPositive) {
+  const std::string_view texts[] = {
+      "", "+", "-", ".", "-.", "0", "-0", "-.0", "-0.000E5", "E5", "-D-7",
+      // Below the single range, down to the clamp of the exponent.
+      "1.0E-50", "-1.0E-50", "7.0E-46", "1E-400", "1E-99999",
+  };
+  for (std::string_view text : texts) EXPECT_EQ(bits(real_conversion(text, 2)), 0u) << '"' << text << '"';
+}
+
+TEST(RealConversion, RoundsThroughDouble) {
+  // 1.00000005960464478 lies 4.6e-19 above 1 + 2^-24, the midpoint of 1 and
+  // its successor: the nearest single is 1 + 2^-23, but the double is the
+  // midpoint itself, which goes to the even single, 1.
+  EXPECT_EQ(nearest_single("1.00000005960464478"), 0x3F800001u);
+  EXPECT_EQ(bits(real_conversion("1.00000005960464478", 0)), 0x3F800000u);
+  // 1.00000017881393432 lies 6.2e-19 below 1 + 3·2^-24: the nearest single
+  // is 1 + 2^-23, the double is the midpoint, and the even single above wins.
+  EXPECT_EQ(nearest_single("1.00000017881393432"), 0x3F800001u);
+  EXPECT_EQ(bits(real_conversion("1.00000017881393432", 0)), 0x3F800002u);
+}
+
+TEST(RealConversion, JustAboveTheLargestSingle) {
+  // The doubles there are F = 0x1.fffffep127, F + 2^75, F + 2^76...: the
+  // first two give F, the third is refused (see the errors below).
+  EXPECT_EQ(bits(real_conversion("3.4028234663852889E38", 0)), 0x7F7FFFFFu);  // F + 2^75 as a double
+  EXPECT_EQ(bits(real_conversion("3.4028234663852891E38", 0)), 0x7F7FFFFFu);  // still below F + 1.5·2^75
+}
+
+// ---- errors
+
+struct ErrorCase {
+  std::string_view text;
+  const char* report;  // the part of the report that names the error
+};
+
+TEST(InputEditingDeathTest, IntegerErrors) {
+  const ErrorCase cases[] = {
+      {"1-2", "F6101: READ\\("},
+      {"12A", "F6101: READ\\("},
+      {"1.0", "F6101: READ\\("},
+      {"--1", "F6101: READ\\("},
+      {"8#8", "F6101: READ\\("},
+      // Magnitude 2^31 or more, or a carry out of 32 bits in either form.
+      {"2147483648", "F6100: READ\\("},
+      {"-2147483648", "F6100: READ\\("},
+      {"99999999999", "F6100: READ\\("},
+      {"#100000000", "F6100: READ\\("},
+      {"8#1#2", "F6302: READ\\("},
+      {"1#0", "F6303: READ\\("},
+      {"37#0", "F6303: READ\\("},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EXIT(integer_conversion(c.text), ::testing::ExitedWithCode(1), c.report) << '"' << c.text << '"';
+  }
+}
+
+TEST(InputEditingDeathTest, RealErrors) {
+  const std::string too_long(101, '1');
+  const ErrorCase cases[] = {
+      {"..", "F6102: READ\\("},
+      {"-..5", "F6102: READ\\("},
+      {"1.5.2", "F6103: READ\\("},
+      {"1.5E", "F6103: READ\\("},
+      {"1.5E+", "F6103: READ\\("},
+      {"1.5+", "F6103: READ\\("},
+      {"12A", "F6103: READ\\("},
+      {"1\0"sv, "F6103: READ\\("},
+      {too_long, "F6103: READ\\("},
+      // The syntax is checked before the value.
+      {"1E39X", "F6103: READ\\("},
+      {"1.0E39", "F6104: READ\\("},
+      {"-1.0E39", "F6104: READ\\("},
+      // The nearest single is F, but the double is F + 2^76, past F + 2^75.
+      {"3.4028235E38", "F6104: READ\\("},
+      {"1E400", "F6104: READ\\("},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EXIT(real_conversion(c.text, 2), ::testing::ExitedWithCode(1), c.report) << '"' << c.text << '"';
+  }
+}
+
+// ---- character field reader
+
+struct CharacterCase {
+  std::string_view record;
+  int w;
+  std::string_view item;  // the 4 bytes stored
+  std::size_t position;
+};
+
+TEST(CharacterFieldReader, FillsTheItem) {
+  const CharacterCase cases[] = {
+      {"END OF RUN", 4, "END ", 4},
+      {"eNd,\t", 4, "eNd,", 4},
+      {"\t, 1", 4, "\t, 1", 4},
+      // Short records: the item is blank-filled and the end stays put.
+      {"END", 4, "END ", 3},
+      {"AB\r\n", 4, "AB  ", 2},
+      {"", 4, "    ", 0},
+      // Narrower than the item: blanks on the right.
+      {"ABCDEF", 2, "AB  ", 2},
+      // Wider: the last four columns of the field.
+      {"ABCDEFGH", 6, "CDEF", 6},
+      {"ABC", 6, "C   ", 3},
+      {"A\nBCDEF", 6, "    ", 1},
+  };
+  for (const auto& c : cases) {
+    StringSource source(c.record);
+    char item[4] = {'?', '?', '?', '?'};
+    read_character_field(source, c.w, item, 4);
+    EXPECT_EQ(std::string_view(item, 4), c.item) << '"' << c.record << "\" w=" << c.w;
+    EXPECT_EQ(source.position(), c.position) << '"' << c.record << "\" w=" << c.w;
+  }
+}
+
+TEST(CharacterFieldReader, ShortTitleCardGivesBlankWords) {
+  StringSource source("END");
+  std::string words;
+  for (int i = 0; i < 20; ++i) {
+    char item[4];
+    read_character_field(source, 4, item, 4);
+    words.append(item, 4);
+  }
+  EXPECT_EQ(words, "END" + std::string(77, ' '));
+}
+
+// ---- decimal scaling
+
+constexpr bool x87_extended = std::numeric_limits<long double>::digits == 64;
+
+long double parse_extended(const std::string& text) { return std::strtold(text.c_str(), nullptr); }
+
+TEST(DecimalScaling, EveryFactorIsTheNearestExtended) {
+  if (!x87_extended) GTEST_SKIP() << "long double is not the x87 format";
+  // With M = 1 and a single non-zero octal digit, the result is the factor.
+  for (int sign : {1, -1}) {
+    for (int n = 0, position = 1; n < 3; ++n, position *= 8) {
+      for (int k = 1; k <= 7; ++k) {
+        const int t = sign * k * position;
+        const std::string text = "1e" + std::to_string(t);
+        EXPECT_EQ(scale_by_power_of_ten(1, t).native(), parse_extended(text)) << text;
+      }
+    }
+  }
+}
+
+TEST(DecimalScaling, ExactProductsCombineThePositions) {
+  if (!x87_extended) GTEST_SKIP() << "long double is not the x87 format";
+  EXPECT_EQ(scale_by_power_of_ten(0, 100).native(), 0.0L);
+  EXPECT_EQ(scale_by_power_of_ten(123, 0).native(), 123.0L);
+  EXPECT_EQ(scale_by_power_of_ten(1, 17).native(), 1e17L);  // 10^1 × 10^16
+  EXPECT_EQ(scale_by_power_of_ten(3, 26).native(), 3e26L);  // 10^2 × 10^24, exact
+  EXPECT_EQ(scale_by_power_of_ten(999999999999999999, 0).native(), 999999999999999999.0L);
+}
+
+struct ScalingCase {
+  std::uint64_t m;
+  int t;
+  std::vector<const char*> factors;  // in the order they are applied
+};
+
+TEST(DecimalScaling, EachProductIsRounded) {
+  if (!x87_extended) GTEST_SKIP() << "long double is not the x87 format";
+  const ScalingCase cases[] = {
+      {123450000000000000, -15, {"1e-7", "1e-8"}},
+      {123450000000000000, -346, {"1e-2", "1e-24", "1e-320"}},
+      {999999999999999999, 314, {"1e2", "1e56", "1e256"}},
+      {314159265358979323, 73, {"1e1", "1e8", "1e64"}},
+  };
+  for (const auto& c : cases) {
+    long double expected = static_cast<long double>(c.m);
+    for (const char* factor : c.factors) expected = expected * parse_extended(factor);
+    EXPECT_EQ(scale_by_power_of_ten(c.m, c.t).native(), expected) << c.m << " t=" << c.t;
+  }
+}
+
+}  // namespace
+}  // namespace floodeval::recordio

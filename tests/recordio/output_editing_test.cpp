@@ -1,0 +1,288 @@
+// Output fields (Iw, Fw.d, Aw) and the decimal digits they are laid out from.
+#include "recordio/output_editing.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "recordio/decimal_conversion.h"
+
+namespace floodeval::recordio {
+namespace {
+
+float single(std::uint32_t bits) { return std::bit_cast<float>(bits); }
+
+// The buffer starts as end markers, so a field that writes fewer or more
+// than w characters shows in the text: "    .5000|" is exactly nine.
+constexpr char marker = '|';
+constexpr int max_width = 40;
+
+std::string fixed_field(float v, int w, int d) {
+  char out[max_width + 1];
+  std::fill(out, out + sizeof out, marker);
+  edit_fixed(v, w, d, out);
+  return std::string(out, static_cast<std::size_t>(w) + 1);
+}
+
+std::string integer_field(std::int32_t v, int w) {
+  char out[max_width + 1];
+  std::fill(out, out + sizeof out, marker);
+  edit_integer(v, w, out);
+  return std::string(out, static_cast<std::size_t>(w) + 1);
+}
+
+std::string character_field(std::string_view element, int w) {
+  char out[max_width + 1];
+  std::fill(out, out + sizeof out, marker);
+  edit_character(element.data(), static_cast<int>(element.size()), w, out);
+  return std::string(out, static_cast<std::size_t>(w) + 1);
+}
+
+std::string hex(float v) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08x",
+                static_cast<unsigned>(std::bit_cast<std::uint32_t>(v)));
+  return text;
+}
+
+struct FixedCase {
+  float v;
+  int w;
+  int d;
+  const char* expected;
+};
+
+void expect_fields(std::initializer_list<FixedCase> cases) {
+  for (const FixedCase& c : cases) {
+    EXPECT_EQ(fixed_field(c.v, c.w, c.d), c.expected)
+        << "F" << c.w << "." << c.d << " of " << hex(c.v);
+  }
+}
+
+TEST(FixedOutput, ValuesBelowOneHaveNoLeadingZero) {
+  expect_fields({
+      {0.5f, 9, 4, "    .5000|"},
+      {0.0f, 9, 4, "    .0000|"},
+      {-0.0f, 9, 4, "    .0000|"},
+      {1.5f, 9, 4, "   1.5000|"},
+      {-0.25f, 9, 4, "   -.2500|"},
+      {single(0x3d4ccccdu), 9, 4, "    .0500|"},    // 0.05
+      {single(0x3cf5c28fu), 10, 2, "       .03|"},  // 0.03
+  });
+}
+
+TEST(FixedOutput, RoundsTheStoredValueHalfUpAtTheLastDecimal) {
+  expect_fields({
+      {single(0x387ba882u), 9, 4, "    .0001|"},  // 0.00006
+      {single(0xb87ba882u), 9, 4, "   -.0001|"},  // -0.00006
+      {single(0x3827c5acu), 9, 4, "    .0000|"},  // 0.00004
+      {single(0xb827c5acu), 9, 4, "    .0000|"},  // -0.00004: no sign on a shown zero
+      {single(0x3851b717u), 9, 4, "    .0000|"},  // 0.00005 is stored as 0.0000499999987...
+      {single(0x411fffd6u), 9, 4, "  10.0000|"},  // 9.99996: the carry adds a digit
+      {single(0x42c7fffau), 9, 4, " 100.0000|"},  // 99.9999542...
+      {single(0x42c7fff9u), 9, 4, "  99.9999|"},  // 99.9999465...
+      {single(0x3d4ccccdu), 4, 1, "  .1|"},       // 0.05: the first digit decides
+      {single(0x3727c5acu), 9, 4, "    .0000|"},  // 0.00001: below the last decimal
+      {single(0x00000001u), 9, 4, "    .0000|"},  // smallest subnormal
+      {single(0x80000001u), 9, 4, "    .0000|"},
+      // Exact halves go up, not to even.
+      {0.03125f, 9, 4, "    .0313|"},
+      {-0.03125f, 9, 4, "   -.0313|"},
+      {0.125f, 5, 2, "  .13|"},
+      {0.375f, 5, 2, "  .38|"},
+      {2.5f, 5, 0, "   3.|"},
+      {-0.5f, 5, 0, "  -1.|"},
+  });
+}
+
+TEST(FixedOutput, ShowsAtMostSevenSignificantDigits) {
+  expect_fields({
+      {single(0x449a522bu), 9, 4, "1234.5680|"},    // 1234.5678
+      {single(0x4640e6b6u), 10, 4, "12345.6800|"},  // 12345.678
+      {1234.5625f, 9, 4, "1234.5630|"},             // an exact half at the eighth digit
+      {1234567.0f, 10, 2, "1234567.00|"},
+      {12345678.0f, 11, 2, "12345680.00|"},
+      {single(0x3dcccccdu), 12, 10, " .1000000000|"},  // 0.1, not its exact .1000000015
+  });
+}
+
+TEST(FixedOutput, TooLongForTheFieldGivesAsterisks) {
+  expect_fields({
+      {10000.0f, 9, 4, "*********|"},
+      {-1000.0f, 9, 4, "*********|"},
+      {single(0xc479ff5cu), 9, 4, "-999.9900|"},  // -999.99 fills the field exactly
+      {9999.9999f, 9, 4, "*********|"},           // stored as 10000.0
+      {12345678.0f, 10, 2, "**********|"},
+      {single(0xc2c7fffau), 9, 4, "-100.0000|"},  // -99.9999542... carries to fill it exactly
+      {single(0xc2c7fffau), 8, 4, "********|"},
+      {single(0x7f7fffffu), 9, 4, "*********|"},  // the largest single
+  });
+}
+
+TEST(FixedOutput, NoDecimalsKeepsTheDigitBeforeThePoint) {
+  expect_fields({
+      {single(0x3e99999au), 5, 0, "   0.|"},  // 0.3
+      {single(0x3f333333u), 5, 0, "   1.|"},  // 0.7
+      {single(0x3cf5c28fu), 5, 0, "   0.|"},  // 0.03: below the point entirely
+      {-0.0f, 5, 0, "   0.|"},
+      {single(0xbe99999au), 5, 0, "   0.|"},  // -0.3
+      {99.5f, 3, 0, "***|"},
+  });
+}
+
+TEST(IntegerOutput, RightJustifiedOrAsterisks) {
+  const struct {
+    std::int32_t v;
+    int w;
+    const char* expected;
+  } cases[] = {
+      {0, 5, "    0|"},
+      {-12, 5, "  -12|"},
+      {123456, 5, "*****|"},
+      {100, 2, "**|"},
+      {50, 10, "        50|"},
+      {80, 2, "80|"},
+      {-5, 2, "-5|"},
+      {-10, 2, "**|"},
+      {INT32_MIN, 11, "-2147483648|"},
+      {INT32_MIN, 10, "**********|"},
+      {INT32_MAX, 10, "2147483647|"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(integer_field(c.v, c.w), c.expected) << "I" << c.w << " of " << c.v;
+  }
+}
+
+TEST(CharacterOutput, RightJustifiedOrCut) {
+  EXPECT_EQ(character_field("END ", 4), "END |");
+  EXPECT_EQ(character_field("END ", 6), "  END |");
+  EXPECT_EQ(character_field("END ", 2), "EN|");
+}
+
+// The form as text: "-0.15E1" for -1.5.
+std::string form_text(float v) {
+  const DecimalForm form = decimal_form(v);
+  return std::string(form.negative ? "-" : "") + "0." +
+         std::string(form.digits, static_cast<std::size_t>(form.count)) + "E" +
+         std::to_string(form.exponent);
+}
+
+TEST(DecimalForm, SixteenDigitsOfTheExactValueHalfUp) {
+  const struct {
+    float v;
+    const char* expected;
+  } cases[] = {
+      {0.5f, "0.5E0"},
+      {-1.5f, "-0.15E1"},
+      {0.0f, "0.0E0"},
+      {-0.0f, "0.0E0"},
+      {100.0f, "0.1E3"},
+      {single(0x449a522bu), "0.1234567749023438E4"},  // 1234.5677490234375
+      // 2^-24 = 5.9604644775390625E-8: an exact 5 at the 17th digit goes up.
+      {single(0x33800000u), "0.5960464477539063E-7"},
+      // 1.00004048206877949952E20: a 4 at the 17th goes down, whatever follows.
+      {single(0x60ad7ab8u), "0.1000040482068779E21"},
+      // ...2999999|848... carries through six nines; the zeros are dropped.
+      {single(0x0091141eu), "0.1332336363E-37"},
+      {single(0x00000001u), "0.1401298464324817E-44"},   // smallest subnormal, 105 digits
+      {single(0x807fffffu), "-0.1175494210692441E-37"},  // largest subnormal
+      {single(0x7f7fffffu), "0.3402823466385289E39"},    // largest single
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(form_text(c.v), c.expected) << hex(c.v);
+  }
+}
+
+// A second route to Fw.d, kept apart from the editor: the exact value in
+// fixed notation, rounded half up in place by column, first to 16
+// significant digits and then to the last decimal or the seventh
+// significant digit, whichever comes first.
+std::string reference_fixed(float v, int w, int d) {
+  char buf[256];
+  const auto converted =
+      std::to_chars(buf, buf + sizeof buf, static_cast<double>(v), std::chars_format::fixed, 160);
+  std::string text(buf, converted.ptr);
+  const bool negative = text[0] == '-';
+  if (negative) text.erase(0, 1);
+  const std::size_t point = text.find('.');
+  // A spare leading 0 takes a carry out of the top digit.
+  std::string s = "0" + text.substr(0, point) + text.substr(point + 1);
+  const std::size_t before_point = point + 1;
+
+  const auto round_to = [&s](std::size_t keep) {
+    if (keep >= s.size()) return;
+    bool up = s[keep] >= '5';
+    std::fill(s.begin() + static_cast<std::ptrdiff_t>(keep), s.end(), '0');
+    for (std::size_t i = keep; up && i-- > 0;) {
+      up = s[i] == '9';
+      s[i] = up ? '0' : static_cast<char>(s[i] + 1);
+    }
+  };
+  if (std::size_t first = s.find_first_not_of('0'); first != std::string::npos) {
+    round_to(first + 16);
+    first = s.find_first_not_of('0');
+    round_to(std::min(before_point + static_cast<std::size_t>(d), first + 7));
+  }
+  const bool shows_zero = s.find_first_not_of('0') == std::string::npos;
+
+  std::string integer = s.substr(0, before_point);
+  integer.erase(0, std::min(integer.find_first_not_of('0'), integer.size()));
+  if (integer.empty() && d == 0) integer = "0";
+  const std::string field = (negative && !shows_zero ? "-" : "") + integer + "." +
+                            s.substr(before_point, static_cast<std::size_t>(d));
+  const auto width = static_cast<std::size_t>(w);
+  return (field.size() > width ? std::string(width, '*')
+                               : std::string(width - field.size(), ' ') + field) +
+         marker;
+}
+
+TEST(FixedOutput, AgreesWithAReferenceOverManyValues) {
+  std::string faults;
+  int fault_count = 0;
+  const auto check = [&](float v) {
+    for (const auto& [w, d] : {std::pair{9, 4}, std::pair{10, 4}}) {
+      const std::string got = fixed_field(v, w, d);
+      const std::string want = reference_fixed(v, w, d);
+      if (got != want && ++fault_count <= 10) {
+        faults += "F" + std::to_string(w) + "." + std::to_string(d) + " of " + hex(v) + ": \"" +
+                  got + "\" wanted \"" + want + "\"\n";
+      }
+    }
+  };
+  // Every magnitude, by a stride through the bit patterns, of both signs.
+  for (std::uint32_t bits = 0; bits < 0x7f800000u; bits += 4093u) {
+    check(single(bits));
+    check(single(bits | 0x80000000u));
+  }
+  // Where the fields round: 1e-5 to 1e6, more densely.
+  for (std::uint32_t bits = 0x3727c5acu; bits < 0x49742400u; bits += 331u) {
+    check(single(bits ^ ((bits & 1u) << 31)));
+  }
+  // Every multiple of 1/32 up to 16384: exact halves at the last place
+  // shown, which is the 5th, 4th, 3rd or 2nd decimal by magnitude.
+  for (int i = 1; i < (1 << 19); ++i) {
+    check(static_cast<float>(i) / 32.0f);
+    check(-static_cast<float>(i) / 32.0f);
+  }
+  // Every single near the points where a carry adds a digit or overflows.
+  for (const float edge :
+       {0.00005f, 0.99995f, 9.99995f, 99.99995f, 999.99995f, 9999.9995f, 99999.995f}) {
+    const std::uint32_t centre = std::bit_cast<std::uint32_t>(edge);
+    for (std::uint32_t bits = centre - 2000u; bits < centre + 2000u; ++bits) {
+      check(single(bits));
+      check(single(bits | 0x80000000u));
+    }
+  }
+  EXPECT_EQ(fault_count, 0) << faults;
+}
+
+}  // namespace
+}  // namespace floodeval::recordio

@@ -1,0 +1,87 @@
+// The F-family report layout, the normal stop and the exit handlers.
+#include <gtest/gtest.h>
+
+#include "platform/console.h"
+#include "runtime/runtime_error.h"
+#include "runtime/termination.h"
+
+namespace floodeval::runtime {
+namespace {
+
+TEST(RunTimeErrorDeathTest, ReportLayout) {
+  EXPECT_EXIT(
+      {
+        set_statement_context(StatementContext::read);
+        set_report_name("DECK.DAT");
+        raise_run_time_error(RunTimeError::end_of_file);
+      },
+      ::testing::ExitedWithCode(1),
+      "^\r\nrun-time error F6501: READ\\(DECK.DAT\\)\r\n- end of file encountered\r\n$");
+  EXPECT_EXIT(
+      {
+        set_statement_context(StatementContext::open);
+        set_report_name("");
+        raise_run_time_error(RunTimeError::real_indefinite);
+      },
+      ::testing::ExitedWithCode(1),
+      "^\r\nrun-time error F6102: OPEN\\(\\)\r\n- REAL indefinite \\( uninitialized or previous error \\)\r\n$");
+}
+
+TEST(RunTimeError, MessageTexts) {
+  set_statement_context(StatementContext::read);
+  EXPECT_EQ(message_text(RunTimeError::real_descriptor_expected),
+            "E, F, D, or G edit descriptor expected for REAL");
+  set_statement_context(StatementContext::write);
+  EXPECT_EQ(message_text(RunTimeError::real_descriptor_expected),
+            "E, F, D or G edit descriptor expected for REAL");
+  EXPECT_EQ(message_text(RunTimeError::share_not_installed), "SHARE not installed");
+  EXPECT_EQ(message_text(RunTimeError::read_only_or_locked), "file read-only or locked against writing");
+}
+
+void say_first() { platform::write_text(platform::standard_error, "first;"); }
+void say_second() { platform::write_text(platform::standard_error, "second;"); }
+
+TEST(RunEndDeathTest, HandlersRunLastRegisteredFirst) {
+  EXPECT_EXIT(
+      {
+        register_exit_handler(say_first);
+        register_exit_handler(say_second);
+        normal_stop();
+      },
+      ::testing::ExitedWithCode(0), "^second;first;$");
+}
+
+int failures_left = 0;
+void fails_once() {
+  if (failures_left-- > 0) {
+    set_statement_context(StatementContext::close);
+    set_report_name("R.TXT");
+    raise_run_time_error(RunTimeError::no_space_left);
+  }
+  platform::write_text(platform::standard_error, "closed;");
+}
+
+TEST(RunEndDeathTest, AnErrorWhileClosingIsReportedOnceAndEndsWithStatusOne) {
+  EXPECT_EXIT(
+      {
+        register_exit_handler(fails_once);
+        failures_left = 1;
+        normal_stop();
+      },
+      ::testing::ExitedWithCode(1),
+      "^\r\nrun-time error F6422: CLOSE\\(R.TXT\\)\r\n- no space left on device\r\nclosed;$");
+}
+
+TEST(StartUpDeathTest, IntegerDivisionIsTheR6003Report) {
+  EXPECT_EXIT(
+      {
+        start_up();
+        volatile int zero = 0;
+        volatile int r = 7 / zero;
+        (void)r;
+      },
+      ::testing::ExitedWithCode(255), "^\r\nrun-time error R6003\r\n- integer divide by 0\r\n$");
+}
+
+}  // namespace
+}  // namespace floodeval::runtime
