@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "recordio/decimal_conversion.h"
+#include "runtime/runtime_error.h"
 
 namespace floodeval::recordio {
 namespace {
@@ -40,8 +41,6 @@ std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
 // The correctly rounded single of a decimal text, as the C library gives it.
 std::uint32_t nearest_single(const char* text) { return bits(std::strtof(text, nullptr)); }
 
-// ---- numeric field reader
-
 struct NumericFieldCase {
   std::string_view record;
   int w;
@@ -53,7 +52,7 @@ TEST(NumericFieldReader, CollectsTheSignificantCharacters) {
   const NumericFieldCase cases[] = {
       {"  1 2", 5, "12", 5},
       {"1 2  ", 5, "12", 5},
-      {"\t1\t2", 5, "12", 5},
+      {"\t1\t2", 5, "12", 4},
       {"12 345    ", 10, "12345", 10},
       {"     ", 5, "", 5},
       // Leading zeros go until something is collected, a sign included.
@@ -85,8 +84,7 @@ TEST(NumericFieldReader, CollectsTheSignificantCharacters) {
   }
 }
 
-// ---- whole cards: reader and conversion in turn, as a read statement does
-
+// Reader and conversion in turn, field after field, as a read statement does.
 std::vector<std::int32_t> read_integers(std::string_view record, int count, int w) {
   StringSource source(record);
   std::vector<std::int32_t> values;
@@ -112,12 +110,11 @@ TEST(NumericFieldReader, BlankAndShortRecordsReadZero) {
 
 TEST(NumericFieldReader, CommaMovesTheRestOneFieldOn) {
   EXPECT_EQ(read_integers("3,2", 2, 5), (std::vector<std::int32_t>{3, 2}));
-  EXPECT_EQ(read_integers("    1,   2", 3, 5), (std::vector<std::int32_t>{1, 2, 0}));
+  // A comma right after a full field is a field of its own, and empty.
+  EXPECT_EQ(read_integers("    1,   2", 3, 5), (std::vector<std::int32_t>{1, 0, 2}));
   // Neither piece shows a point, so both take the implied decimals.
   EXPECT_EQ(read_reals("1,5", 2, 10, 2), (std::vector<std::uint32_t>{nearest_single("0.01"), nearest_single("0.05")}));
 }
-
-// ---- integer conversion
 
 struct IntegerCase {
   std::string_view text;
@@ -159,8 +156,6 @@ TEST(IntegerConversion, Values) {
   };
   for (const auto& c : cases) EXPECT_EQ(integer_conversion(c.text), c.expected) << '"' << c.text << '"';
 }
-
-// ---- real conversion
 
 struct RealCase {
   std::string_view text;
@@ -223,7 +218,8 @@ TEST(RealConversion, ValuesAreTheNearestSingle) {
 TEST(RealConversion, ZeroIsAlwaysPositive) {
   const std::string_view texts[] = {
       "", "+", "-", ".", "-.", "0", "-0", "-.0", "-0.000E5", "E5", "-D-7",
-      // Below the single range, down to the clamp of the exponent.
+      // Below the single range, down to the clamp of the exponent; an
+      // underflow to zero loses its sign as well.
       "1.0E-50", "-1.0E-50", "7.0E-46", "1E-400", "1E-99999",
   };
   for (std::string_view text : texts) EXPECT_EQ(bits(real_conversion(text, 2)), 0u) << '"' << text << '"';
@@ -244,11 +240,21 @@ TEST(RealConversion, RoundsThroughDouble) {
 TEST(RealConversion, JustAboveTheLargestSingle) {
   // The doubles there are F = 0x1.fffffep127, F + 2^75, F + 2^76...: the
   // first two give F, the third is refused (see the errors below).
+  EXPECT_EQ(bits(real_conversion("3.4028234663852887E38", 0)), 0x7F7FFFFFu);  // F as a double
   EXPECT_EQ(bits(real_conversion("3.4028234663852889E38", 0)), 0x7F7FFFFFu);  // F + 2^75 as a double
-  EXPECT_EQ(bits(real_conversion("3.4028234663852891E38", 0)), 0x7F7FFFFFu);  // still below F + 1.5·2^75
 }
 
-// ---- errors
+// A read statement sets its context before the conversions; other tests of
+// the program may have left another behind.
+void integer_on_read(std::string_view text) {
+  runtime::set_statement_context(runtime::StatementContext::read);
+  integer_conversion(text);
+}
+
+void real_on_read(std::string_view text, int d) {
+  runtime::set_statement_context(runtime::StatementContext::read);
+  real_conversion(text, d);
+}
 
 struct ErrorCase {
   std::string_view text;
@@ -272,7 +278,7 @@ TEST(InputEditingDeathTest, IntegerErrors) {
       {"37#0", "F6303: READ\\("},
   };
   for (const auto& c : cases) {
-    EXPECT_EXIT(integer_conversion(c.text), ::testing::ExitedWithCode(1), c.report) << '"' << c.text << '"';
+    EXPECT_EXIT(integer_on_read(c.text), ::testing::ExitedWithCode(1), c.report) << '"' << c.text << '"';
   }
 }
 
@@ -292,16 +298,16 @@ TEST(InputEditingDeathTest, RealErrors) {
       {"1E39X", "F6103: READ\\("},
       {"1.0E39", "F6104: READ\\("},
       {"-1.0E39", "F6104: READ\\("},
-      // The nearest single is F, but the double is F + 2^76, past F + 2^75.
+      // The nearest single is F, but the value lies some 2^102 above it.
       {"3.4028235E38", "F6104: READ\\("},
+      // Past the midpoint of F + 2^75 and F + 2^76, so the double is the latter.
+      {"3.4028234663852892E38", "F6104: READ\\("},
       {"1E400", "F6104: READ\\("},
   };
   for (const auto& c : cases) {
-    EXPECT_EXIT(real_conversion(c.text, 2), ::testing::ExitedWithCode(1), c.report) << '"' << c.text << '"';
+    EXPECT_EXIT(real_on_read(c.text, 2), ::testing::ExitedWithCode(1), c.report) << '"' << c.text << '"';
   }
 }
-
-// ---- character field reader
 
 struct CharacterCase {
   std::string_view record;
@@ -345,8 +351,6 @@ TEST(CharacterFieldReader, ShortTitleCardGivesBlankWords) {
   }
   EXPECT_EQ(words, "END" + std::string(77, ' '));
 }
-
-// ---- decimal scaling
 
 constexpr bool x87_extended = std::numeric_limits<long double>::digits == 64;
 
