@@ -1,14 +1,16 @@
-# A thin layer over CMake: `make run` and `make test` are the two commands
-# the README promises.
+# A thin layer over CMake. `make run` and `make test` are the two commands
+# the README promises; the other targets build the same sources in other
+# configurations.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE_FLAGS ?=
 
 .PHONY: all build run test clean
 
 all: build
 
 $(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 
 build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
@@ -21,4 +23,17 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf build build-*
+
+# --- sanitizers: the whole suite under AddressSanitizer and UndefinedBehaviorSanitizer
+.PHONY: test-sanitize
+test-sanitize:
+	$(MAKE) test BUILD=build-sanitize CMAKE_FLAGS=-DFLOODEVAL_SANITIZE=ON
+
+# --- fuzzing
+
+# --- software extended backend and the cross build
+
+# --- benchmarks
+
+# --- installing and packaging

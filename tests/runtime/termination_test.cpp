@@ -72,12 +72,16 @@ TEST(RunEndDeathTest, AnErrorWhileClosingIsReportedOnceAndEndsWithStatusOne) {
       "^\r\nrun-time error F6422: CLOSE\\(R.TXT\\)\r\n- no space left on device\r\nclosed;$");
 }
 
+// The machine's own trap is what is tested, so the sanitizer's check of
+// the division stays out of the way.
+__attribute__((no_sanitize("undefined"))) int divide(int a, int b) { return a / b; }
+
 TEST(StartUpDeathTest, IntegerDivisionIsTheR6003Report) {
   EXPECT_EXIT(
       {
         start_up();
         volatile int zero = 0;
-        volatile int r = 7 / zero;
+        volatile int r = divide(7, zero);
         (void)r;
       },
       ::testing::ExitedWithCode(255), "^\r\nrun-time error R6003\r\n- integer divide by 0\r\n$");

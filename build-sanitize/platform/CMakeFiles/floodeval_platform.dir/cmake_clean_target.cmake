@@ -1,0 +1,3 @@
+file(REMOVE_RECURSE
+  "libfloodeval_platform.a"
+)

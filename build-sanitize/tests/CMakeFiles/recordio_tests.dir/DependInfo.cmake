@@ -1,0 +1,24 @@
+
+# Consider dependencies only in project.
+set(CMAKE_DEPENDS_IN_PROJECT_ONLY OFF)
+
+# The set of languages for which implicit dependencies are needed:
+set(CMAKE_DEPENDS_LANGUAGES
+  )
+
+# The set of dependency files which are needed:
+set(CMAKE_DEPENDS_DEPENDENCY_FILES
+  "/work/main/tests/recordio/format_walk_test.cpp" "tests/CMakeFiles/recordio_tests.dir/recordio/format_walk_test.cpp.o" "gcc" "tests/CMakeFiles/recordio_tests.dir/recordio/format_walk_test.cpp.o.d"
+  "/work/main/tests/recordio/input_editing_test.cpp" "tests/CMakeFiles/recordio_tests.dir/recordio/input_editing_test.cpp.o" "gcc" "tests/CMakeFiles/recordio_tests.dir/recordio/input_editing_test.cpp.o.d"
+  "/work/main/tests/recordio/output_editing_test.cpp" "tests/CMakeFiles/recordio_tests.dir/recordio/output_editing_test.cpp.o" "gcc" "tests/CMakeFiles/recordio_tests.dir/recordio/output_editing_test.cpp.o.d"
+  )
+
+# Targets to which this target links.
+set(CMAKE_TARGET_LINKED_INFO_FILES
+  "/work/main/build-sanitize/recordio/CMakeFiles/floodeval_recordio.dir/DependInfo.cmake"
+  "/work/main/build-sanitize/runtime/CMakeFiles/floodeval_runtime.dir/DependInfo.cmake"
+  "/work/main/build-sanitize/platform/CMakeFiles/floodeval_platform.dir/DependInfo.cmake"
+  )
+
+# Fortran module output directory.
+set(CMAKE_Fortran_TARGET_MODULE_DIR "")
