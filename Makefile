@@ -30,7 +30,12 @@ clean:
 test-sanitize:
 	$(MAKE) test BUILD=build-sanitize CMAKE_FLAGS=-DFLOODEVAL_SANITIZE=ON
 
-# --- fuzzing
+# --- fuzzing: each harness for FUZZ_SECONDS (on FUZZ_JOBS workers)
+FUZZ_SECONDS ?= 60
+FUZZ_JOBS ?= 1
+.PHONY: fuzz
+fuzz:
+	tests/fuzz/run.sh $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
 # --- software extended backend and the cross build
 

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace floodeval::platform {
@@ -37,6 +38,17 @@ bool fill_input(bool& refused) {
 }  // namespace
 
 bool standard_input_is_interactive() { return ::isatty(standard_input) == 1; }
+
+void open_missing_standard_handles() {
+  for (int fd = standard_input; fd <= standard_error; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    int opened = ::open("/dev/null", fd == standard_input ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) {
+      ::dup2(opened, fd);
+      ::close(opened);
+    }
+  }
+}
 
 WriteFailure write_all(Handle handle, const char* bytes, std::size_t size) {
   return write_block(handle, bytes, size);

@@ -15,6 +15,11 @@ inline constexpr Handle standard_error = 2;
 
 bool standard_input_is_interactive();
 
+// A process started with a standard handle closed would give that number
+// to the next file it opens, and the stop message or a report would land
+// in that file. Such a handle is pointed at the null device first.
+void open_missing_standard_handles();
+
 // Writes every byte to the handle, going on after short writes; the
 // result tells how the operating system refused the rest, if it did.
 WriteFailure write_all(Handle handle, const char* bytes, std::size_t size);

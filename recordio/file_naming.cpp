@@ -52,7 +52,7 @@ constexpr DeviceName device_table[] = {
 
 }  // namespace
 
-int next_argument_index() { return next_argument; }
+void rewind_arguments() { next_argument = 1; }
 
 void obtain_file_name(int unit, std::string& name) {
   name.clear();

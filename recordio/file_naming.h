@@ -36,7 +36,8 @@ std::string device_path(DeviceTarget target, std::string_view name);
 // file (links included).
 bool designates_same_file(const std::string& a, const std::string& b);
 
-// The next command-line argument to be taken (1-based); only grows.
-int next_argument_index();
+// A run starts taking arguments from the first one; after that the index
+// only grows.
+void rewind_arguments();
 
 }  // namespace floodeval::recordio

@@ -262,7 +262,9 @@ void close_unit(UnitRecord& unit, std::string_view shown_name) {
 }  // namespace
 
 void set_up_units() {
-  console = UnitRecord{};
+  for (UnitRecord& unit : units) unit = UnitRecord{};
+  console_closed = false;
+  rewind_arguments();
   console.in_use = true;
   console.name = "CON";
   console.target = DeviceTarget::console;

@@ -16,6 +16,7 @@ int exit_handler_count = 0;
 int running_handler = -1;
 
 void (*console_line_ender)() = nullptr;
+RunEndHook run_end_hook = nullptr;
 
 std::uint16_t saved_control_word = 0;
 bool control_word_loaded = false;
@@ -38,6 +39,8 @@ void register_exit_handler(ExitHandler handler) {
 }
 
 void set_console_line_ender(void (*ender)()) { console_line_ender = ender; }
+
+void set_run_end_hook(RunEndHook hook) { run_end_hook = hook; }
 
 void start_up() {
   // The old platform's version check and its memory checks for the data
@@ -76,6 +79,7 @@ void start_up() {
     control_word_loaded = false;
   }
   platform::restore_integer_divide_trap();
+  if (run_end_hook != nullptr) run_end_hook(status);
   platform::exit_process(status);
 }
 

@@ -25,6 +25,12 @@ void start_up();
 // that was running, which must therefore make progress on each call.
 [[noreturn]] void run_end(int status);
 
+// A seam for harnesses that run the program many times in one process:
+// when set, the run end calls it in place of ending the process, after the
+// exit handlers have run. It must not return (a harness throws out of it).
+using RunEndHook = void (*)(int status);
+void set_run_end_hook(RunEndHook hook);
+
 // The x87 control word of the run: 64-bit precision, round to nearest,
 // affine infinity; invalid, division by zero and overflow unmasked.
 inline constexpr unsigned short arithmetic_control_word = 0x1332;

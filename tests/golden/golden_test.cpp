@@ -5,7 +5,10 @@
 // every file under `expected/` must be in the working folder byte for
 // byte, every name in `absent` must not exist, and standard output,
 // standard error and the exit status must equal `stdout`, `stderr` and
-// `status` (a missing stdout or stderr file means empty).
+// `status` (a missing stdout or stderr file means empty). Last, `check` (a
+// shell script, optional) runs in the working folder with the program's
+// path in $FLOODEVAL and must exit 0: for properties of outputs too large
+// to keep, and for runs the driver cannot set up itself.
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -150,6 +153,11 @@ TEST_P(Golden, ReportOutputAndStatus) {
     for (const std::string& name : lines_of(read_file(dir / "absent"))) {
       EXPECT_FALSE(fs::exists(fs::symlink_status(work / name))) << name << " should not exist";
     }
+  }
+  if (fs::exists(dir / "check")) {
+    std::string command = "cd '" + work.string() + "' && FLOODEVAL='" FLOODEVAL_BINARY "' sh '" +
+                          (dir / "check").string() + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << "check failed";
   }
   std::error_code ignored;
   fs::permissions(work, fs::perms::owner_all, fs::perm_options::add, ignored);

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds the fuzz harnesses with clang's libFuzzer and runs each one for a
+# bounded time on a copy of the seed corpora. Usage: run.sh SECONDS JOBS
+set -euo pipefail
+seconds=${1:-60}
+jobs=${2:-1}
+top=$(cd "$(dirname "$0")/../.." && pwd)
+build="$top/build-fuzz"
+
+if ! command -v clang++ >/dev/null || ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
+  apt-get update -qq && apt-get install -y -qq clang libclang-rt-dev >/dev/null
+fi
+CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DFLOODEVAL_FUZZ=ON -DFLOODEVAL_TESTS=OFF \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j "$(nproc)" >/dev/null
+
+for harness in field_editing run; do
+  corpus="$build/corpus/$harness"
+  seeds="$top/tests/fuzz/corpus/$([ $harness = run ] && echo run || echo fields)"
+  mkdir -p "$corpus" "$build/findings/$harness"
+  cp -n "$seeds"/* "$corpus"/
+  echo "== $harness: $seconds s, $jobs job(s)"
+  # -close_fd_mask=3 keeps the program's own reports off the fuzzer's log.
+  (cd "$build/findings/$harness" &&
+    "$build/tests/fuzz/${harness}_fuzzer" -max_total_time="$seconds" -max_len=20000 -timeout=10 \
+      -close_fd_mask=3 -print_final_stats=1 -jobs="$jobs" -workers="$jobs" "$corpus" 2>&1 |
+      grep -E 'Done|stat::number_of_executed_units|SUMMARY|ERROR|crash-|timeout-' || true)
+  if ls "$build/findings/$harness"/crash-* "$build/findings/$harness"/timeout-* "$build/findings/$harness"/leak-* >/dev/null 2>&1; then
+    echo "findings in $build/findings/$harness"
+    exit 1
+  fi
+done
