@@ -112,10 +112,6 @@ WriteFailure write_block(Handle handle, const char* bytes, std::size_t size) {
   return WriteFailure::none;
 }
 
-bool seek(Handle handle, std::int64_t position) {
-  return ::lseek(handle, static_cast<off_t>(position), SEEK_SET) >= 0;
-}
-
 void cut_if_regular(Handle handle, std::int64_t position) {
   struct stat st;
   if (::fstat(handle, &st) == 0 && S_ISREG(st.st_mode)) {

@@ -53,9 +53,6 @@ ReadResult read_some(Handle handle, char* buffer, std::size_t size);
 
 WriteFailure write_block(Handle handle, const char* bytes, std::size_t size);
 
-// Moves the file position; false when the handle cannot seek.
-bool seek(Handle handle, std::int64_t position);
-
 // Cuts a regular file at `position`. Devices, pipes and other special
 // files have no length to cut and are left as they are.
 void cut_if_regular(Handle handle, std::int64_t position);
