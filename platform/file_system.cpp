@@ -129,8 +129,10 @@ std::optional<std::string> full_path(const std::string& name) {
   // last component as it stands.
   std::string_view whole = name;
   std::size_t slash = whole.find_last_of('/');
-  std::string dir(slash == std::string_view::npos ? std::string_view(".") : whole.substr(0, slash));
-  if (dir.empty()) dir = "/";
+  std::string_view dir_part = slash == std::string_view::npos ? std::string_view(".")
+                              : slash == 0                    ? std::string_view("/")
+                                                              : whole.substr(0, slash);
+  std::string dir(dir_part);
   std::string_view last = slash == std::string_view::npos ? whole : whole.substr(slash + 1);
   if (last.empty() || last == "." || last == "..") return std::nullopt;
   if (::realpath(dir.c_str(), resolved) == nullptr) return std::nullopt;
