@@ -284,7 +284,12 @@ UnitRecord& begin_statement(int number, Direction direction) {
   UnitRecord& unit = found->target == DeviceTarget::console ? console : *found;
   runtime::set_report_name(unit.name);
   if (direction == Direction::write) {
-    if (!unit.device && !unit.writing) {
+    if (unit.device) {
+      // A device's one buffer serves reads and writes in turn: what a read
+      // left there is never sent out as output, nor read again after it.
+      unit.position = 0;
+      unit.end = -1;
+    } else if (!unit.writing) {
       // The report loses its old contents at its first record, not when it
       // is opened: a run that writes nothing leaves it as it was.
       platform::cut_if_regular(unit.handle, unit.position);
@@ -298,10 +303,10 @@ UnitRecord& begin_statement(int number, Direction direction) {
 }
 
 void refill(UnitRecord& unit) {
+  if (unit.end >= 0) unit.last_delivered = unit.buffer[static_cast<std::size_t>(unit.end)];
   if (unit.device) {
     refill_device(unit);
   } else {
-    if (unit.end >= 0) unit.last_delivered = unit.buffer[static_cast<std::size_t>(unit.end)];
     refill_file(unit);
   }
 }
