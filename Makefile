@@ -40,5 +40,35 @@ fuzz:
 # --- software extended backend and the cross build
 
 # --- benchmarks
+# Microbenchmarks of the hot paths, then the whole run against the
+# `dd bs=1024` floor (bench/whole_run.sh lists its knobs). Own build folder;
+# nothing here is part of `make test`.
+.PHONY: bench
+bench:
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFLOODEVAL_BENCH=ON -DFLOODEVAL_TESTS=OFF $(CMAKE_FLAGS)
+	cmake --build build-bench -j $(JOBS)
+	build-bench/bench/hot_paths_bench
+	bench/whole_run.sh build-bench
 
 # --- installing and packaging
+# `make install PREFIX=...` (default /usr/local; DESTDIR is honoured) installs
+# the program, its manual page and the examples from the default build.
+# `make package` builds the Debian package in its own folder, and
+# `make test-install` checks that package's fields and contents and runs what
+# it installs.
+PREFIX ?= /usr/local
+PKG_BUILD ?= build-pkg
+
+.PHONY: install package test-install
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+package:
+	cmake -S . -B $(PKG_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFLOODEVAL_TESTS=OFF $(CMAKE_FLAGS)
+	cmake --build $(PKG_BUILD) -j $(JOBS)
+	rm -f $(PKG_BUILD)/floodeval_*.deb
+	cd $(PKG_BUILD) && cpack -G DEB
+	@ls $(PKG_BUILD)/floodeval_*.deb
+
+test-install: package
+	tests/install/check_package.sh $(PKG_BUILD)/floodeval_*.deb

@@ -1,0 +1,67 @@
+# Installation, the Debian package, and the checks that the examples and
+# the installed tree give the reports that are checked in.
+include(GNUInstallDirs)
+
+set(FLOODEVAL_VERSION 1.0.0)
+set(FLOODEVAL_MAINTAINER "floodeval maintainers <maintainers@floodeval.example>"
+    CACHE STRING "Maintainer field of the Debian package")
+
+install(TARGETS floodeval RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# Manual pages are installed compressed, as Debian wants them; -n keeps
+# the name and time out of the gzip header, so the file is the same on
+# every build.
+set(manual_page ${PROJECT_SOURCE_DIR}/doc/floodeval.1)
+find_program(GZIP_PROGRAM gzip)
+if(GZIP_PROGRAM)
+  set(compressed_page ${PROJECT_BINARY_DIR}/doc/floodeval.1.gz)
+  add_custom_command(
+    OUTPUT ${compressed_page}
+    COMMAND ${CMAKE_COMMAND} -E copy ${manual_page} ${PROJECT_BINARY_DIR}/doc/floodeval.1
+    COMMAND ${GZIP_PROGRAM} -9nf ${PROJECT_BINARY_DIR}/doc/floodeval.1
+    DEPENDS ${manual_page}
+    COMMENT "Compressing the manual page"
+    VERBATIM)
+  add_custom_target(floodeval_manual_page ALL DEPENDS ${compressed_page})
+  install(FILES ${compressed_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+else()
+  install(FILES ${manual_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
+
+file(GLOB example_files CONFIGURE_DEPENDS
+     ${PROJECT_SOURCE_DIR}/examples/*.dat ${PROJECT_SOURCE_DIR}/examples/*.report)
+install(FILES ${example_files} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME floodeval)
+set(CPACK_PACKAGE_VERSION ${FLOODEVAL_VERSION})
+set(CPACK_PACKAGE_CONTACT "${FLOODEVAL_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "economic evaluation of flood-protection works")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${FLOODEVAL_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_SECTION science)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# Continuation lines of the description start with a blank, as the
+# control file's format requires.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "economic evaluation of flood-protection works
+ floodeval reads a deck of fixed-column cards: for each case a
+ damage-frequency curve of up to 15 points and up to five protection
+ levels given as return periods. It writes a fixed-column report of the
+ expected annual damage, the damage that remains under each level and the
+ reduction each level brings, optionally followed by the growth and
+ discount factors over the life of the works and the reductions in total
+ value. Reports are byte-identical from run to run.")
+find_program(DPKG_SHLIBDEPS_PROGRAM dpkg-shlibdeps)
+if(DPKG_SHLIBDEPS_PROGRAM)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6")
+endif()
+include(CPack)
+
+if(FLOODEVAL_TESTS)
+  add_subdirectory(tests/examples)
+  add_subdirectory(tests/install)
+endif()

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Checks a built Debian package: its control fields, the exact list of files
+# it ships, and then, unpacked into a scratch folder, the installed tree
+# itself (check_install.cmake).
+set -euo pipefail
+
+deb=$1
+here=$(cd "$(dirname "$0")" && pwd)
+source_dir=$(cd "$here/../.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+  echo "$deb: $*" >&2
+  exit 1
+}
+
+arch=$(dpkg --print-architecture)
+version=$(dpkg-deb -f "$deb" Version)
+[[ $(basename "$deb") == "floodeval_${version}_${arch}.deb" ]] ||
+  fail "the file name does not follow floodeval_${version}_${arch}.deb"
+
+# field NAME PATTERN: the control field must match the shell pattern.
+field() {
+  local value
+  value=$(dpkg-deb -f "$deb" "$1")
+  # shellcheck disable=SC2053
+  [[ $value == $2 ]] || fail "control field $1 is '$value', expected $2"
+}
+field Package floodeval
+field Architecture "$arch"
+field Section science
+field Maintainer '?*<*@*>'
+field Depends '*libc6*'
+field Description 'economic evaluation of flood-protection works*'
+
+expected=$(
+  {
+    echo ./usr/bin/floodeval
+    echo ./usr/share/man/man1/floodeval.1.gz
+    for f in "$source_dir"/examples/*.dat "$source_dir"/examples/*.report; do
+      echo "./usr/share/doc/floodeval/examples/$(basename "$f")"
+    done
+  } | sort
+)
+shipped=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)
+if [[ $shipped != "$expected" ]]; then
+  diff <(echo "$expected") <(echo "$shipped") >&2 || true
+  fail "ships other files than expected (< expected, > shipped)"
+fi
+
+dpkg-deb -x "$deb" "$work/root"
+cmake -DPREFIX="$work/root/usr" -DSOURCE_DIR="$source_dir" -DVERSION="$version" \
+      -DWORK="$work/check" -DREQUIRE_MANUAL_TOOLS=ON -P "$here/check_install.cmake"
+echo "$deb: fields, files, reports and manual page as expected"
