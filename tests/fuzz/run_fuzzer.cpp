@@ -70,12 +70,15 @@ void capture_standard_streams() {
     (void)!write(2, usage, sizeof usage - 1);
     std::abort();
   }
-  char dir[] = "/tmp/floodeval-fuzz-XXXXXX";
-  if (mkdtemp(dir) == nullptr) std::abort();
+  // Every run writes its deck and its report: in memory where the machine
+  // has a memory file system.
+  std::string dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+  dir += "/floodeval-fuzz-XXXXXX";
+  if (mkdtemp(dir.data()) == nullptr) std::abort();
   // The fuzzer reads its corpus relative to the current folder, so the
   // runs keep their files by full name instead of moving there.
-  deck_name = std::string(dir) + "/deck.dat";
-  report_name = std::string(dir) + "/report.txt";
+  deck_name = dir + "/deck.dat";
+  report_name = dir + "/report.txt";
   int null_input = open("/dev/null", O_RDONLY);
   int out = memfd_create("stdout", 0);
   int err = memfd_create("stderr", 0);
