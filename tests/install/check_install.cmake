@@ -5,8 +5,9 @@
 #
 # Set with -D: PREFIX, SOURCE_DIR, VERSION and WORK (a scratch folder).
 # With BUILD_DIR set, that build is first installed into a fresh PREFIX.
-# With REQUIRE_MANUAL_TOOLS set, a missing groff or man is a failure
-# instead of a skipped manual page check.
+# With REQUIRE_MANUAL_TOOLS set (or the environment variable
+# FLOODEVAL_REQUIRE_MANUAL_TOOLS, as CI sets it), a missing groff or man is
+# a failure instead of a skipped manual page check.
 cmake_minimum_required(VERSION 3.20)
 include(${CMAKE_CURRENT_LIST_DIR}/../examples/run_deck.cmake)
 
@@ -31,6 +32,10 @@ function(require_same_file installed original)
     fail("${installed} differs from ${original}")
   endif()
 endfunction()
+
+if(NOT DEFINED REQUIRE_MANUAL_TOOLS AND DEFINED ENV{FLOODEVAL_REQUIRE_MANUAL_TOOLS})
+  set(REQUIRE_MANUAL_TOOLS "$ENV{FLOODEVAL_REQUIRE_MANUAL_TOOLS}")
+endif()
 
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
@@ -93,10 +98,19 @@ endif()
 find_program(GROFF groff)
 find_program(MAN man)
 if(NOT GROFF OR NOT MAN)
-  if(REQUIRE_MANUAL_TOOLS)
-    fail("groff and man are needed to check the manual page")
+  set(missing)
+  if(NOT GROFF)
+    list(APPEND missing groff)
   endif()
-  message("Manual page check skipped: groff or man not found")
+  if(NOT MAN)
+    list(APPEND missing man)
+  endif()
+  string(JOIN " and " missing ${missing})
+  if(REQUIRE_MANUAL_TOOLS)
+    fail("${missing} not found: the manual page cannot be checked "
+         "(Debian packages groff-base and man-db)")
+  endif()
+  message("Manual page check skipped: ${missing} not found")
   return()
 endif()
 
