@@ -20,6 +20,10 @@ struct DecimalForm {
   bool negative = false;
 };
 DecimalForm decimal_form(float v);
+// The same form by way of the library's exact digits of the double: the
+// route for every value, which decimal_form takes for the magnitudes its
+// integer expansion does not reach.
+DecimalForm decimal_form_general(float v);
 
 // M × 10^T in extended precision: M exactly, then for each octal digit k
 // of |T| from the lowest, at position n = 0, 1, 2, a product with the

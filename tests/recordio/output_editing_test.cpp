@@ -201,6 +201,41 @@ TEST(DecimalForm, SixteenDigitsOfTheExactValueHalfUp) {
   }
 }
 
+bool same_form(const DecimalForm& a, const DecimalForm& b) {
+  return a.negative == b.negative && a.exponent == b.exponent && a.count == b.count &&
+         std::equal(a.digits, a.digits + a.count, b.digits);
+}
+
+// The integer expansion against the library's digits: every single of each
+// range (33.6 million), and 4.2 million more by a stride over all of them.
+TEST(DecimalForm, IntegerExpansionAgreesWithTheGeneralRoute) {
+  std::string faults;
+  int fault_count = 0;
+  const auto check = [&](std::uint32_t bits) {
+    const float v = single(bits);
+    if (!same_form(decimal_form(v), decimal_form_general(v)) && ++fault_count <= 10) {
+      faults += hex(v) + ": " + form_text(v) + "\n";
+    }
+  };
+  const struct {
+    std::uint32_t from, to;
+  } every_single[] = {
+      {0x35000000u, 0x35800000u},  // 2^-21 to 2^-20: the longest products, 5^44
+      {0x3f800000u, 0x40000000u},  // 1 to 2
+      {0x4b000000u, 0x4b800000u},  // 2^23 to 2^24: the first binade of integers
+      {0x7f000000u, 0x7f800000u},  // 2^127 to the largest single: the longest shifts
+  };
+  for (const auto& range : every_single) {
+    for (std::uint32_t bits = range.from; bits < range.to; ++bits) check(bits);
+  }
+  // Every magnitude, by a stride through the bit patterns, of both signs.
+  for (std::uint32_t bits = 0; bits < 0x7f800000u; bits += 1009u) {
+    check(bits);
+    check(bits | 0x80000000u);
+  }
+  EXPECT_EQ(fault_count, 0) << faults;
+}
+
 // A second route to Fw.d, kept apart from the editor: the exact value in
 // fixed notation, rounded half up in place by column, first to 16
 // significant digits and then to the last decimal or the seventh
