@@ -2,7 +2,9 @@
 //   (T11, "SUM", 37X, 6(F9.4, 1X))
 // and parsed when the program is built into a flat table of items, each
 // group knowing where it ends and begins. A malformed layout does not
-// compile.
+// compile. Literals that follow one another, and groups of nothing but
+// literals, are joined into one literal then: 50("-") is walked as one
+// text of fifty dashes.
 #pragma once
 
 #include <array>
@@ -31,7 +33,8 @@ struct FormatItem {
   std::uint16_t width = 0;     // w of a field; n of nX and Tn
   std::uint16_t decimals = 0;  // d of Fw.d
   std::int16_t partner = -1;   // group_begin: its end; group_end: its begin
-  std::string_view text;       // literal text, without the quotes
+  std::uint16_t text_at = 0;   // literal: its text in the program's texts
+  std::uint16_t text_length = 0;
 
   constexpr bool is_data() const {
     return kind == ItemKind::integer || kind == ItemKind::fixed || kind == ItemKind::character;
@@ -40,6 +43,7 @@ struct FormatItem {
 
 inline constexpr int max_format_items = 40;
 inline constexpr int max_group_depth = 8;
+inline constexpr int max_literal_text = 512;
 
 struct FormatProgram {
   std::array<FormatItem, max_format_items> items{};
@@ -48,6 +52,13 @@ struct FormatProgram {
   // start of the last outermost group, else the first item; -1 when the
   // layout has no data item.
   int reversion = -1;
+  // The literals' texts, one after another.
+  std::array<char, max_literal_text> texts{};
+  int texts_used = 0;
+
+  constexpr std::string_view text(const FormatItem& literal) const {
+    return {texts.data() + literal.text_at, literal.text_length};
+  }
 };
 
 namespace format_detail {
@@ -76,13 +87,80 @@ struct Parser {
     }
     return v;
   }
-  constexpr FormatItem& add(ItemKind kind) {
-    if (program.count == max_format_items) malformed("too many items");
-    FormatItem& item = program.items[static_cast<std::size_t>(program.count++)];
+  constexpr FormatItem& add(ItemKind kind) { return add_item(program, kind); }
+
+  static constexpr FormatItem& add_item(FormatProgram& to, ItemKind kind) {
+    if (to.count == max_format_items) malformed("too many items");
+    FormatItem& item = to.items[static_cast<std::size_t>(to.count++)];
     item.kind = kind;
     return item;
   }
 };
+
+// Appends `text` to the program's literals: to the literal just before
+// when `join` allows and there is one, else as a literal of its own.
+constexpr void append_literal(FormatProgram& to, std::string_view text, bool join) {
+  if (to.texts_used + static_cast<int>(text.size()) > max_literal_text) malformed("literals too long");
+  FormatItem* last = to.count > 0 ? &to.items[static_cast<std::size_t>(to.count - 1)] : nullptr;
+  if (!join || last == nullptr || last->kind != ItemKind::literal) {
+    last = &Parser::add_item(to, ItemKind::literal);
+    last->text_at = static_cast<std::uint16_t>(to.texts_used);
+  }
+  for (char c : text) to.texts[static_cast<std::size_t>(to.texts_used++)] = c;
+  last->text_length = static_cast<std::uint16_t>(last->text_length + text.size());
+}
+
+constexpr bool only_literals(const FormatProgram& p, int first, int end) {
+  for (int i = first; i < end; ++i) {
+    if (p.items[static_cast<std::size_t>(i)].kind != ItemKind::literal) return false;
+  }
+  return true;
+}
+
+// The same layout with its literal runs joined. Writing "AB" at a column
+// is writing "A" there and then "B", and a group of literals only writes
+// the same texts in turn whether or not values remain; the reversion
+// point keeps an item of its own.
+constexpr FormatProgram join_literals(const FormatProgram& in) {
+  FormatProgram out{};
+  for (int i = 0; i < in.count; ++i) {
+    const FormatItem& item = in.items[static_cast<std::size_t>(i)];
+    const bool at_reversion = i == in.reversion;
+    if (at_reversion) out.reversion = out.count;
+    if (item.kind == ItemKind::group_begin && only_literals(in, i + 1, item.partner)) {
+      bool join = !at_reversion;
+      for (int pass = 0; pass < item.repeat; ++pass) {
+        for (int j = i + 1; j < item.partner; ++j) {
+          append_literal(out, in.text(in.items[static_cast<std::size_t>(j)]), join);
+          join = true;
+        }
+      }
+      // A group of nothing at all writes nothing, but the reversion
+      // point still needs an item to stand on.
+      if (at_reversion && out.reversion == out.count) append_literal(out, {}, false);
+      i = item.partner;
+      continue;
+    }
+    if (item.kind == ItemKind::literal) {
+      append_literal(out, in.text(item), !at_reversion);
+      continue;
+    }
+    Parser::add_item(out, item.kind) = item;
+  }
+  // Partners anew, now that items have moved.
+  std::array<int, max_group_depth + 1> open{};
+  int depth = 0;
+  for (int i = 0; i < out.count; ++i) {
+    FormatItem& item = out.items[static_cast<std::size_t>(i)];
+    if (item.kind == ItemKind::group_begin) open[static_cast<std::size_t>(++depth)] = i;
+    if (item.kind == ItemKind::group_end) {
+      const int begin = open[static_cast<std::size_t>(depth--)];
+      item.partner = static_cast<std::int16_t>(begin);
+      out.items[static_cast<std::size_t>(begin)].partner = static_cast<std::int16_t>(i);
+    }
+  }
+  return out;
+}
 
 }  // namespace format_detail
 
@@ -114,7 +192,7 @@ consteval FormatProgram format(std::string_view text) {
     if (c == '"') {
       std::size_t close = text.find('"', p.at + 1);
       if (close == std::string_view::npos) malformed("unclosed literal");
-      p.add(ItemKind::literal).text = text.substr(p.at + 1, close - p.at - 1);
+      format_detail::append_literal(p.program, text.substr(p.at + 1, close - p.at - 1), false);
       p.at = close + 1;
       continue;
     }
@@ -173,7 +251,7 @@ consteval FormatProgram format(std::string_view text) {
     }
     if (!data_after) malformed("no data item after the reversion point");
   }
-  return p.program;
+  return format_detail::join_literals(p.program);
 }
 
 }  // namespace floodeval::recordio

@@ -99,7 +99,7 @@ const FormatItem* next_data_item(Walk& walk, Sink& sink, bool element_waiting) {
     const FormatItem& item = program.items[static_cast<std::size_t>(walk.position)];
     switch (item.kind) {
       case ItemKind::literal:
-        sink.literal(item.text);
+        sink.literal(program.text(item));
         ++walk.position;
         break;
       case ItemKind::skip:

@@ -29,6 +29,26 @@ TEST(FormatProgram, ReversionPoints) {
   EXPECT_EQ(format(R"~((T11, 50("-")))~").reversion, -1);
 }
 
+TEST(FormatProgram, LiteralRunsAreJoined) {
+  // A tab and one literal of a hundred dashes.
+  constexpr auto rule = analysis::layouts::rule_line;
+  ASSERT_EQ(rule.count, 2);
+  EXPECT_EQ(rule.items[1].kind, ItemKind::literal);
+  EXPECT_EQ(rule.text(rule.items[1]), std::string(100, '-'));
+  // The group at the reversion point stays an item of its own, and is
+  // written again in full each time the layout reverts to it.
+  constexpr auto reverting = format(R"~(("A", "=", 2("B", "C"), I2))~");
+  ASSERT_EQ(reverting.count, 3);
+  EXPECT_EQ(reverting.text(reverting.items[0]), "A=");
+  EXPECT_EQ(reverting.reversion, 1);
+  EXPECT_EQ(reverting.text(reverting.items[1]), "BCBC");
+  const std::int32_t three[] = {1, 2, 3};
+  EXPECT_EQ(records(reverting, {values(three, 3)}),
+            (std::vector<std::string>{"A=BCBC 1", "BCBC 2", "BCBC 3"}));
+  // A group with a field in it is walked pass by pass.
+  EXPECT_EQ(records(format(R"~((2("<", I1, ">")))~"), {values(three, 1)}), std::vector<std::string>{"<1><"});
+}
+
 TEST(FormatWalk, EndOfListStopsAtTheFirstDataItem) {
   // The literal is written from column 11 and the walk stops at F9.4.
   EXPECT_EQ(records(analysis::layouts::reduction_line, {}),
