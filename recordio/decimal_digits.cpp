@@ -57,9 +57,74 @@ bool increment(char* digits, int count) {
   return true;
 }
 
-// The digits of q (count of them, the first non-zero), trailing zeros
-// dropped.
-void set_digits(DecimalForm& form, std::uint64_t q, int count) {
+}  // namespace
+
+bool decimal_digits(float v, DecimalDigits& out) {
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(v);
+  const std::uint32_t biased = (bits >> 23) & 0xFFu;
+  std::uint32_t m = bits & 0x7FFFFFu;
+  int e = -149;
+  if (biased != 0) {
+    m |= 0x800000u;
+    e = static_cast<int>(biased) - 150;
+  }
+  if (biased == 0xFFu) return false;
+  if (m == 0) {
+    out = DecimalDigits{};
+    return true;
+  }
+  const int zeros = std::countr_zero(m);
+  m >>= zeros;
+  e += zeros;
+
+  // |v| = n × 10^scale exactly.
+  uint128 n;
+  int scale;
+  if (e < 0) {
+    if (e < lowest_exact_exponent) return false;
+    n = uint128{m} * powers_of_five[static_cast<std::size_t>(-e)];
+    scale = e;
+  } else {
+    if (static_cast<int>(std::bit_width(m)) + e > 127) return false;
+    n = uint128{m} << e;
+    scale = 0;
+  }
+
+  // The digits of n: about log10(2) per bit, then one comparison.
+  int length = (bit_width(n) * 1233) >> 12;
+  if (n >= powers_of_ten[static_cast<std::size_t>(length)]) ++length;
+
+  out.negative = (bits >> 31) != 0;
+  out.exponent = length + scale;
+  if (length <= max_digits) {
+    out.q = static_cast<std::uint64_t>(n);
+    out.count = length;
+    return true;
+  }
+  // Cut to 16 digits; the remainder decides half up exactly.
+  const uint128 unit = powers_of_ten[static_cast<std::size_t>(length - max_digits)];
+  auto q = static_cast<std::uint64_t>(n / unit);
+  const uint128 rest = n - uint128{q} * unit;
+  if (2 * rest >= unit) ++q;
+  out.count = max_digits;
+  if (q == static_cast<std::uint64_t>(powers_of_ten[max_digits])) {
+    // Subtle: no single lies close enough below a power of ten to get
+    // here, but the rounding stays complete.
+    q /= 10;
+    ++out.exponent;
+  }
+  out.q = q;
+  return true;
+}
+
+DecimalForm decimal_form(float v) {
+  DecimalDigits exact;
+  if (v == 0.0f || !decimal_digits(v, exact)) return decimal_form_general(v);
+  DecimalForm form;
+  form.negative = exact.negative;
+  form.exponent = exact.exponent;
+  std::uint64_t q = exact.q;
+  int count = exact.count;
   while (q % 10 == 0) {
     q /= 10;
     --count;
@@ -69,62 +134,6 @@ void set_digits(DecimalForm& form, std::uint64_t q, int count) {
     form.digits[i] = static_cast<char>('0' + q % 10);
     q /= 10;
   }
-}
-
-}  // namespace
-
-DecimalForm decimal_form(float v) {
-  const std::uint32_t bits = std::bit_cast<std::uint32_t>(v);
-  const std::uint32_t biased = (bits >> 23) & 0xFFu;
-  std::uint32_t m = bits & 0x7FFFFFu;
-  int e = -149;
-  if (biased != 0) {
-    m |= 0x800000u;
-    e = static_cast<int>(biased) - 150;
-  }
-  if (m == 0 || biased == 0xFFu) return decimal_form_general(v);
-  const int zeros = std::countr_zero(m);
-  m >>= zeros;
-  e += zeros;
-
-  // |v| = n × 10^scale exactly.
-  uint128 n;
-  int scale;
-  if (e < 0) {
-    if (e < lowest_exact_exponent) return decimal_form_general(v);
-    n = uint128{m} * powers_of_five[static_cast<std::size_t>(-e)];
-    scale = e;
-  } else {
-    if (static_cast<int>(std::bit_width(m)) + e > 127) return decimal_form_general(v);
-    n = uint128{m} << e;
-    scale = 0;
-  }
-
-  // The digits of n: about log10(2) per bit, then one comparison.
-  int length = (bit_width(n) * 1233) >> 12;
-  if (n >= powers_of_ten[static_cast<std::size_t>(length)]) ++length;
-
-  DecimalForm form;
-  form.negative = (bits >> 31) != 0;
-  form.exponent = length + scale;
-  if (length <= max_digits) {
-    set_digits(form, static_cast<std::uint64_t>(n), length);
-    return form;
-  }
-  // Cut to 16 digits; the remainder decides half up exactly.
-  const uint128 unit = powers_of_ten[static_cast<std::size_t>(length - max_digits)];
-  auto q = static_cast<std::uint64_t>(n / unit);
-  const uint128 rest = n - uint128{q} * unit;
-  if (2 * rest >= unit) ++q;
-  if (q == static_cast<std::uint64_t>(powers_of_ten[max_digits])) {
-    // Subtle: no single lies close enough below a power of ten to get
-    // here, but the rounding stays complete.
-    form.digits[0] = '1';
-    form.count = 1;
-    ++form.exponent;
-    return form;
-  }
-  set_digits(form, q, max_digits);
   return form;
 }
 

@@ -1,9 +1,11 @@
 // Output editing: lays out the digits it is given into a field of w
-// columns. The digits of a real come from decimal_form; nothing here does
-// floating-point arithmetic.
+// columns. The digits of a real come from the decimal conversion layer;
+// nothing here does floating-point arithmetic.
 #include "recordio/output_editing.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 
 #include "recordio/decimal_conversion.h"
@@ -19,6 +21,18 @@ void fill(char* out, int count, char c) {
 // A single carries at most 7 significant decimal digits; positions beyond
 // them print as 0.
 constexpr int max_shown_digits = 7;
+
+// Up to this width a field's value in units of its last decimal (at most
+// 18 digits) fits 64 bits; wider fields take the general route.
+constexpr int max_exact_width = 19;
+
+constexpr auto powers_of_ten = [] {
+  std::array<std::uint64_t, max_exact_width> p{};
+  p[0] = 1;
+  for (std::size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
+  return p;
+}();
+constexpr std::uint64_t ten_to(int p) { return powers_of_ten[static_cast<std::size_t>(p)]; }
 
 }  // namespace
 
@@ -45,7 +59,64 @@ void edit_integer(std::int32_t v, int w, char* out) {
 }
 
 void edit_fixed(float v, int w, int d, char* out) {
-  DecimalForm form = decimal_form(v);
+  DecimalDigits exact;
+  if (w > max_exact_width || !decimal_digits(v, exact)) {
+    edit_fixed_general(v, w, d, out);
+    return;
+  }
+  // Every text holds the point and d decimals.
+  if (d >= w) {
+    fill(out, w, '*');
+    return;
+  }
+  // The field's value in units of its last decimal: D rounded to k digits
+  // and padded with zeros to t. A carry out of the first digit gives
+  // 10^k, which is the "1 followed by k zeros" one place higher.
+  const int t = d + exact.exponent;
+  if (t >= max_exact_width) {
+    // At least 19 digits before the point and after it: wider than w.
+    fill(out, w, '*');
+    return;
+  }
+  std::uint64_t shown = 0;
+  if (t >= 0) {
+    const int k = std::min(t, max_shown_digits);
+    if (exact.count > k) {
+      const std::uint64_t unit = ten_to(exact.count - k);
+      shown = exact.q / unit;
+      // The (k+1)-th digit is 5 or more.
+      if (2 * (exact.q - shown * unit) >= unit) ++shown;
+      shown *= ten_to(t - k);
+    } else {
+      shown = exact.q * ten_to(t - exact.count);
+    }
+  }
+
+  const bool negative = exact.negative && shown != 0;
+  std::uint64_t integer_part = shown / ten_to(d);
+  std::uint64_t fraction = shown - integer_part * ten_to(d);
+  int integer_digits = 0;
+  for (std::uint64_t p = integer_part; p != 0; p /= 10) ++integer_digits;
+  // Subtle: with d = 0 a field that shows no digit still has its 0.
+  if (integer_digits == 0 && d == 0) integer_digits = 1;
+  const int length = (negative ? 1 : 0) + integer_digits + 1 + d;
+  if (length > w) {
+    fill(out, w, '*');
+    return;
+  }
+  // Right to left: the decimals, the point, the integer part, the sign.
+  char* at = out + w;
+  for (int j = 0; j < d; ++j, fraction /= 10) *--at = static_cast<char>('0' + fraction % 10);
+  *--at = '.';
+  for (int j = 0; j < integer_digits; ++j, integer_part /= 10) {
+    *--at = static_cast<char>('0' + integer_part % 10);
+  }
+  if (negative) *--at = '-';
+  fill(out, static_cast<int>(at - out), ' ');
+}
+
+void edit_fixed_general(float v, int w, int d, char* out) {
+  DecimalForm form = decimal_form_general(v);
   char* digits = form.digits;
   int count = form.count;
   bool negative = form.negative;
