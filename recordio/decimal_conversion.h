@@ -21,24 +21,6 @@ struct DecimalForm {
 };
 DecimalForm decimal_form(float v);
 
-// The same 16 digits as one integer, for the magnitudes a report shows:
-// |v| = q × 10^(exponent - count), q of exactly `count` digits (1 to 16,
-// trailing zeros kept, the first non-zero unless q is 0). Zero gives q = 0,
-// count 1, exponent 0. False, and nothing set, for the magnitudes the
-// 128-bit expansion does not reach (about 2^-21 and below, 2^127 and up).
-// 1234.5678f -> {1234567749023438, 16, 4}; 0.5f -> {5, 1, 0}.
-struct DecimalDigits {
-  std::uint64_t q = 0;
-  int count = 1;
-  int exponent = 0;
-  bool negative = false;
-};
-bool decimal_digits(float v, DecimalDigits& out);
-// The same form by way of the library's exact digits of the double: the
-// route for every value, which decimal_form takes for the magnitudes its
-// integer expansion does not reach.
-DecimalForm decimal_form_general(float v);
-
 // M × 10^T in extended precision: M exactly, then for each octal digit k
 // of |T| from the lowest, at position n = 0, 1, 2, a product with the
 // extended value nearest to 10^(±k·8^n), rounded after each product.

@@ -2,9 +2,9 @@
 //   (T11, "SUM", 37X, 6(F9.4, 1X))
 // and parsed when the program is built into a flat table of items, each
 // group knowing where it ends and begins. A malformed layout does not
-// compile. Literals that follow one another, and groups of nothing but
-// literals, are joined into one literal then: 50("-") is walked as one
-// text of fifty dashes.
+// compile. The table is then made ready for walking (see Lowering):
+// 50("-") is walked as one text of fifty dashes, and (T11, 10(F9.4, 1X))
+// as ten fields, each carrying the move before it.
 #pragma once
 
 #include <array>
@@ -35,13 +35,17 @@ struct FormatItem {
   std::int16_t partner = -1;   // group_begin: its end; group_end: its begin
   std::uint16_t text_at = 0;   // literal: its text in the program's texts
   std::uint16_t text_length = 0;
+  // Taken by the walk when it reaches the item, before anything else: a
+  // tab to this column (0: none), then a skip of this many columns.
+  std::uint16_t tab_to = 0;
+  std::uint16_t skip_by = 0;
 
   constexpr bool is_data() const {
     return kind == ItemKind::integer || kind == ItemKind::fixed || kind == ItemKind::character;
   }
 };
 
-inline constexpr int max_format_items = 40;
+inline constexpr int max_format_items = 64;
 inline constexpr int max_group_depth = 8;
 inline constexpr int max_literal_text = 512;
 
@@ -87,66 +91,128 @@ struct Parser {
     }
     return v;
   }
-  constexpr FormatItem& add(ItemKind kind) { return add_item(program, kind); }
-
-  static constexpr FormatItem& add_item(FormatProgram& to, ItemKind kind) {
-    if (to.count == max_format_items) malformed("too many items");
-    FormatItem& item = to.items[static_cast<std::size_t>(to.count++)];
+  constexpr FormatItem& add(ItemKind kind) {
+    if (program.count == max_format_items) malformed("too many items");
+    FormatItem& item = program.items[static_cast<std::size_t>(program.count++)];
     item.kind = kind;
     return item;
   }
 };
 
-// Appends `text` to the program's literals: to the literal just before
-// when `join` allows and there is one, else as a literal of its own.
-constexpr void append_literal(FormatProgram& to, std::string_view text, bool join) {
-  if (to.texts_used + static_cast<int>(text.size()) > max_literal_text) malformed("literals too long");
-  FormatItem* last = to.count > 0 ? &to.items[static_cast<std::size_t>(to.count - 1)] : nullptr;
-  if (!join || last == nullptr || last->kind != ItemKind::literal) {
-    last = &Parser::add_item(to, ItemKind::literal);
-    last->text_at = static_cast<std::uint16_t>(to.texts_used);
-  }
-  for (char c : text) to.texts[static_cast<std::size_t>(to.texts_used++)] = c;
-  last->text_length = static_cast<std::uint16_t>(last->text_length + text.size());
-}
-
-constexpr bool only_literals(const FormatProgram& p, int first, int end) {
-  for (int i = first; i < end; ++i) {
-    if (p.items[static_cast<std::size_t>(i)].kind != ItemKind::literal) return false;
-  }
-  return true;
-}
-
-// The same layout with its literal runs joined. Writing "AB" at a column
-// is writing "A" there and then "B", and a group of literals only writes
-// the same texts in turn whether or not values remain; the reversion
-// point keeps an item of its own.
-constexpr FormatProgram join_literals(const FormatProgram& in) {
+// The program as it is walked: the same items in the same order, with
+// every group whose passes fit written out pass by pass, literals that
+// follow one another joined into one, and the skips and tabs before an
+// item carried by it. Each of these leaves the records as they were:
+// writing "AB" at a column is writing "A" there and then "B"; a group
+// walks its items again in turn, and a reversion to it walks all its
+// passes; a move is taken where the walk reaches the item that carries
+// it. Moves at the very end do nothing and are dropped.
+struct Lowering {
+  const FormatProgram* in;
   FormatProgram out{};
-  for (int i = 0; i < in.count; ++i) {
-    const FormatItem& item = in.items[static_cast<std::size_t>(i)];
-    const bool at_reversion = i == in.reversion;
-    if (at_reversion) out.reversion = out.count;
-    if (item.kind == ItemKind::group_begin && only_literals(in, i + 1, item.partner)) {
-      bool join = !at_reversion;
-      for (int pass = 0; pass < item.repeat; ++pass) {
-        for (int j = i + 1; j < item.partner; ++j) {
-          append_literal(out, in.text(in.items[static_cast<std::size_t>(j)]), join);
-          join = true;
-        }
-      }
-      // A group of nothing at all writes nothing, but the reversion
-      // point still needs an item to stand on.
-      if (at_reversion && out.reversion == out.count) append_literal(out, {}, false);
-      i = item.partner;
-      continue;
+  std::uint16_t pending_tab = 0;   // a tab, taken first
+  std::uint16_t pending_skip = 0;  // then a skip
+  bool reversion_next = false;     // the next item made is the reversion point
+  bool full = false;
+
+  constexpr FormatItem* add(ItemKind kind) {
+    if (out.count == max_format_items) {
+      full = true;
+      return nullptr;
     }
-    if (item.kind == ItemKind::literal) {
-      append_literal(out, in.text(item), !at_reversion);
-      continue;
+    if (reversion_next) {
+      out.reversion = out.count;
+      reversion_next = false;
     }
-    Parser::add_item(out, item.kind) = item;
+    FormatItem& item = out.items[static_cast<std::size_t>(out.count++)];
+    item = FormatItem{};
+    item.kind = kind;
+    item.tab_to = pending_tab;
+    item.skip_by = pending_skip;
+    pending_tab = 0;
+    pending_skip = 0;
+    return &item;
   }
+
+  // The pending move as items of its own.
+  constexpr void flush() {
+    const std::uint16_t tab = pending_tab;
+    const std::uint16_t skip = pending_skip;
+    pending_tab = 0;
+    pending_skip = 0;
+    if (tab != 0) {
+      if (FormatItem* item = add(ItemKind::tab)) item->width = tab;
+    }
+    if (skip != 0) {
+      if (FormatItem* item = add(ItemKind::skip)) item->width = skip;
+    }
+  }
+
+  constexpr void literal(std::string_view text) {
+    if (out.texts_used + static_cast<int>(text.size()) > max_literal_text) {
+      full = true;
+      return;
+    }
+    FormatItem* last = out.count > 0 ? &out.items[static_cast<std::size_t>(out.count - 1)] : nullptr;
+    const bool join = last != nullptr && last->kind == ItemKind::literal && pending_tab == 0 &&
+                      pending_skip == 0 && !reversion_next;
+    if (!join) {
+      last = add(ItemKind::literal);
+      if (last == nullptr) return;
+      last->text_at = static_cast<std::uint16_t>(out.texts_used);
+    }
+    for (char c : text) out.texts[static_cast<std::size_t>(out.texts_used++)] = c;
+    last->text_length = static_cast<std::uint16_t>(last->text_length + text.size());
+  }
+
+  constexpr void items(int first, int end) {
+    for (int i = first; i < end && !full; ++i) {
+      const FormatItem& item = in->items[static_cast<std::size_t>(i)];
+      if (i == in->reversion) {
+        // What comes before the reversion point is not walked again.
+        flush();
+        reversion_next = true;
+      }
+      switch (item.kind) {
+        case ItemKind::literal: literal(in->text(item)); break;
+        case ItemKind::skip:
+          if (pending_skip + item.width > 0xFFFF) flush();
+          pending_skip = static_cast<std::uint16_t>(pending_skip + item.width);
+          break;
+        case ItemKind::tab:
+          if (pending_tab != 0 || pending_skip != 0) flush();
+          pending_tab = item.width;
+          break;
+        case ItemKind::group_begin: {
+          const Lowering before = *this;
+          for (int pass = 0; pass < item.repeat && !full; ++pass) items(i + 1, item.partner);
+          if (full) {
+            // Too long written out: the group stays a group.
+            *this = before;
+            if (FormatItem* begin = add(ItemKind::group_begin)) begin->repeat = item.repeat;
+            items(i + 1, item.partner);
+            add(ItemKind::group_end);
+          }
+          i = item.partner;
+          break;
+        }
+        default:
+          if (FormatItem* made = add(item.kind)) {
+            made->repeat = item.repeat;
+            made->width = item.width;
+            made->decimals = item.decimals;
+          }
+          break;
+      }
+    }
+  }
+};
+
+constexpr FormatProgram lower(const FormatProgram& in) {
+  Lowering lowering{&in};
+  lowering.items(0, in.count);
+  if (lowering.full) malformed("too many items");
+  FormatProgram& out = lowering.out;
   // Partners anew, now that items have moved.
   std::array<int, max_group_depth + 1> open{};
   int depth = 0;
@@ -192,7 +258,14 @@ consteval FormatProgram format(std::string_view text) {
     if (c == '"') {
       std::size_t close = text.find('"', p.at + 1);
       if (close == std::string_view::npos) malformed("unclosed literal");
-      format_detail::append_literal(p.program, text.substr(p.at + 1, close - p.at - 1), false);
+      const std::string_view literal = text.substr(p.at + 1, close - p.at - 1);
+      FormatItem& item = p.add(ItemKind::literal);
+      item.text_at = static_cast<std::uint16_t>(p.program.texts_used);
+      item.text_length = static_cast<std::uint16_t>(literal.size());
+      for (char ch : literal) {
+        if (p.program.texts_used == max_literal_text) malformed("literals too long");
+        p.program.texts[static_cast<std::size_t>(p.program.texts_used++)] = ch;
+      }
       p.at = close + 1;
       continue;
     }
@@ -251,7 +324,7 @@ consteval FormatProgram format(std::string_view text) {
     }
     if (!data_after) malformed("no data item after the reversion point");
   }
-  return format_detail::join_literals(p.program);
+  return format_detail::lower(p.program);
 }
 
 }  // namespace floodeval::recordio

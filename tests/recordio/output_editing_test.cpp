@@ -201,41 +201,6 @@ TEST(DecimalForm, SixteenDigitsOfTheExactValueHalfUp) {
   }
 }
 
-bool same_form(const DecimalForm& a, const DecimalForm& b) {
-  return a.negative == b.negative && a.exponent == b.exponent && a.count == b.count &&
-         std::equal(a.digits, a.digits + a.count, b.digits);
-}
-
-// The integer expansion against the library's digits: every single of each
-// range (33.6 million), and 4.2 million more by a stride over all of them.
-TEST(DecimalForm, IntegerExpansionAgreesWithTheGeneralRoute) {
-  std::string faults;
-  int fault_count = 0;
-  const auto check = [&](std::uint32_t bits) {
-    const float v = single(bits);
-    if (!same_form(decimal_form(v), decimal_form_general(v)) && ++fault_count <= 10) {
-      faults += hex(v) + ": " + form_text(v) + "\n";
-    }
-  };
-  const struct {
-    std::uint32_t from, to;
-  } every_single[] = {
-      {0x35000000u, 0x35800000u},  // 2^-21 to 2^-20: the longest products, 5^44
-      {0x3f800000u, 0x40000000u},  // 1 to 2
-      {0x4b000000u, 0x4b800000u},  // 2^23 to 2^24: the first binade of integers
-      {0x7f000000u, 0x7f800000u},  // 2^127 to the largest single: the longest shifts
-  };
-  for (const auto& range : every_single) {
-    for (std::uint32_t bits = range.from; bits < range.to; ++bits) check(bits);
-  }
-  // Every magnitude, by a stride through the bit patterns, of both signs.
-  for (std::uint32_t bits = 0; bits < 0x7f800000u; bits += 1009u) {
-    check(bits);
-    check(bits | 0x80000000u);
-  }
-  EXPECT_EQ(fault_count, 0) << faults;
-}
-
 std::string general_fixed_field(float v, int w, int d) {
   char out[max_width + 1];
   std::fill(out, out + sizeof out, marker);
@@ -244,9 +209,10 @@ std::string general_fixed_field(float v, int w, int d) {
 }
 
 // The editor's integer route against the digit-string route: every single
-// of two binades in the fields that show them most finely (16.8 million),
-// and a stride over all singles of both signs in six fields (12.6 million).
-TEST(FixedOutput, IntegerRouteAgreesWithTheGeneralRoute) {
+// of three binades in the fields that show them most finely (25.2 million),
+// and a stride over all singles of both signs in eight fields (16.8
+// million).
+TEST(FixedOutput, IntegerRouteAgreesWithTheDigitStringRoute) {
   std::string faults;
   int fault_count = 0;
   const auto check = [&](float v, int w, int d) {
@@ -257,14 +223,15 @@ TEST(FixedOutput, IntegerRouteAgreesWithTheGeneralRoute) {
                 "\" wanted \"" + want + "\"\n";
     }
   };
-  // 0.5 to 1 in F10.4: the last decimal decides; 1024 to 2048 in F9.4:
-  // the seventh significant digit decides.
+  // 0.5 to 1 in F10.4: the last decimal decides. 1024 to 2048 in F9.4
+  // and 8192 to 16384 in F10.4: the seventh significant digit decides.
   for (std::uint32_t bits = 0x3f000000u; bits < 0x3f800000u; ++bits) check(single(bits), 10, 4);
   for (std::uint32_t bits = 0x44800000u; bits < 0x45000000u; ++bits) check(single(bits), 9, 4);
+  for (std::uint32_t bits = 0x46000000u; bits < 0x46800000u; ++bits) check(single(bits), 10, 4);
   for (std::uint32_t bits = 0; bits < 0x7f800000u; bits += 2039u) {
     for (const std::uint32_t b : {bits, bits | 0x80000000u}) {
       for (const auto& [w, d] : {std::pair{9, 4}, std::pair{10, 2}, std::pair{5, 0}, std::pair{2, 0},
-                                 std::pair{19, 10}, std::pair{19, 0}}) {
+                                 std::pair{19, 10}, std::pair{19, 0}, std::pair{19, 11}, std::pair{14, 11}}) {
         check(single(b), w, d);
       }
     }
