@@ -59,7 +59,8 @@ inline int digit_count(std::uint64_t v) {
 
 // Sets `out` when the route is `exact`.
 [[gnu::always_inline]] inline FixedRoute fixed_units(float v, int d, FixedUnits& out) {
-  if (d > fixed_detail::max_exact_decimals) return FixedRoute::general;
+  using namespace fixed_detail;
+  if (d > max_exact_decimals) return FixedRoute::general;
   out = FixedUnits{};
   const std::uint32_t bits = std::bit_cast<std::uint32_t>(v);
   const std::uint32_t biased = (bits >> 23) & 0xFFu;
@@ -79,11 +80,11 @@ inline int digit_count(std::uint64_t v) {
     // An integer; from 2^63 on it has 19 digits.
     if (static_cast<int>(std::bit_width(m)) + e > 63) return FixedRoute::too_many_digits;
     const std::uint64_t integer = m << e;
-    if (integer > (std::uint64_t{1} << 63) / fixed_detail::ten_to(d)) return FixedRoute::too_many_digits;
-    whole = integer * fixed_detail::ten_to(d);
+    if (integer > (std::uint64_t{1} << 63) / ten_to(d)) return FixedRoute::too_many_digits;
+    whole = integer * ten_to(d);
   } else {
     fraction_bits = -e;
-    const std::uint64_t scaled = m * fixed_detail::ten_to(d);
+    const std::uint64_t scaled = m * ten_to(d);
     // Below a quarter unit: no digit reaches the field, nor rounds it up.
     if (fraction_bits >= 64) return FixedRoute::exact;
     whole = scaled >> fraction_bits;
@@ -97,29 +98,30 @@ inline int digit_count(std::uint64_t v) {
   // carry of the 16-digit rounding into the kept digits is the same
   // step up). Subtle: no single reaches the sliver below 1/2 with d up to
   // 11, as a search over all of them shows, but the rule is kept whole.
-  const int t = fixed_detail::digit_count(whole);
-  if (t > fixed_detail::max_units_digits) return FixedRoute::too_many_digits;
+  const int t = digit_count(whole);
+  if (t > max_units_digits) return FixedRoute::too_many_digits;
   std::uint64_t kept = whole;
   std::uint64_t unit = 1;
   int k = t;
-  if (t <= fixed_detail::max_shown_digits) {
+  if (t <= max_shown_digits) {
     // Every digit of whole is kept: G = rest / 2^fraction_bits.
-    const std::uint64_t scale = fixed_detail::ten_to(17 - k);
-    if (fixed_detail::uint128{rest} * (2 * scale) >= fixed_detail::uint128{scale - 10} << fraction_bits) ++kept;
+    const std::uint64_t scale = ten_to(17 - k);
+    // Half the fields go up and half do not: a sum, not a branch.
+    kept += static_cast<std::uint64_t>(uint128{rest} * (2 * scale) >= uint128{scale - 10} << fraction_bits);
   } else {
-    k = fixed_detail::max_shown_digits;
-    unit = fixed_detail::ten_to(t - k);
+    k = max_shown_digits;
+    unit = ten_to(t - k);
     kept = whole / unit;
     // G = tail / (unit × 2^fraction_bits).
-    const fixed_detail::uint128 tail = (fixed_detail::uint128{whole - kept * unit} << fraction_bits) + rest;
-    const fixed_detail::uint128 scale = fixed_detail::ten_to(17 - k);
-    if (2 * scale * tail >= (fixed_detail::uint128{unit} << fraction_bits) * (scale - 10)) ++kept;
+    const uint128 tail = (uint128{whole - kept * unit} << fraction_bits) + rest;
+    const uint128 scale = ten_to(17 - k);
+    if (2 * scale * tail >= (uint128{unit} << fraction_bits) * (scale - 10)) ++kept;
   }
 
   out.negative = (bits >> 31) != 0 && kept != 0;
   out.units = kept * unit;
-  out.digits = kept == 0 ? 0 : kept == fixed_detail::ten_to(k) ? t + 1 : t;
-  if (out.digits > fixed_detail::max_units_digits) return FixedRoute::too_many_digits;
+  out.digits = kept == 0 ? 0 : kept == ten_to(k) ? t + 1 : t;
+  if (out.digits > max_units_digits) return FixedRoute::too_many_digits;
   return FixedRoute::exact;
 }
 
