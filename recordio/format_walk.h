@@ -76,7 +76,8 @@ inline constexpr FormatItem no_data_item{};
 // The next data item for a waiting element, carrying out every other item
 // on the way through `sink` (literal, skip, tab, record_break). Returns
 // nullptr where processing stops, which it does with no element waiting
-// at the first data item or at the end of the layout.
+// at the first data item or at the end of the layout. Inlined into each
+// statement's loop, so that a field costs no call here.
 template <class Sink>
 [[gnu::always_inline]] inline const FormatItem* next_data_item(Walk& walk, Sink& sink, bool element_waiting) {
   if (walk.uses_left > 0) {
