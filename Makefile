@@ -43,8 +43,17 @@ fuzz:
 # Microbenchmarks of the hot paths, then the whole run against the
 # `dd bs=1024` floor (bench/whole_run.sh lists its knobs). Own build folder;
 # nothing here is part of `make test`.
-.PHONY: bench
-bench:
+# What it needs beyond the build is installed when missing (as root, no
+# questions asked).
+BENCH_PACKAGES = libbenchmark-dev valgrind python3
+.PHONY: bench bench-deps
+bench-deps:
+	@missing=$$(for p in $(BENCH_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	  apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; \
+	fi
+
+bench: bench-deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFLOODEVAL_BENCH=ON -DFLOODEVAL_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build build-bench -j $(JOBS)
 	build-bench/bench/hot_paths_bench

@@ -80,6 +80,9 @@ void BM_FixedF9_4(benchmark::State& state) { fixed_field<edit_fixed>(state, 9, 4
 BENCHMARK(BM_FixedF9_4);
 void BM_FixedF10_2(benchmark::State& state) { fixed_field<edit_fixed>(state, 10, 2); }
 BENCHMARK(BM_FixedF10_2);
+// The digit string's route of the same fields, for comparison.
+void BM_FixedF9_4DigitString(benchmark::State& state) { fixed_field<edit_fixed_general>(state, 9, 4); }
+BENCHMARK(BM_FixedF9_4DigitString);
 
 void BM_IntegerI5(benchmark::State& state) {
   char out[16];

@@ -64,7 +64,7 @@ printf '  floodeval  wall %.3f s  user %.3f s  sys %.3f s\n' \
 printf '  dd bs=1024 wall %.3f s  user %.3f s  sys %.3f s\n' \
   "$(awk '{ print $6 }' pairs.txt | median)" "$(awk '{ print $7 }' pairs.txt | median)" \
   "$(awk '{ print $8 }' pairs.txt | median)"
-printf '  ratio floodeval / dd: %.3f\n' "$ratio"
+printf '  ratio floodeval / dd: %.3f (goal: at most 1.5)\n' "$ratio"
 
 : >startup.txt
 for ((i = 1; i <= startup_runs; ++i)); do
@@ -74,11 +74,11 @@ for ((i = 1; i <= startup_runs; ++i)); do
 done
 [ ! -e unused.txt ] || { echo "an END-only deck wrote a report" >&2; exit 1; }
 printf 'start-up (END-only deck), median of %d pairs:\n' "$startup_runs"
-printf '  floodeval %.3f ms, /bin/true %.3f ms, ratio %.3f\n' \
+printf '  floodeval %.3f ms, /bin/true %.3f ms, ratio %.3f (goal: at most 1.3)\n' \
   "$(awk '{ print $1 * 1000 }' startup.txt | median)" "$(awk '{ print $6 * 1000 }' startup.txt | median)" \
   "$(awk '{ print $1 / $6 }' startup.txt | median)"
 
-echo "peak resident size:"
+echo "peak resident size (goal: under 2048 KiB at every size):"
 printf '  %8s cases: %6d KiB\n' 0 "$(field "$("$measure" "$floodeval" end_only.dat unused.txt)" 4)"
 printf '  %8s cases: %6d KiB\n' "$cases" "$(awk '{ print $4 }' pairs.txt | sort -n | tail -1)"
 for n in $rss_cases; do
@@ -98,7 +98,7 @@ if command -v valgrind >/dev/null; then
   deck "$ir_cases" ir_deck.dat
   with=$(instructions ir_deck.dat)
   without=$(instructions end_only.dat)
-  echo "instructions per case (callgrind, $ir_cases cases less an END-only run): $(((with - without) / ir_cases))"
+  echo "instructions per case (callgrind, $ir_cases cases less an END-only run): $(((with - without) / ir_cases)) (goal: at most 100000)"
   echo "instructions of an END-only run: $without"
 else
   echo "instructions per case: valgrind not found, skipped"

@@ -1,5 +1,6 @@
 // The significant digits of a single-precision value: its exact decimal
-// expansion cut to 16 digits, rounded half up.
+// expansion cut to 16 digits, rounded half up, by the library's exact
+// conversion of the double.
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -16,6 +17,8 @@ namespace {
 // after the first print it exactly: no rounding by the library reaches the
 // digits we look at.
 constexpr int exact_precision = 120;
+
+constexpr int max_digits = 16;
 
 // Adds one unit in the last place; true when it carries out of the first.
 bool increment(char* digits, int count) {
@@ -56,11 +59,11 @@ DecimalForm decimal_form(float v) {
   form.exponent = scientific_exponent + 1;
 
   form.digits[0] = text[0];
-  for (int i = 1; i < 16; ++i) form.digits[i] = text[i + 1];
+  for (int i = 1; i < max_digits; ++i) form.digits[i] = text[i + 1];
   // The digits after the 17th are exact too, so 5 at the 17th already
   // means at least half a unit: half up needs no further look.
   const char seventeenth = text[17];
-  if (seventeenth >= '5' && increment(form.digits, 16)) {
+  if (seventeenth >= '5' && increment(form.digits, max_digits)) {
     // Subtle: no single lies close enough below a power of ten to get
     // here, but the rounding stays complete.
     form.digits[0] = '1';
@@ -68,7 +71,7 @@ DecimalForm decimal_form(float v) {
     ++form.exponent;
     return form;
   }
-  form.count = 16;
+  form.count = max_digits;
   while (form.digits[form.count - 1] == '0') --form.count;
   return form;
 }

@@ -2,7 +2,9 @@
 //   (T11, "SUM", 37X, 6(F9.4, 1X))
 // and parsed when the program is built into a flat table of items, each
 // group knowing where it ends and begins. A malformed layout does not
-// compile.
+// compile. The table is then made ready for walking (see Lowering):
+// 50("-") is walked as one text of fifty dashes, and (T11, 10(F9.4, 1X))
+// as ten fields, each carrying the move before it.
 #pragma once
 
 #include <array>
@@ -31,15 +33,21 @@ struct FormatItem {
   std::uint16_t width = 0;     // w of a field; n of nX and Tn
   std::uint16_t decimals = 0;  // d of Fw.d
   std::int16_t partner = -1;   // group_begin: its end; group_end: its begin
-  std::string_view text;       // literal text, without the quotes
+  std::uint16_t text_at = 0;   // literal: its text in the program's texts
+  std::uint16_t text_length = 0;
+  // Taken by the walk when it reaches the item, before anything else: a
+  // tab to this column (0: none), then a skip of this many columns.
+  std::uint16_t tab_to = 0;
+  std::uint16_t skip_by = 0;
 
   constexpr bool is_data() const {
     return kind == ItemKind::integer || kind == ItemKind::fixed || kind == ItemKind::character;
   }
 };
 
-inline constexpr int max_format_items = 40;
+inline constexpr int max_format_items = 64;
 inline constexpr int max_group_depth = 8;
+inline constexpr int max_literal_text = 512;
 
 struct FormatProgram {
   std::array<FormatItem, max_format_items> items{};
@@ -48,6 +56,13 @@ struct FormatProgram {
   // start of the last outermost group, else the first item; -1 when the
   // layout has no data item.
   int reversion = -1;
+  // The literals' texts, one after another.
+  std::array<char, max_literal_text> texts{};
+  int texts_used = 0;
+
+  constexpr std::string_view text(const FormatItem& literal) const {
+    return {texts.data() + literal.text_at, literal.text_length};
+  }
 };
 
 namespace format_detail {
@@ -84,6 +99,135 @@ struct Parser {
   }
 };
 
+// The program as it is walked: the same items in the same order, with
+// every group whose passes fit written out pass by pass, literals that
+// follow one another joined into one, and the skips and tabs before an
+// item carried by it. Each of these leaves the records as they were:
+// writing "AB" at a column is writing "A" there and then "B"; a group
+// walks its items again in turn, and a reversion to it walks all its
+// passes; a move is taken where the walk reaches the item that carries
+// it. Moves at the very end do nothing and are dropped.
+struct Lowering {
+  const FormatProgram* in;
+  FormatProgram out{};
+  std::uint16_t pending_tab = 0;   // a tab, taken first
+  std::uint16_t pending_skip = 0;  // then a skip
+  bool reversion_next = false;     // the next item made is the reversion point
+  bool full = false;
+
+  constexpr FormatItem* add(ItemKind kind) {
+    if (out.count == max_format_items) {
+      full = true;
+      return nullptr;
+    }
+    if (reversion_next) {
+      out.reversion = out.count;
+      reversion_next = false;
+    }
+    FormatItem& item = out.items[static_cast<std::size_t>(out.count++)];
+    item = FormatItem{};
+    item.kind = kind;
+    item.tab_to = pending_tab;
+    item.skip_by = pending_skip;
+    pending_tab = 0;
+    pending_skip = 0;
+    return &item;
+  }
+
+  // The pending move as items of its own.
+  constexpr void flush() {
+    const std::uint16_t tab = pending_tab;
+    const std::uint16_t skip = pending_skip;
+    pending_tab = 0;
+    pending_skip = 0;
+    if (tab != 0) {
+      if (FormatItem* item = add(ItemKind::tab)) item->width = tab;
+    }
+    if (skip != 0) {
+      if (FormatItem* item = add(ItemKind::skip)) item->width = skip;
+    }
+  }
+
+  constexpr void literal(std::string_view text) {
+    if (out.texts_used + static_cast<int>(text.size()) > max_literal_text) {
+      full = true;
+      return;
+    }
+    FormatItem* last = out.count > 0 ? &out.items[static_cast<std::size_t>(out.count - 1)] : nullptr;
+    const bool join = last != nullptr && last->kind == ItemKind::literal && pending_tab == 0 &&
+                      pending_skip == 0 && !reversion_next;
+    if (!join) {
+      last = add(ItemKind::literal);
+      if (last == nullptr) return;
+      last->text_at = static_cast<std::uint16_t>(out.texts_used);
+    }
+    for (char c : text) out.texts[static_cast<std::size_t>(out.texts_used++)] = c;
+    last->text_length = static_cast<std::uint16_t>(last->text_length + text.size());
+  }
+
+  constexpr void items(int first, int end) {
+    for (int i = first; i < end && !full; ++i) {
+      const FormatItem& item = in->items[static_cast<std::size_t>(i)];
+      if (i == in->reversion) {
+        // What comes before the reversion point is not walked again.
+        flush();
+        reversion_next = true;
+      }
+      switch (item.kind) {
+        case ItemKind::literal: literal(in->text(item)); break;
+        case ItemKind::skip:
+          if (pending_skip + item.width > 0xFFFF) flush();
+          pending_skip = static_cast<std::uint16_t>(pending_skip + item.width);
+          break;
+        case ItemKind::tab:
+          if (pending_tab != 0 || pending_skip != 0) flush();
+          pending_tab = item.width;
+          break;
+        case ItemKind::group_begin: {
+          const Lowering before = *this;
+          for (int pass = 0; pass < item.repeat && !full; ++pass) items(i + 1, item.partner);
+          if (full) {
+            // Too long written out: the group stays a group.
+            *this = before;
+            if (FormatItem* begin = add(ItemKind::group_begin)) begin->repeat = item.repeat;
+            items(i + 1, item.partner);
+            add(ItemKind::group_end);
+          }
+          i = item.partner;
+          break;
+        }
+        default:
+          if (FormatItem* made = add(item.kind)) {
+            made->repeat = item.repeat;
+            made->width = item.width;
+            made->decimals = item.decimals;
+          }
+          break;
+      }
+    }
+  }
+};
+
+constexpr FormatProgram lower(const FormatProgram& in) {
+  Lowering lowering{&in};
+  lowering.items(0, in.count);
+  if (lowering.full) malformed("too many items");
+  FormatProgram& out = lowering.out;
+  // Partners anew, now that items have moved.
+  std::array<int, max_group_depth + 1> open{};
+  int depth = 0;
+  for (int i = 0; i < out.count; ++i) {
+    FormatItem& item = out.items[static_cast<std::size_t>(i)];
+    if (item.kind == ItemKind::group_begin) open[static_cast<std::size_t>(++depth)] = i;
+    if (item.kind == ItemKind::group_end) {
+      const int begin = open[static_cast<std::size_t>(depth--)];
+      item.partner = static_cast<std::int16_t>(begin);
+      out.items[static_cast<std::size_t>(begin)].partner = static_cast<std::int16_t>(i);
+    }
+  }
+  return out;
+}
+
 }  // namespace format_detail
 
 consteval FormatProgram format(std::string_view text) {
@@ -114,7 +258,14 @@ consteval FormatProgram format(std::string_view text) {
     if (c == '"') {
       std::size_t close = text.find('"', p.at + 1);
       if (close == std::string_view::npos) malformed("unclosed literal");
-      p.add(ItemKind::literal).text = text.substr(p.at + 1, close - p.at - 1);
+      const std::string_view literal = text.substr(p.at + 1, close - p.at - 1);
+      FormatItem& item = p.add(ItemKind::literal);
+      item.text_at = static_cast<std::uint16_t>(p.program.texts_used);
+      item.text_length = static_cast<std::uint16_t>(literal.size());
+      for (char ch : literal) {
+        if (p.program.texts_used == max_literal_text) malformed("literals too long");
+        p.program.texts[static_cast<std::size_t>(p.program.texts_used++)] = ch;
+      }
       p.at = close + 1;
       continue;
     }
@@ -173,7 +324,7 @@ consteval FormatProgram format(std::string_view text) {
     }
     if (!data_after) malformed("no data item after the reversion point");
   }
-  return p.program;
+  return format_detail::lower(p.program);
 }
 
 }  // namespace floodeval::recordio

@@ -89,8 +89,7 @@ void read_statement(int unit_number, const FormatProgram& format, TransferList l
 void write_statement(int unit_number, const FormatProgram& format, TransferList list) {
   UnitRecord& unit = begin_statement(unit_number, Direction::write);
   form_output_records(format, list, [&unit](const char* text, int length) {
-    put_output_characters(unit, text, static_cast<std::size_t>(length));
-    end_output_record(unit);
+    put_output_record(unit, text, static_cast<std::size_t>(length));
   });
 }
 

@@ -76,9 +76,10 @@ inline constexpr FormatItem no_data_item{};
 // The next data item for a waiting element, carrying out every other item
 // on the way through `sink` (literal, skip, tab, record_break). Returns
 // nullptr where processing stops, which it does with no element waiting
-// at the first data item or at the end of the layout.
+// at the first data item or at the end of the layout. Inlined into each
+// statement's loop, so that a field costs no call here.
 template <class Sink>
-const FormatItem* next_data_item(Walk& walk, Sink& sink, bool element_waiting) {
+[[gnu::always_inline]] inline const FormatItem* next_data_item(Walk& walk, Sink& sink, bool element_waiting) {
   if (walk.uses_left > 0) {
     if (!element_waiting) return nullptr;
     --walk.uses_left;
@@ -97,9 +98,11 @@ const FormatItem* next_data_item(Walk& walk, Sink& sink, bool element_waiting) {
       continue;
     }
     const FormatItem& item = program.items[static_cast<std::size_t>(walk.position)];
+    if (item.tab_to != 0) sink.tab(item.tab_to);
+    if (item.skip_by != 0) sink.skip(item.skip_by);
     switch (item.kind) {
       case ItemKind::literal:
-        sink.literal(item.text);
+        sink.literal(program.text(item));
         ++walk.position;
         break;
       case ItemKind::skip:
@@ -139,17 +142,25 @@ const FormatItem* next_data_item(Walk& walk, Sink& sink, bool element_waiting) {
 }
 
 // An output record under construction: the text, its length (the highest
-// column written) and the current column.
+// column written) and the current column. Bytes past the length are not
+// part of the record and start out undefined.
 inline constexpr int max_record_length = 512;
 
 struct OutputRecord {
-  char text[max_record_length];
+  // Room past the longest record for the 16-byte stores of blank runs.
+  char text[max_record_length + 16];
   int length = 0;
   int column = 1;
+
+  // The text is left as it is: nothing past the length is ever read.
+  OutputRecord() {}
 
   // Columns between the end and the current column become blanks only
   // when text follows; the text replaces whatever stood under it.
   void put(const char* bytes, int count);
+  // The same for a field of `count` columns that the caller writes
+  // itself, at the returned place.
+  char* place_field(int count);
 };
 
 // Forms the records of a write statement, handing each finished record to

@@ -11,12 +11,21 @@ namespace floodeval::recordio {
 
 [[noreturn]] void internal_error(const char* what);
 
-inline void OutputRecord::put(const char* bytes, int count) {
+inline char* OutputRecord::place_field(int count) {
   if (column + count - 1 > max_record_length) internal_error("output record too long");
-  if (column > length + 1) std::memset(text + length, ' ', static_cast<std::size_t>(column - 1 - length));
-  std::memcpy(text + column - 1, bytes, static_cast<std::size_t>(count));
+  // Everything from the length on is free to overwrite, so the blanks go
+  // in whole stores of 16.
+  static constexpr char blanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                      ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  for (int at = length; at < column - 1; at += 16) std::memcpy(text + at, blanks, sizeof blanks);
+  char* field = text + column - 1;
   column += count;
   if (column - 1 > length) length = column - 1;
+  return field;
+}
+
+inline void OutputRecord::put(const char* bytes, int count) {
+  std::memcpy(place_field(count), bytes, static_cast<std::size_t>(count));
 }
 
 template <class Emit>
@@ -45,37 +54,35 @@ struct OutputSink {
 
 template <class Emit>
 void form_output_records(const FormatProgram& format, TransferList list, Emit&& emit) {
-  OutputSink<Emit> sink{{}, emit};
+  OutputSink<Emit> sink{OutputRecord{}, emit};
   Walk walk{&format};
-  char field[max_numeric_field_width];
   for (const ListEntry& entry : list) {
     const char* element = static_cast<const char*>(entry.first);
     for (std::int32_t i = 0; i < entry.count; ++i, element += 4) {
       const FormatItem* item = next_data_item(walk, sink, true);
-      int w = item->width;
+      const int w = item->width;
       switch (item->kind) {
         case ItemKind::integer: {
           if (entry.kind != ElementKind::integer) kind_mismatch(entry.kind);
           std::int32_t v;
           std::memcpy(&v, element, 4);
-          edit_integer(v, w, field);
+          edit_integer(v, w, sink.record.place_field(w));
           break;
         }
         case ItemKind::fixed: {
           if (entry.kind != ElementKind::real) kind_mismatch(entry.kind);
           float v;
           std::memcpy(&v, element, 4);
-          edit_fixed(v, w, item->decimals, field);
+          edit_fixed(v, w, item->decimals, sink.record.place_field(w));
           break;
         }
         case ItemKind::character:
           // Any element: an integer or real gives its four stored bytes.
-          edit_character(element, 4, w, field);
+          edit_character(element, 4, w, sink.record.place_field(w));
           break;
         default:
           kind_mismatch(entry.kind);
       }
-      sink.record.put(field, w);
     }
   }
   next_data_item(walk, sink, false);

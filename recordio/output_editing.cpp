@@ -1,12 +1,15 @@
 // Output editing: lays out the digits it is given into a field of w
-// columns. The digits of a real come from decimal_form; nothing here does
-// floating-point arithmetic.
+// columns. The digits of a real come from the decimal conversion layer;
+// nothing here does floating-point arithmetic.
 #include "recordio/output_editing.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 
 #include "recordio/decimal_conversion.h"
+#include "recordio/fixed_units.h"
 
 namespace floodeval::recordio {
 
@@ -16,9 +19,69 @@ void fill(char* out, int count, char c) {
   for (int i = 0; i < count; ++i) out[i] = c;
 }
 
+// `count` blanks: a field's leading blanks are short, so they go in two
+// overlapping stores instead of a loop.
+void blanks(char* out, int count) {
+  static constexpr char sixteen[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                       ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  const auto store = [out, count](int size) {
+    std::memcpy(out, sixteen, static_cast<std::size_t>(size));
+    std::memcpy(out + count - size, sixteen, static_cast<std::size_t>(size));
+  };
+  if (count > 16) {
+    fill(out, count, ' ');
+  } else if (count >= 8) {
+    store(8 * (count >= 16 ? 2 : 1));
+  } else if (count >= 4) {
+    store(4);
+  } else if (count >= 2) {
+    store(2);
+  } else if (count == 1) {
+    out[0] = ' ';
+  }
+}
+
+// "00" to "99".
+constexpr auto digit_pairs = [] {
+  std::array<char, 200> p{};
+  for (std::size_t i = 0; i < 100; ++i) {
+    p[2 * i] = static_cast<char>('0' + i / 10);
+    p[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return p;
+}();
+
+// The `count` lowest decimal digits of v, written leftwards so that they
+// end just before `end`; v keeps the digits above them. Returns where
+// they begin.
+template <class Unsigned>
+char* digits_leftwards(char* end, Unsigned& v, int count) {
+  for (; count >= 2; count -= 2) {
+    end -= 2;
+    std::memcpy(end, &digit_pairs[static_cast<std::size_t>(v % 100) * 2], 2);
+    v /= 100;
+  }
+  if (count == 1) {
+    *--end = static_cast<char>('0' + v % 10);
+    v /= 10;
+  }
+  return end;
+}
+
+template <class Unsigned>
+int digit_count(Unsigned v) {
+  int count = 1;
+  for (; v >= 100; v /= 100) count += 2;
+  return count + (v >= 10 ? 1 : 0);
+}
+
 // A single carries at most 7 significant decimal digits; positions beyond
 // them print as 0.
 constexpr int max_shown_digits = 7;
+
+// Up to this width a field's value in units of its last decimal has at
+// most 18 digits; wider fields take the digit string's route.
+constexpr int max_exact_width = 19;
 
 }  // namespace
 
@@ -26,25 +89,49 @@ void edit_integer(std::int32_t v, int w, char* out) {
   // Unsigned, so that the most negative value has a magnitude too.
   std::uint32_t magnitude =
       v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
-  char digits[10];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-
+  const int count = digit_count(magnitude);
   const int length = count + (v < 0 ? 1 : 0);
   if (length > w) {
     fill(out, w, '*');
     return;
   }
-  fill(out, w - length, ' ');
-  char* at = out + (w - length);
-  if (v < 0) *at++ = '-';
-  while (count > 0) *at++ = digits[--count];
+  char* at = digits_leftwards(out + w, magnitude, count);
+  if (v < 0) *--at = '-';
+  blanks(out, w - length);
 }
 
 void edit_fixed(float v, int w, int d, char* out) {
+  FixedUnits shown;
+  const FixedRoute route = w > max_exact_width ? FixedRoute::general : fixed_units(v, d, shown);
+  if (route == FixedRoute::general) {
+    edit_fixed_general(v, w, d, out);
+    return;
+  }
+  // Subtle: with d = 0 a field that shows no digit still has its 0.
+  const int integer_digits = std::max(shown.digits - d, d == 0 ? 1 : 0);
+  const int length = (shown.negative ? 1 : 0) + integer_digits + 1 + d;
+  if (route == FixedRoute::too_many_digits || length > w) {
+    fill(out, w, '*');
+    return;
+  }
+  // Right to left: the decimals, the point, the integer part, the sign;
+  // in 32 bits when the value allows, which is for most fields.
+  char* at = out + w;
+  const auto lay_out = [&at, d, integer_digits](auto units) {
+    at = digits_leftwards(at, units, d);
+    *--at = '.';
+    at = digits_leftwards(at, units, integer_digits);
+  };
+  if (shown.units <= 0xFFFFFFFFu) {
+    lay_out(static_cast<std::uint32_t>(shown.units));
+  } else {
+    lay_out(shown.units);
+  }
+  if (shown.negative) *--at = '-';
+  blanks(out, static_cast<int>(at - out));
+}
+
+void edit_fixed_general(float v, int w, int d, char* out) {
   DecimalForm form = decimal_form(v);
   char* digits = form.digits;
   int count = form.count;

@@ -14,6 +14,9 @@ void edit_integer(std::int32_t v, int w, char* out);
 // F5.0: 0.3 -> "   0.". The first 16 digits of the exact value rounded half
 // up, then at most 7 significant digits rounded half up.
 void edit_fixed(float v, int w, int d, char* out);
+// The same field laid out from the digit string of decimal_form: the
+// route of fields wider than 19 columns or with more than 11 decimals.
+void edit_fixed_general(float v, int w, int d, char* out);
 
 // An element of n bytes in w columns: right-justified when w ≥ n, its first
 // w bytes otherwise.

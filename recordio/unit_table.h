@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "platform/file_system.h"
@@ -67,6 +68,23 @@ void skip_rest_of_record(UnitRecord& unit);
 
 void put_output_characters(UnitRecord& unit, const char* bytes, std::size_t count);
 void end_output_record(UnitRecord& unit);
+
+// A whole record: its characters, then its end. A record of a file that
+// leaves room in the block goes in with its line end in one copy; every
+// other record takes the two steps, so a block is still written the
+// moment it is full.
+inline void put_output_record(UnitRecord& unit, const char* bytes, std::size_t count) {
+  if (!unit.device && static_cast<std::size_t>(unit.position) + count + 2 < file_buffer_size) {
+    char* at = unit.buffer.data() + unit.position;
+    std::memcpy(at, bytes, count);
+    at[count] = '\r';
+    at[count + 1] = '\n';
+    unit.position += static_cast<int>(count + 2);
+    return;
+  }
+  put_output_characters(unit, bytes, count);
+  end_output_record(unit);
+}
 
 // The run end's handler: writes what the buffers hold and closes every
 // unit, slots in order, then the console connection.

@@ -22,11 +22,57 @@ std::vector<std::string> records(const FormatProgram& format, TransferList list)
 TEST(FormatProgram, ReversionPoints) {
   EXPECT_EQ(format("(I5)").reversion, 0);
   EXPECT_EQ(format(R"~(("1", /, /, 10X, 20A4, /))~").reversion, 0);
-  // The last outermost group, not the first.
+  // The last outermost group, not the first: the fifth real goes to
+  // F5.1 in a new record, where I2 would refuse it.
   constexpr auto two_groups = format("(2(I2), 3X, 4(F5.1, 1X), I3)");
-  EXPECT_EQ(two_groups.items[static_cast<std::size_t>(two_groups.reversion)].kind, ItemKind::group_begin);
-  EXPECT_EQ(two_groups.items[static_cast<std::size_t>(two_groups.reversion)].repeat, 4);
+  EXPECT_EQ(two_groups.items[static_cast<std::size_t>(two_groups.reversion)].kind, ItemKind::fixed);
+  const std::int32_t ints[] = {1, 2, 3, 9};
+  const float reals[] = {1, 2, 3, 4, 5, 6, 7, 8};
+  EXPECT_EQ(records(two_groups, {values(ints, 2), values(reals, 4), value(ints[2]), values(reals + 4, 4),
+                                 value(ints[3])}),
+            (std::vector<std::string>{" 1 2     1.0   2.0   3.0   4.0   3", "  5.0   6.0   7.0   8.0   9"}));
   EXPECT_EQ(format(R"~((T11, 50("-")))~").reversion, -1);
+}
+
+TEST(FormatProgram, LayoutsAreWalkedWrittenOut) {
+  // One literal of a hundred dashes, carrying the tab before it.
+  constexpr auto rule = analysis::layouts::rule_line;
+  ASSERT_EQ(rule.count, 1);
+  EXPECT_EQ(rule.items[0].kind, ItemKind::literal);
+  EXPECT_EQ(rule.items[0].tab_to, 11);
+  EXPECT_EQ(rule.text(rule.items[0]), std::string(100, '-'));
+  // Ten fields, each after the first carrying its skip. The tab before
+  // the reversion point stays an item of its own: reversion does not
+  // walk it again.
+  constexpr auto row = analysis::layouts::interval_row;
+  ASSERT_EQ(row.count, 11);
+  EXPECT_EQ(row.items[0].kind, ItemKind::tab);
+  EXPECT_EQ(row.reversion, 1);
+  EXPECT_EQ(row.items[1].skip_by, 0);
+  EXPECT_EQ(row.items[2].kind, ItemKind::fixed);
+  EXPECT_EQ(row.items[2].skip_by, 1);
+  // The group at the reversion point stays an item of its own, and is
+  // written again in full each time the layout reverts to it.
+  constexpr auto reverting = format(R"~(("A", "=", 2("B", "C"), I2))~");
+  ASSERT_EQ(reverting.count, 3);
+  EXPECT_EQ(reverting.text(reverting.items[0]), "A=");
+  EXPECT_EQ(reverting.reversion, 1);
+  EXPECT_EQ(reverting.text(reverting.items[1]), "BCBC");
+  const std::int32_t three[] = {1, 2, 3};
+  EXPECT_EQ(records(reverting, {values(three, 3)}),
+            (std::vector<std::string>{"A=BCBC 1", "BCBC 2", "BCBC 3"}));
+  // A group with a field in it, written out, stops where the group would.
+  EXPECT_EQ(records(format(R"~((2("<", I1, ">")))~"), {values(three, 1)}), std::vector<std::string>{"<1><"});
+  // A group too long to write out stays a group and walks the same.
+  constexpr auto long_group = format("(T3, 70(I1, 1X), I2)");
+  EXPECT_EQ(long_group.items[static_cast<std::size_t>(long_group.reversion)].kind, ItemKind::group_begin);
+  std::int32_t many[72];
+  for (std::int32_t i = 0; i < 72; ++i) many[i] = i % 10;
+  const auto long_rows = records(long_group, {values(many, 72)});
+  ASSERT_EQ(long_rows.size(), 2u);
+  EXPECT_EQ(long_rows[0].substr(0, 10), "  0 1 2 3 ");
+  EXPECT_EQ(long_rows[0].substr(138), "8 9  0");
+  EXPECT_EQ(long_rows[1], "1");
 }
 
 TEST(FormatWalk, EndOfListStopsAtTheFirstDataItem) {

@@ -201,6 +201,44 @@ TEST(DecimalForm, SixteenDigitsOfTheExactValueHalfUp) {
   }
 }
 
+std::string general_fixed_field(float v, int w, int d) {
+  char out[max_width + 1];
+  std::fill(out, out + sizeof out, marker);
+  edit_fixed_general(v, w, d, out);
+  return std::string(out, static_cast<std::size_t>(w) + 1);
+}
+
+// The editor's integer route against the digit-string route: every single
+// of three binades in the fields that show them most finely (25.2 million),
+// and a stride over all singles of both signs in eight fields (16.8
+// million).
+TEST(FixedOutput, IntegerRouteAgreesWithTheDigitStringRoute) {
+  std::string faults;
+  int fault_count = 0;
+  const auto check = [&](float v, int w, int d) {
+    const std::string got = fixed_field(v, w, d);
+    const std::string want = general_fixed_field(v, w, d);
+    if (got != want && ++fault_count <= 10) {
+      faults += "F" + std::to_string(w) + "." + std::to_string(d) + " of " + hex(v) + ": \"" + got +
+                "\" wanted \"" + want + "\"\n";
+    }
+  };
+  // 0.5 to 1 in F10.4: the last decimal decides. 1024 to 2048 in F9.4
+  // and 8192 to 16384 in F10.4: the seventh significant digit decides.
+  for (std::uint32_t bits = 0x3f000000u; bits < 0x3f800000u; ++bits) check(single(bits), 10, 4);
+  for (std::uint32_t bits = 0x44800000u; bits < 0x45000000u; ++bits) check(single(bits), 9, 4);
+  for (std::uint32_t bits = 0x46000000u; bits < 0x46800000u; ++bits) check(single(bits), 10, 4);
+  for (std::uint32_t bits = 0; bits < 0x7f800000u; bits += 2039u) {
+    for (const std::uint32_t b : {bits, bits | 0x80000000u}) {
+      for (const auto& [w, d] : {std::pair{9, 4}, std::pair{10, 2}, std::pair{5, 0}, std::pair{2, 0},
+                                 std::pair{19, 10}, std::pair{19, 0}, std::pair{19, 11}, std::pair{14, 11}}) {
+        check(single(b), w, d);
+      }
+    }
+  }
+  EXPECT_EQ(fault_count, 0) << faults;
+}
+
 // A second route to Fw.d, kept apart from the editor: the exact value in
 // fixed notation, rounded half up in place by column, first to 16
 // significant digits and then to the last decimal or the seventh
