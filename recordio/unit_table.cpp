@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/console.h"
+#include "recordio/block_writer.h"
 #include "runtime/runtime_error.h"
 #include "runtime/termination.h"
 
@@ -14,6 +15,8 @@ namespace {
 
 using runtime::RunTimeError;
 using runtime::StatementContext;
+
+static_assert(file_buffer_size == block_size, "a file unit's buffer is one block");
 
 UnitRecord units[unit_slots];
 UnitRecord& console = units[0];
@@ -37,7 +40,22 @@ platform::Handle output_handle(const UnitRecord& unit) {
   return unit.handle;
 }
 
+// A failed block write, raised where the run next shows anything: as at
+// the write itself, the unit's buffer holds nothing put after it.
+void settle_blocks() {
+  const HeldFailure held = wait_for_blocks();
+  if (held.failure == platform::WriteFailure::none) return;
+  UnitRecord& unit = *static_cast<UnitRecord*>(held.owner);
+  unit.position = 0;
+  runtime::set_statement_context(StatementContext::write);
+  runtime::set_report_name(unit.name);
+  raise(held.failure == platform::WriteFailure::access_denied ? RunTimeError::read_only_or_locked
+                                                              : RunTimeError::no_space_left);
+}
+
+// Writes at once; every block queued before goes out first.
 void write_or_fail(const UnitRecord& unit, const char* bytes, std::size_t count) {
+  settle_blocks();
   if (count == 0) return;
   switch (platform::write_block(output_handle(unit), bytes, count)) {
     case platform::WriteFailure::none: return;
@@ -183,6 +201,7 @@ void refill_file(UnitRecord& unit) {
 }
 
 void refill_device(UnitRecord& unit) {
+  settle_blocks();
   char* buffer = unit.buffer.data();
   const bool is_console = unit.target == DeviceTarget::console;
   platform::ReadResult r =
@@ -274,6 +293,7 @@ void set_up_units() {
   console.capacity = device_buffer_size;
   runtime::register_exit_handler(close_all_units);
   runtime::set_console_line_ender(end_open_console_line);
+  runtime::set_output_settler(settle_blocks);
 }
 
 UnitRecord& begin_statement(int number, Direction direction) {
@@ -340,7 +360,7 @@ void put_output_characters(UnitRecord& unit, const char* bytes, std::size_t coun
     count -= take;
     if (unit.position == file_buffer_size) {
       unit.position = 0;
-      write_or_fail(unit, unit.buffer.data(), file_buffer_size);
+      queue_block(unit.handle, unit.buffer.data(), &unit);
     }
   }
 }
@@ -359,6 +379,7 @@ void end_output_record(UnitRecord& unit) {
 }
 
 void close_all_units() {
+  settle_blocks();
   runtime::set_statement_context(StatementContext::close);
   for (int slot = 1; slot < unit_slots; ++slot) {
     UnitRecord& unit = units[slot];

@@ -9,6 +9,7 @@
 namespace floodeval::runtime {
 
 [[noreturn]] void floating_point_error(FloatingPointException exception) {
+  settle_output();
   static constexpr std::string_view texts[] = {
       "",         "invalid",    "denormal",   "divide by 0",    "overflow",
       "underflow", "inexact",   "unemulated", "square root",    "",
@@ -25,6 +26,7 @@ namespace floodeval::runtime {
 }
 
 [[noreturn]] void math_function_error(MathErrorKind kind) {
+  settle_output();
   std::string_view text;
   switch (kind) {
     case MathErrorKind::domain: text = ": DOMAIN error"; break;

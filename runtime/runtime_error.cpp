@@ -80,6 +80,7 @@ void set_report_name(std::string_view name) { current_name = name; }
 void report_banner() { platform::write_text(platform::standard_error, "\r\nrun-time error "); }
 
 [[noreturn]] void raise_run_time_error(RunTimeError error) {
+  settle_output();
   std::string report = "\r\nrun-time error F";
   append_number(report, static_cast<int>(error));
   report += context_text(current_context);

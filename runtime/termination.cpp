@@ -16,6 +16,7 @@ int exit_handler_count = 0;
 int running_handler = -1;
 
 void (*console_line_ender)() = nullptr;
+void (*output_settler)() = nullptr;
 RunEndHook run_end_hook = nullptr;
 
 std::uint16_t saved_control_word = 0;
@@ -42,6 +43,12 @@ void set_console_line_ender(void (*ender)()) { console_line_ender = ender; }
 
 void set_run_end_hook(RunEndHook hook) { run_end_hook = hook; }
 
+void set_output_settler(void (*settler)()) { output_settler = settler; }
+
+void settle_output() {
+  if (output_settler != nullptr) output_settler();
+}
+
 void start_up() {
   // The old platform's version check and its memory checks for the data
   // area, the stack and the environment (R6000, R6009) have no counterpart
@@ -59,6 +66,7 @@ void start_up() {
 }
 
 [[noreturn]] void normal_stop() {
+  settle_output();
   if (console_line_ender != nullptr) console_line_ender();
   platform::write_text(platform::standard_output, "Stop - Program terminated.\r\n");
   run_end(0);

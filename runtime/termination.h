@@ -12,6 +12,13 @@ void register_exit_handler(ExitHandler handler);
 // stop message.
 void set_console_line_ender(void (*ender)());
 
+// The record layer's way to finish output it has handed on but not yet
+// seen written: called before every report and before the stop message,
+// so that they come in the order the writes would have given. It may raise
+// a run-time error of its own.
+void set_output_settler(void (*settler)());
+void settle_output();
+
 // Start-up steps of the numeric and run-time services, in order: the
 // integer-divide trap, then the floating-point set-up with its check.
 void start_up();
