@@ -3,130 +3,109 @@
 #include <pthread.h>
 
 #include <array>
-#include <condition_variable>
+#include <atomic>
 #include <cstring>
-#include <mutex>
-#include <new>
 #include <thread>
 
 namespace floodeval::recordio {
 namespace {
 
-constexpr int queue_slots = 32;
+// One producer (the run) and one consumer (the writer thread) share a ring
+// of blocks; each side only ever moves its own counter.
+constexpr unsigned queue_slots = 128;
 // A sleeping writer is woken once this many blocks wait, not for each one:
 // a wake-up costs about as much as the write itself.
-constexpr int wake_at = 8;
+constexpr unsigned wake_at = 32;
 
 struct Writer {
-  std::mutex mutex;
-  std::condition_variable work;  // the thread waits here for blocks
-  std::condition_variable room;  // the run waits here for a slot, or for the queue to empty
   std::array<char, queue_slots * block_size> blocks;
   platform::Handle handles[queue_slots];
   void* owners[queue_slots];
-  int first = 0;
-  int count = 0;  // queued blocks, the one being written included
-  platform::WriteFailure failure = platform::WriteFailure::none;
+  std::atomic<unsigned> queued{0};   // blocks handed over, ever; moved by the run
+  std::atomic<unsigned> written{0};  // blocks taken off, ever; moved by the writer
+  // Set by the writer, with `failed_owner` before it; cleared by the run.
+  std::atomic<platform::WriteFailure> failure{platform::WriteFailure::none};
   void* failed_owner = nullptr;
   bool started = false;
-  // Each side wakes the other only when it is asleep.
-  bool writer_waiting = false;
-  bool run_waiting = false;
 };
 
 // Never destroyed: the thread may still be waiting on it when the process
 // ends.
 Writer& writer = *new Writer;
 
-// The run's own view: blocks were queued since the queue was last seen
-// empty. Read and written by the run only.
-bool pending = false;
-
 void write_blocks() {
-  std::unique_lock lock(writer.mutex);
+  unsigned taken = writer.written.load(std::memory_order_relaxed);
   for (;;) {
-    while (writer.count == 0) {
-      writer.writer_waiting = true;
-      writer.work.wait(lock);
-      writer.writer_waiting = false;
+    writer.queued.wait(taken, std::memory_order_acquire);
+    const unsigned available = writer.queued.load(std::memory_order_acquire);
+    while (taken != available) {
+      const unsigned slot = taken % queue_slots;
+      // Nothing behind a failed block is written: the rest are only taken off.
+      if (writer.failure.load(std::memory_order_relaxed) == platform::WriteFailure::none) {
+        const platform::WriteFailure result = platform::write_block(
+            writer.handles[slot], writer.blocks.data() + slot * block_size, block_size);
+        if (result != platform::WriteFailure::none) {
+          writer.failed_owner = writer.owners[slot];
+          writer.failure.store(result, std::memory_order_release);
+        }
+      }
+      ++taken;
+      writer.written.store(taken, std::memory_order_release);
+      writer.written.notify_one();
     }
-    const int slot = writer.first;
-    const platform::Handle handle = writer.handles[slot];
-    const char* block = writer.blocks.data() + slot * block_size;
-    lock.unlock();
-    const platform::WriteFailure result = platform::write_block(handle, block, block_size);
-    lock.lock();
-    writer.first = (writer.first + 1) % queue_slots;
-    --writer.count;
-    if (result != platform::WriteFailure::none) {
-      writer.failure = result;
-      writer.failed_owner = writer.owners[slot];
-      // Nothing behind a failed block is written.
-      writer.first = (writer.first + writer.count) % queue_slots;
-      writer.count = 0;
-    }
-    if (writer.run_waiting) writer.room.notify_one();
-  }
-}
-
-void wait_for_room(std::unique_lock<std::mutex>& lock, int most) {
-  while (writer.count > most) {
-    if (writer.writer_waiting) writer.work.notify_one();
-    writer.run_waiting = true;
-    writer.room.wait(lock);
-    writer.run_waiting = false;
   }
 }
 
 // A child of fork has no writer thread and must not write its parent's
 // blocks: it starts with an empty queue and a thread of its own on demand.
-void lock_for_fork() { writer.mutex.lock(); }
-void unlock_after_fork() { writer.mutex.unlock(); }
 void reset_in_child() {
-  new (&writer.mutex) std::mutex;
-  new (&writer.work) std::condition_variable;
-  new (&writer.room) std::condition_variable;
-  writer.first = 0;
-  writer.count = 0;
+  new (&writer.queued) std::atomic<unsigned>(0);
+  new (&writer.written) std::atomic<unsigned>(0);
+  writer.failure.store(platform::WriteFailure::none);
   writer.started = false;
-  writer.writer_waiting = false;
-  writer.run_waiting = false;
-  pending = false;
 }
 
 void start_writer() {
-  static const bool registered =
-      pthread_atfork(lock_for_fork, unlock_after_fork, reset_in_child) == 0;
+  static const bool registered = pthread_atfork(nullptr, nullptr, reset_in_child) == 0;
   (void)registered;
   std::thread(write_blocks).detach();
   writer.started = true;
 }
 
+// Waits until at most `most` handed-over blocks are still to be written.
+void wait_until_at_most(unsigned most) {
+  const unsigned queued = writer.queued.load(std::memory_order_relaxed);
+  unsigned done = writer.written.load(std::memory_order_acquire);
+  if (queued - done > most) writer.queued.notify_one();  // a sleeping writer must see them
+  while (queued - done > most) {
+    writer.written.wait(done, std::memory_order_acquire);
+    done = writer.written.load(std::memory_order_acquire);
+  }
+}
+
 }  // namespace
 
 void queue_block(platform::Handle handle, const char* block, void* owner) {
-  std::unique_lock lock(writer.mutex);
   // After a failure the run ends at the next settle; nothing more is written.
-  if (writer.failure != platform::WriteFailure::none) return;
-  wait_for_room(lock, queue_slots - 1);
-  const int slot = (writer.first + writer.count) % queue_slots;
+  if (writer.failure.load(std::memory_order_acquire) != platform::WriteFailure::none) return;
+  if (!writer.started) start_writer();
+  wait_until_at_most(queue_slots - 1);
+  const unsigned queued = writer.queued.load(std::memory_order_relaxed);
+  const unsigned slot = queued % queue_slots;
   std::memcpy(writer.blocks.data() + slot * block_size, block, block_size);
   writer.handles[slot] = handle;
   writer.owners[slot] = owner;
-  ++writer.count;
-  pending = true;
-  if (!writer.started) start_writer();
-  if (writer.writer_waiting && writer.count >= wake_at) writer.work.notify_one();
+  writer.queued.store(queued + 1, std::memory_order_release);
+  if ((queued + 1) % wake_at == 0) writer.queued.notify_one();
 }
 
 HeldFailure wait_for_blocks() {
-  if (!pending) return {};
-  std::unique_lock lock(writer.mutex);
-  wait_for_room(lock, 0);
-  pending = false;
-  HeldFailure held{writer.failure, writer.failed_owner};
-  writer.failure = platform::WriteFailure::none;
-  return held;
+  if (!writer.started) return {};
+  wait_until_at_most(0);
+  const platform::WriteFailure failure = writer.failure.load(std::memory_order_acquire);
+  if (failure == platform::WriteFailure::none) return {};
+  writer.failure.store(platform::WriteFailure::none, std::memory_order_relaxed);
+  return {failure, writer.failed_owner};
 }
 
 }  // namespace floodeval::recordio
