@@ -22,7 +22,7 @@
 
 namespace floodeval::runtime {
 
-#if defined(FLOODEVAL_SOFT_EXTENDED) || !FLOODEVAL_HAS_X87
+#if FLOODEVAL_USES_SOFT_EXTENDED
 using ExtendedBackend = SoftExtended;
 inline constexpr bool software_extended = true;
 #else

@@ -14,6 +14,14 @@
 #define FLOODEVAL_HAS_X87 0
 #endif
 
+// Which one `extended` uses: the software one where there is no x87, or
+// where the build asks for it.
+#if defined(FLOODEVAL_SOFT_EXTENDED) || !FLOODEVAL_HAS_X87
+#define FLOODEVAL_USES_SOFT_EXTENDED 1
+#else
+#define FLOODEVAL_USES_SOFT_EXTENDED 0
+#endif
+
 namespace floodeval::runtime {
 
 // Sign bit and 15-bit biased exponent, then the 64-bit significand with its
