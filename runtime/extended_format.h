@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 
 // The hardware backend exists where `long double` is the x87 format and the
 // x87 instructions can be reached.
@@ -32,6 +33,8 @@ struct ExtendedBits {
   std::uint64_t significand = 0;
   friend bool operator==(const ExtendedBits&, const ExtendedBits&) = default;
 };
+// As "3FFF:8000000000000000".
+std::ostream& operator<<(std::ostream& os, const ExtendedBits& b);
 
 // The three exceptions that end a run, in the order they are reported when
 // several are raised together.

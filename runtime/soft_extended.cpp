@@ -36,17 +36,19 @@ struct Rounded {
 };
 
 Rounded round_to(Format f, u128 m, int e) {
-  const int lead_exponent = e + 127 - clz128(m);
-  int ulp = std::max(lead_exponent, f.min_exponent) - f.precision + 1;
-  const int drop = ulp - e;
+  const int s = clz128(m);
+  const int lead_exponent = e + 127 - s;
+  // The bits to drop: below the precision when the result is normal, and
+  // more where it is subnormal.
+  const int drop = 128 - f.precision + std::max(0, f.min_exponent - lead_exponent);
+  const u128 n = m << s;  // the value is n × 2^(e − s)
+  int ulp = e - s + drop;
   u128 keep;
-  if (drop <= 0) {
-    keep = m << -drop;  // exact
-  } else if (drop > 128) {
+  if (drop > 128) {
     keep = 0;  // below half the smallest subnormal
   } else {
-    keep = drop == 128 ? 0 : m >> drop;
-    const u128 rest = drop == 128 ? m : m & ((u128{1} << drop) - 1);
+    keep = drop == 128 ? 0 : n >> drop;
+    const u128 rest = drop == 128 ? n : n & ((u128{1} << drop) - 1);
     const u128 half = u128{1} << (drop - 1);
     if (rest > half || (rest == half && (keep & 1) != 0)) ++keep;
   }
@@ -100,7 +102,10 @@ Value from_binary(Format f, std::uint64_t bits) {
   if (biased == 2 * f.max_exponent + 1) return non_finite(negative, fraction, fraction_bits);
   const int subnormal_exponent = f.min_exponent - fraction_bits;
   if (biased == 0) return exact(negative, fraction, subnormal_exponent);
-  return exact(negative, fraction | (std::uint64_t{1} << fraction_bits), subnormal_exponent + biased - 1);
+  // Normal in the narrower format: the same value with the leading bit
+  // made explicit and the exponent rebiased.
+  return {static_cast<std::uint16_t>((negative ? 0x8000 : 0) | (biased - f.max_exponent + soft_detail::extended_bias)),
+          (fraction | (std::uint64_t{1} << fraction_bits)) << (63 - fraction_bits)};
 }
 
 Checked<Value> add_magnitudes(Unpacked a, Unpacked b) {
@@ -154,8 +159,25 @@ int compare_magnitudes(Value a, Value b) {
 
 namespace soft_detail {
 Checked<Value> round_to_extended(bool negative, u128 m, int e) {
-  const Rounded r = round_to(extended_format, m, e);
-  return {encode_extended(negative, r), r.overflow ? Fault::overflow : Fault::none};
+  // The usual case first: a normal result, rounded at bit 64 of the
+  // normalized m (a sticky bit of m stays below bit 63 there, since the
+  // callers that fold one give an m of at least 2^125).
+  const int s = clz128(m);
+  int biased = e - s + 127 + extended_bias;
+  if (biased >= 1) {
+    const u128 n = m << s;
+    auto keep = static_cast<std::uint64_t>(n >> 64);
+    const auto rest = static_cast<std::uint64_t>(n);
+    if (rest > 0x8000000000000000u || (rest == 0x8000000000000000u && (keep & 1) != 0)) {
+      if (++keep == 0) {
+        keep = 0x8000000000000000u;
+        ++biased;
+      }
+    }
+    if (biased >= 0x7FFF) return {infinity(negative), Fault::overflow};
+    return {{static_cast<std::uint16_t>((negative ? 0x8000 : 0) | biased), keep}};
+  }
+  return {encode_extended(negative, round_to(extended_format, m, e))};
 }
 }  // namespace soft_detail
 

@@ -104,68 +104,153 @@ constexpr Wide ln2 = [] {
 }();
 constexpr Wide log2_e = reciprocal(ln2);
 
-// 1/(2j + 1): the series of atanh(s)/s in s², for |s| ≤ 0.1716 (s² < 2^-5):
-// 22 terms reach 2^-112.
-constexpr int atanh_terms = 22;
-constexpr std::array<Wide, atanh_terms> odd_reciprocals = [] {
-  std::array<Wide, atanh_terms> t{};
-  for (int j = 0; j < atanh_terms; ++j) t[j] = div_small(wide_integer(1), static_cast<std::uint32_t>(2 * j + 1));
-  return t;
-}();
-
-// 1/(j + 1)!: the series of (e^z − 1)/z, for 0 ≤ z ≤ ln(2)/2 < 2^-1.5:
-// 24 terms reach 2^-114.
-constexpr int expm1_terms = 24;
-constexpr std::array<Wide, expm1_terms> factorial_reciprocals = [] {
-  std::array<Wide, expm1_terms> t{};
-  Wide c = wide_integer(1);
-  for (int j = 0; j < expm1_terms; ++j) {
-    c = div_small(c, static_cast<std::uint32_t>(j + 1));
-    t[j] = c;
-  }
-  return t;
-}();
-
 template <std::size_t N>
-Wide horner(const std::array<Wide, N>& c, Wide x) {
+constexpr Wide horner(const std::array<Wide, N>& c, Wide x) {
   Wide p = c[N - 1];
   for (std::size_t j = N - 1; j-- > 0;) p = add_wide(mul_wide(p, x), c[j]);
   return p;
 }
+
+template <std::size_t N>
+constexpr std::array<Wide, N> reciprocals(int step, int first) {
+  std::array<Wide, N> t{};
+  for (std::size_t j = 0; j < N; ++j) {
+    t[j] = div_small(wide_integer(1), static_cast<std::uint32_t>(first + step * static_cast<int>(j)));
+  }
+  return t;
+}
+
+// 1/(j + 1)!, j = 0, 1, ...: the series of (e^z − 1)/z.
+template <std::size_t N>
+constexpr std::array<Wide, N> factorial_reciprocals() {
+  std::array<Wide, N> t{};
+  Wide c = wide_integer(1);
+  for (std::size_t j = 0; j < N; ++j) {
+    c = div_small(c, static_cast<std::uint32_t>(j + 1));
+    t[j] = c;
+  }
+  return t;
+}
+
+// The slow forms, for the tables below: ln y for y in [1/√2, √2] as
+// 2·atanh(s), s = (y − 1)/(y + 1), |s| ≤ 0.1716, where 22 terms of the
+// series in s² reach 2^-112; and e^z − 1 for 0 ≤ z ≤ ln(2)/2, where 24
+// terms reach 2^-114.
+constexpr Wide ln_slowly(Wide y) {
+  const Wide one = wide_integer(1);
+  const Wide s = mul_wide(add_wide(y, negated(one)), reciprocal(add_wide(y, one)));
+  Wide r = mul_wide(s, horner(reciprocals<22>(2, 1), mul_wide(s, s)));
+  if (r.sig != 0) ++r.exp;
+  return r;
+}
+constexpr Wide expm1_slowly(Wide z) { return mul_wide(z, horner(factorial_reciprocals<24>(), z)); }
+
+// The logarithm in two table steps. x = m × 2^k with m in [1, 2); the top
+// seven fraction bits of m pick r1 ≈ 1/m with twelve bits, so that
+// 1 + t1 = m·r1 is exact and |t1| < 2^-7; the next bits pick r2 ≈ 1/(1 + t1)
+// with 24 bits, and |t2| < 2^-14 for 1 + t2 = (1 + t1)·r2. Then
+// log2 x = k + log2(1/r1) + log2(1/r2) + log2(1 + t2). Where m ≥ √2 the
+// first table holds log2(1/r1) − 1 and k gains 1, so that no term near 1 in
+// size cancels against another near x = 1: there r1 is 1 or 1/2 exactly.
+constexpr int first_bits = 7;
+constexpr int first_scale = 12;  // r1 = R1 / 2^12
+constexpr int second_scale = 24;  // r2 = R2 / 2^24
+constexpr int second_step = 14;   // the second index counts t1 in 2^-14
+constexpr int second_reach = 130;  // |t1| · 2^14 stays below this
+
+struct LogEntry {
+  std::uint32_t r;  // R1 or R2
+  Wide log2_of_inverse;
+  int carry;  // 1 where the entry stands for log2(1/r1) − 1
+};
+
+constexpr std::array<LogEntry, 1 << first_bits> first_table = [] {
+  std::array<LogEntry, 1 << first_bits> t{};
+  constexpr std::uint64_t sqrt2_in_128ths = 53;  // 1 + 53.5/128 > √2
+  for (std::uint32_t j = 0; j < t.size(); ++j) {
+    // The middle of the interval of m, 1 + (j + 1/2)/128, except at the
+    // two ends next to 1.
+    const std::uint64_t middle = 256 + 2 * j + 1;  // in 256ths
+    auto r = static_cast<std::uint32_t>(((std::uint64_t{1} << (first_scale + 8)) + middle / 2) / middle);
+    if (j == 0) r = 1u << first_scale;
+    if (j == t.size() - 1) r = 1u << (first_scale - 1);
+    const int carry = j >= sqrt2_in_128ths ? 1 : 0;
+    // log2(1/r) − carry = −log2(r·2^carry), r·2^carry in [1/√2, √2].
+    const Wide y = wide(r, carry - first_scale);
+    t[j] = {r, negated(mul_wide(ln_slowly(y), log2_e)), carry};
+  }
+  return t;
+}();
+
+constexpr std::array<LogEntry, 2 * second_reach + 1> second_table = [] {
+  std::array<LogEntry, 2 * second_reach + 1> t{};
+  for (int i = -second_reach; i <= second_reach; ++i) {
+    // r2 = 1/(1 + i·2^-14), to 24 bits.
+    const std::uint64_t denominator = (std::uint64_t{1} << second_step) + static_cast<std::uint64_t>(i + (1 << 20)) -
+                                      (std::uint64_t{1} << 20);
+    const auto r = static_cast<std::uint32_t>(
+        ((std::uint64_t{1} << (second_scale + second_step)) + denominator / 2) / denominator);
+    t[static_cast<std::size_t>(i + second_reach)] = {r, negated(mul_wide(ln_slowly(wide(r, -second_scale)), log2_e)), 0};
+  }
+  return t;
+}();
+
+// (−1)^j/(j + 1): the series of ln(1 + t)/t; for |t| < 2^-14 nine terms
+// reach 2^-120.
+constexpr std::array<Wide, 9> log1p_series = [] {
+  std::array<Wide, 9> t = reciprocals<9>(1, 1);
+  for (std::size_t j = 1; j < t.size(); j += 2) t[j] = negated(t[j]);
+  return t;
+}();
+
+// The exponential in two table steps: a = j1/64 + j2/4096 + c with
+// 0 ≤ c < 2^-12, and 2^a − 1 = e12 + (1 + e12)(2^c − 1), e12 = e1 + e2 +
+// e1·e2 from the tabled e1 = 2^(j1/64) − 1 and e2 = 2^(j2/4096) − 1: a sum
+// of positive terms, with nothing to cancel. 2^c − 1 = e^z − 1 with
+// z = c·ln 2 < 2^-12.5, where nine terms reach 2^-118.
+constexpr std::array<Wide, 33> exp_first_table = [] {
+  std::array<Wide, 33> t{};
+  for (std::size_t j = 0; j < t.size(); ++j) t[j] = expm1_slowly(mul_wide(wide(j, -6), ln2));
+  return t;
+}();
+constexpr std::array<Wide, 64> exp_second_table = [] {
+  std::array<Wide, 64> t{};
+  for (std::size_t j = 0; j < t.size(); ++j) t[j] = expm1_slowly(mul_wide(wide(j, -12), ln2));
+  return t;
+}();
+constexpr std::array<Wide, 9> expm1_series = factorial_reciprocals<9>();
 
 Value round_wide(Wide w) {
   if (w.sig == 0) return soft_detail::signed_zero(w.negative);
   return soft_detail::round_to_extended(w.negative, w.sig, w.exp - 127).value;
 }
 
-// √2 × 2^63, rounded up: the significands above it are halved so that the
-// logarithm's argument lies in [1/√2, √2].
-constexpr std::uint64_t sqrt2_significand = 0xB504F333F9DE6485;
-
 }  // namespace
 
 Value SoftExtended::log2_times(Value x, std::int32_t n) {
-  soft_detail::Unpacked u = soft_detail::unpack(x);
+  const soft_detail::Unpacked u = soft_detail::unpack(x);
   const int s = std::countl_zero(u.significand);
   const std::uint64_t sig = u.significand << s;
-  // x = m × 2^k with m = sig/2^63 in [1, 2), then taken into [1/√2, √2]
-  // so that log2 m has no cancellation against k near x = 1.
-  int k = u.exponent - s + 63;
-  Wide t;  // m − 1, exact
-  Wide m_plus_1;
-  if (sig > sqrt2_significand) {
-    ++k;
-    t = wide((u128{1} << 64) - sig, -64, true);  // (sig − 2^64)/2^64
-    m_plus_1 = wide(u128{sig} + (u128{1} << 64), -64);
-  } else {
-    t = wide(sig - (std::uint64_t{1} << 63), -63);
-    m_plus_1 = wide(u128{sig} + (u128{1} << 63), -63);
-  }
-  // ln m = 2·atanh(s) with s = (m − 1)/(m + 1).
-  const Wide ratio = mul_wide(t, reciprocal(m_plus_1));
-  Wide ln_m = mul_wide(ratio, horner(odd_reciprocals, mul_wide(ratio, ratio)));
-  ++ln_m.exp;
-  const Wide log2_x = add_wide(wide_integer(k), mul_wide(ln_m, log2_e));
+  const LogEntry& first = first_table[(sig >> (63 - first_bits)) & ((1u << first_bits) - 1)];
+  const int k = u.exponent - s + 63 + first.carry;
+  // 1 + t1 = sig·R1 / 2^75, exact.
+  const u128 p1 = u128{sig} * first.r;
+  const u128 one1 = u128{1} << (63 + first_scale);
+  const bool t1_negative = p1 < one1;
+  const u128 t1 = t1_negative ? one1 - p1 : p1 - one1;
+  // The index: t1 in units of 2^-14, rounded.
+  const int shift1 = 63 + first_scale - second_step;
+  auto steps = static_cast<int>((t1 + (u128{1} << (shift1 - 1))) >> shift1);
+  if (t1_negative) steps = -steps;
+  const LogEntry& second = second_table[static_cast<std::size_t>(steps + second_reach)];
+  // 1 + t2 = (1 + t1)·R2 / 2^24, exact in 100 bits.
+  const u128 p2 = p1 * second.r;
+  const u128 one2 = one1 << second_scale;
+  const bool t2_negative = p2 < one2;
+  const Wide t2 = wide(t2_negative ? one2 - p2 : p2 - one2, -(63 + first_scale + second_scale), t2_negative);
+  const Wide log2_1p = mul_wide(mul_wide(t2, horner(log1p_series, t2)), log2_e);
+  const Wide log2_x = add_wide(add_wide(wide_integer(k), first.log2_of_inverse),
+                               add_wide(second.log2_of_inverse, log2_1p));
   Wide y = mul_wide(log2_x, wide_integer(n));
   // log2 1 is +0, so the product is a zero with the sign of n.
   if (y.sig == 0) y.negative = n < 0;
@@ -175,8 +260,24 @@ Value SoftExtended::log2_times(Value x, std::int32_t n) {
 Value SoftExtended::exp2_minus_one(Value f) {
   if (is_zero(f)) return f;
   const soft_detail::Unpacked u = soft_detail::unpack(f);
-  const Wide z = mul_wide(wide(u.significand, u.exponent, u.negative), ln2);
-  return round_wide(mul_wide(z, horner(factorial_reciprocals, z)));
+  Wide e12;
+  Wide c;
+  if (u.exponent < -64 - 12) {
+    c = wide(u.significand, u.exponent);  // below 2^-12: no table step
+  } else {
+    // f as a fixed-point fraction of 127 bits: exact, since here f's last
+    // bit is 2^-76 or above, and f ≤ 1/2.
+    const u128 a = u128{u.significand} << (127 + u.exponent);
+    const auto j1 = static_cast<std::size_t>(a >> (127 - 6));
+    const auto j2 = static_cast<std::size_t>((a >> (127 - 12)) & 63);
+    c = wide(a & ((u128{1} << (127 - 12)) - 1), -127);
+    const Wide e1 = exp_first_table[j1];
+    const Wide e2 = exp_second_table[j2];
+    e12 = add_wide(add_wide(e1, e2), mul_wide(e1, e2));
+  }
+  const Wide z = mul_wide(c, ln2);
+  const Wide em = mul_wide(z, horner(expm1_series, z));
+  return round_wide(add_wide(e12, mul_wide(add_wide(wide_integer(1), e12), em)));
 }
 
 Value SoftExtended::round_to_integer(Value y) {

@@ -23,12 +23,6 @@
 
 namespace floodeval::runtime {
 
-void PrintTo(const ExtendedBits& b, std::ostream* os) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%04X:%016" PRIX64, b.sign_exponent, b.significand);
-  *os << text;
-}
-
 namespace {
 
 using Soft = SoftExtended;
