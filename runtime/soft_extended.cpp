@@ -22,6 +22,7 @@ struct Format {
   int precision;
   int min_exponent;
   int max_exponent;
+  constexpr int exponent_bits() const { return static_cast<int>(std::bit_width(static_cast<unsigned>(2 * max_exponent + 1))); }
 };
 constexpr Format extended_format{64, -16382, 16383};
 constexpr Format double_format{53, -1022, 1023};
@@ -73,7 +74,7 @@ Value encode_extended(bool negative, Rounded r) {
 std::uint64_t encode_binary(Format f, bool negative, Rounded r) {
   const int fraction_bits = f.precision - 1;
   const int bias = f.max_exponent;
-  const int exponent_bits = std::bit_width(static_cast<unsigned>(2 * bias + 1));
+  const int exponent_bits = f.exponent_bits();
   const std::uint64_t sign = negative ? std::uint64_t{1} << (fraction_bits + exponent_bits) : 0;
   if (r.overflow) return sign | (static_cast<std::uint64_t>(2 * bias + 1) << fraction_bits);
   const std::uint64_t top = std::uint64_t{1} << fraction_bits;
@@ -95,7 +96,7 @@ Value non_finite(bool negative, std::uint64_t fraction, int fraction_bits) {
 // The bits of a double or single, widened exactly.
 Value from_binary(Format f, std::uint64_t bits) {
   const int fraction_bits = f.precision - 1;
-  const int exponent_bits = std::bit_width(static_cast<unsigned>(2 * f.max_exponent + 1));
+  const int exponent_bits = f.exponent_bits();
   const bool negative = (bits >> (fraction_bits + exponent_bits)) != 0;
   const auto biased = static_cast<int>((bits >> fraction_bits) & ((1u << exponent_bits) - 1));
   const std::uint64_t fraction = bits & ((std::uint64_t{1} << fraction_bits) - 1);

@@ -1,8 +1,9 @@
 // The software backend's steps of the power operation. The logarithm and
 // the exponential are computed in a working precision of 128 bits (their
-// error stays near 2^-120, relative) and rounded once to extended, so that
-// they agree with the x87's FYL2X and F2XM1 to the last bit except where
-// the exact value lies within that error of a rounding boundary.
+// error stays near 2^-115, relative) and rounded once to extended: the
+// correctly rounded result unless the exact value lies within that error
+// of a rounding boundary. The x87's FYL2X and F2XM1 are good to about one
+// unit in the last place, so now and then the two differ in the last bit.
 #include <array>
 #include <bit>
 
@@ -81,7 +82,7 @@ constexpr Wide div_small(Wide a, std::uint32_t d) {
 }
 
 // 1/a by Newton's iteration from a double's quotient: an error of 2^-52,
-// then 2^-104, then the working precision.
+// then 2^-104, then the working precision. For the tables only.
 constexpr Wide reciprocal(Wide a) {
   const double top = static_cast<double>(static_cast<std::uint64_t>(a.sig >> 64)) * 0x1p-63;
   const auto start = static_cast<std::uint64_t>((1.0 / top) * 0x1p63);

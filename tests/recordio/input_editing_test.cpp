@@ -370,7 +370,9 @@ Natural power_of_ten(int t) {
   return n;
 }
 
-int bit_length(const Natural& n) { return 32 * static_cast<int>(n.size() - 1) + std::bit_width(n.back()); }
+int bit_length(const Natural& n) {
+  return 32 * static_cast<int>(n.size() - 1) + static_cast<int>(std::bit_width(n.back()));
+}
 bool bit(const Natural& n, int i) { return (n[static_cast<std::size_t>(i / 32)] >> (i % 32) & 1) != 0; }
 
 // q × 2^e with q's bits beyond the 64 kept folded into `sticky`, rounded to
