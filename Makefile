@@ -38,6 +38,32 @@ fuzz:
 	tests/fuzz/run.sh $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
 # --- software extended backend and the cross build
+# `make test-soft`: the whole suite with the software extended backend on
+# this machine, the differential test against the x87 included.
+# `make test-arm`: a cross build for 64-bit ARM Linux, with GoogleTest built
+# for it from the system's sources; the tests run under qemu-user. The
+# example and install checks run the program from CMake scripts, which
+# cannot go through the emulator, and are left out there.
+ARM_BUILD ?= build-arm
+ARM_PACKAGES = g++-aarch64-linux-gnu qemu-user googletest
+ARM_TOOLCHAIN = $(CURDIR)/cmake/aarch64-linux-gnu.cmake
+
+.PHONY: test-soft test-arm
+test-soft:
+	$(MAKE) test BUILD=build-soft CMAKE_FLAGS="-DFLOODEVAL_SOFT_EXTENDED=ON $(CMAKE_FLAGS)"
+
+test-arm:
+	@missing=""; for p in $(ARM_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+	if [ -n "$$missing" ]; then \
+	  apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; \
+	fi
+	cmake -S /usr/src/googletest -B $(ARM_BUILD)/googletest -DCMAKE_TOOLCHAIN_FILE=$(ARM_TOOLCHAIN) \
+	  -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF -DCMAKE_INSTALL_PREFIX=$(CURDIR)/$(ARM_BUILD)/googletest/install
+	cmake --build $(ARM_BUILD)/googletest -j $(JOBS) --target install
+	cmake -S . -B $(ARM_BUILD)/floodeval -DCMAKE_TOOLCHAIN_FILE=$(ARM_TOOLCHAIN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DGTest_DIR=$(CURDIR)/$(ARM_BUILD)/googletest/install/lib/cmake/GTest $(CMAKE_FLAGS)
+	cmake --build $(ARM_BUILD)/floodeval -j $(JOBS)
+	cd $(ARM_BUILD)/floodeval && ctest --output-on-failure -j $(JOBS) -E '^(example|install)[.]'
 
 # --- benchmarks
 # Microbenchmarks of the hot paths, then the whole run against the

@@ -1,4 +1,5 @@
 // x87 control word, the SIGFPE trap for integer division, process exit.
+// Only x86 has either of the first two.
 #include "platform/machine.h"
 
 #include <csignal>
@@ -27,19 +28,25 @@ bool has_x87_extended() {
          std::numeric_limits<long double>::max_exponent == 16384;
 }
 
-#if defined(__x86_64__) || defined(__i386__)
+#if FLOODEVAL_HAS_FPU_CONTROL_WORD
 std::uint16_t read_fpu_control_word() {
   std::uint16_t word;
   __asm__ volatile("fnstcw %0" : "=m"(word));
   return word;
 }
 void load_fpu_control_word(std::uint16_t word) { __asm__ volatile("fldcw %0" : : "m"(word)); }
-#else
-std::uint16_t read_fpu_control_word() { return 0; }
-void load_fpu_control_word(std::uint16_t) {}
 #endif
 
+bool integer_division_traps() {
+#if defined(__x86_64__) || defined(__i386__)
+  return true;
+#else
+  return false;
+#endif
+}
+
 void install_integer_divide_trap(void (*handler)()) {
+  if (!integer_division_traps()) return;
   divide_handler = handler;
   struct sigaction action {};
   action.sa_sigaction = on_sigfpe;

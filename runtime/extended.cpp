@@ -1,18 +1,21 @@
 #include "runtime/extended.h"
 
+#include <cinttypes>
+#include <cstdio>
+#include <ostream>
+
 namespace floodeval::runtime {
 
+std::ostream& operator<<(std::ostream& os, const ExtendedBits& b) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%04X:%016" PRIX64, b.sign_exponent, b.significand);
+  return os << text;
+}
+
 std::int32_t truncating_conversion(extended x) {
-  long double v = x.native();
-  // 2^63 is exact in extended; everything strictly inside fits an int64.
-  if (!(v > -0x1p63L && v < 0x1p63L)) {
-    // -2^63 itself is representable as an int64 and converts.
-    if (v != -0x1p63L) floating_point_error(FloatingPointException::invalid);
-  }
-  // The conversion itself truncates toward zero, whatever the run's
-  // rounding setting, so no control-word change is needed here.
-  auto wide = static_cast<std::int64_t>(v);
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(wide)));
+  const Checked<std::int64_t> wide = extended::Backend::to_int64_toward_zero(x.backend_value());
+  check_fault(wide.fault);
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(wide.value)));
 }
 
 }  // namespace floodeval::runtime

@@ -6,77 +6,99 @@
 // operation tests its own result before handing it out, so a faulting
 // value is never stored or printed. No operand is ever infinite or NaN,
 // since the operation that would make one has already ended the run.
+//
+// Two backends give the same results bit for bit: the x87 itself
+// (x87_extended.h) where `long double` is its format, and the integer
+// arithmetic of soft_extended.h elsewhere, or everywhere when the build
+// sets FLOODEVAL_SOFT_EXTENDED.
 #pragma once
 
-#include <cmath>
 #include <cstdint>
 
+#include "runtime/extended_format.h"
 #include "runtime/math_errors.h"
+#include "runtime/soft_extended.h"
+#include "runtime/x87_extended.h"
 
 namespace floodeval::runtime {
 
+#if FLOODEVAL_USES_SOFT_EXTENDED
+using ExtendedBackend = SoftExtended;
+inline constexpr bool software_extended = true;
+#else
+using ExtendedBackend = X87Extended;
+inline constexpr bool software_extended = false;
+#endif
+
+// Ends the run with the report of a fault; returns when there is none.
+inline void check_fault(Fault fault) {
+  switch (fault) {
+    case Fault::none: return;
+    case Fault::invalid: floating_point_error(FloatingPointException::invalid);
+    case Fault::divide_by_zero: floating_point_error(FloatingPointException::divide_by_zero);
+    case Fault::overflow: floating_point_error(FloatingPointException::overflow);
+  }
+}
+
 class extended {
  public:
-  constexpr extended() = default;
+  using Backend = ExtendedBackend;
+
+  extended() = default;
 
   // Exact loads.
-  static constexpr extended from_single(float v) { return extended(static_cast<long double>(v)); }
-  static constexpr extended from_integer(std::int32_t v) {
-    return extended(static_cast<long double>(v));
-  }
-  static constexpr extended from_double(double v) { return extended(static_cast<long double>(v)); }
+  static extended from_single(float v) { return extended(Backend::from_float(v)); }
+  static extended from_integer(std::int32_t v) { return extended(Backend::from_int32(v)); }
+  static extended from_double(double v) { return extended(Backend::from_double(v)); }
   // significand × 2^exponent, exact for any 64-bit significand.
   static extended from_parts(std::uint64_t significand, int exponent) {
-    return extended(std::ldexp(static_cast<long double>(significand), exponent));
+    return extended(Backend::from_parts(significand, exponent));
   }
 
-  // The hardware value; for the backend's own helpers and for tests.
-  static constexpr extended from_native(long double v) { return extended(v); }
-  constexpr long double native() const { return v_; }
+  // The 80-bit layout on either backend: exact values for tables and tests.
+  static extended from_bits(ExtendedBits b) { return extended(Backend::from_bits(b)); }
+  ExtendedBits bits() const { return Backend::bits_of(v_); }
 
-  friend extended operator+(extended a, extended b) { return checked(a.v_ + b.v_); }
-  friend extended operator-(extended a, extended b) { return checked(a.v_ - b.v_); }
-  friend extended operator*(extended a, extended b) { return checked(a.v_ * b.v_); }
-  friend extended operator/(extended a, extended b) {
-    if (b.v_ == 0.0L) {
-      floating_point_error(a.v_ == 0.0L ? FloatingPointException::invalid
-                                        : FloatingPointException::divide_by_zero);
-    }
-    return checked(a.v_ / b.v_);
-  }
-  friend extended operator-(extended a) { return extended(-a.v_); }
+  // The backend's own value, for the power operation.
+  static extended from_backend(Backend::Value v) { return extended(v); }
+  Backend::Value backend_value() const { return v_; }
 
-  friend bool operator==(extended a, extended b) { return a.v_ == b.v_; }
-  friend bool operator<(extended a, extended b) { return a.v_ < b.v_; }
-  friend bool operator<=(extended a, extended b) { return a.v_ <= b.v_; }
-  friend bool operator>(extended a, extended b) { return a.v_ > b.v_; }
-  friend bool operator>=(extended a, extended b) { return a.v_ >= b.v_; }
+  friend extended operator+(extended a, extended b) { return checked(Backend::add(a.v_, b.v_)); }
+  friend extended operator-(extended a, extended b) { return checked(Backend::sub(a.v_, b.v_)); }
+  friend extended operator*(extended a, extended b) { return checked(Backend::mul(a.v_, b.v_)); }
+  friend extended operator/(extended a, extended b) { return checked(Backend::div(a.v_, b.v_)); }
+  friend extended operator-(extended a) { return extended(Backend::negate(a.v_)); }
 
-  bool is_zero() const { return v_ == 0.0L; }
-  bool is_negative() const { return std::signbit(v_); }
+  friend bool operator==(extended a, extended b) { return Backend::compare(a.v_, b.v_) == 0; }
+  friend bool operator<(extended a, extended b) { return Backend::compare(a.v_, b.v_) < 0; }
+  friend bool operator<=(extended a, extended b) { return Backend::compare(a.v_, b.v_) <= 0; }
+  friend bool operator>(extended a, extended b) { return Backend::compare(a.v_, b.v_) > 0; }
+  friend bool operator>=(extended a, extended b) { return Backend::compare(a.v_, b.v_) >= 0; }
+
+  bool is_zero() const { return Backend::is_zero(v_); }
+  bool is_negative() const { return Backend::is_negative(v_); }
 
   // Rounds to double, to nearest, ties to even; no range check (the real
   // conversion does its own).
-  double to_double() const { return static_cast<double>(v_); }
+  double to_double() const { return Backend::to_double(v_); }
 
  private:
-  constexpr explicit extended(long double v) : v_(v) {}
+  explicit extended(Backend::Value v) : v_(v) {}
 
-  static extended checked(long double r) {
-    if (std::isinf(r)) floating_point_error(FloatingPointException::overflow);
-    if (std::isnan(r)) floating_point_error(FloatingPointException::invalid);
-    return extended(r);
+  static extended checked(Checked<Backend::Value> r) {
+    check_fault(r.fault);
+    return extended(r.value);
   }
 
-  long double v_ = 0.0L;
+  Backend::Value v_{};
 };
 
 // Assignment to a real item: rounds to single, to nearest, ties to even.
 // A value beyond the single range is the overflow exception.
 inline float store_single(extended x) {
-  float r = static_cast<float>(x.native());
-  if (std::isinf(r)) floating_point_error(FloatingPointException::overflow);
-  return r;
+  const Checked<float> r = extended::Backend::to_single(x.backend_value());
+  check_fault(r.fault);
+  return r.value;
 }
 
 // Truncates toward zero through a 64-bit integer and keeps the low 32

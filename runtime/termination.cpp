@@ -5,6 +5,7 @@
 
 #include "platform/console.h"
 #include "platform/machine.h"
+#include "runtime/extended_format.h"
 #include "runtime/runtime_error.h"
 
 namespace floodeval::runtime {
@@ -19,6 +20,7 @@ void (*console_line_ender)() = nullptr;
 void (*output_settler)() = nullptr;
 RunEndHook run_end_hook = nullptr;
 
+#if !FLOODEVAL_USES_SOFT_EXTENDED
 std::uint16_t saved_control_word = 0;
 bool control_word_loaded = false;
 
@@ -27,6 +29,7 @@ bool control_word_loaded = false;
 // each result, which never lets a faulting value through; a hardware trap
 // would fire one instruction late, inside whatever came next.
 constexpr std::uint16_t hardware_control_word = arithmetic_control_word | 0x000D;
+#endif
 
 [[noreturn]] void on_integer_divide() {
   report_startup_error(StartupError::integer_divide_by_zero);
@@ -55,6 +58,7 @@ void start_up() {
   // here: the operating system sets up the process before we run, and a
   // process it cannot set up never starts.
   platform::install_integer_divide_trap(on_integer_divide);
+#if !FLOODEVAL_USES_SOFT_EXTENDED
   if (!platform::has_x87_extended()) {
     report_startup_error(StartupError::floating_point_not_loaded);
     platform::restore_integer_divide_trap();
@@ -63,6 +67,9 @@ void start_up() {
   saved_control_word = platform::read_fpu_control_word();
   platform::load_fpu_control_word(hardware_control_word);
   control_word_loaded = true;
+#endif
+  // The software backend is the extended arithmetic itself, present on
+  // every machine: there is nothing to check and no control word to load.
 }
 
 [[noreturn]] void normal_stop() {
@@ -82,10 +89,12 @@ void start_up() {
   }
   running_handler = -1;
   exit_handler_count = 0;
+#if !FLOODEVAL_USES_SOFT_EXTENDED
   if (control_word_loaded) {
     platform::load_fpu_control_word(saved_control_word);
     control_word_loaded = false;
   }
+#endif
   platform::restore_integer_divide_trap();
   if (run_end_hook != nullptr) run_end_hook(status);
   platform::exit_process(status);

@@ -352,51 +352,141 @@ TEST(CharacterFieldReader, ShortTitleCardGivesBlankWords) {
   EXPECT_EQ(words, "END" + std::string(77, ' '));
 }
 
-constexpr bool x87_extended = std::numeric_limits<long double>::digits == 64;
+// A natural number in 32-bit limbs, least significant first: just enough
+// to round powers of ten to extended exactly.
+using Natural = std::vector<std::uint32_t>;
 
-long double parse_extended(const std::string& text) { return std::strtold(text.c_str(), nullptr); }
+Natural power_of_ten(int t) {
+  Natural n{1};
+  for (int i = 0; i < t; ++i) {
+    std::uint64_t carry = 0;
+    for (std::uint32_t& limb : n) {
+      const std::uint64_t v = std::uint64_t{limb} * 10 + carry;
+      limb = static_cast<std::uint32_t>(v);
+      carry = v >> 32;
+    }
+    if (carry != 0) n.push_back(static_cast<std::uint32_t>(carry));
+  }
+  return n;
+}
+
+int bit_length(const Natural& n) {
+  return 32 * static_cast<int>(n.size() - 1) + static_cast<int>(std::bit_width(n.back()));
+}
+bool bit(const Natural& n, int i) { return (n[static_cast<std::size_t>(i / 32)] >> (i % 32) & 1) != 0; }
+
+// q × 2^e with q's bits beyond the 64 kept folded into `sticky`, rounded to
+// nearest, ties to even: the extended value as sign/exponent and significand.
+runtime::ExtendedBits round_to_extended(unsigned __int128 q, int e, bool sticky) {
+  const auto high = static_cast<std::uint64_t>(q >> 64);
+  const int shift = high != 0 ? 64 - std::countl_zero(high) : -std::countl_zero(static_cast<std::uint64_t>(q));
+  if (shift <= 0) return {static_cast<std::uint16_t>(e + shift + 63 + 16383), static_cast<std::uint64_t>(q) << -shift};
+  std::uint64_t keep = static_cast<std::uint64_t>(q >> shift);
+  const unsigned __int128 rest = q & ((static_cast<unsigned __int128>(1) << shift) - 1);
+  const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+  e += shift;
+  if (rest > half || (rest == half && (sticky || (keep & 1) != 0))) {
+    if (++keep == 0) {
+      keep = 0x8000000000000000;
+      ++e;
+    }
+  }
+  return {static_cast<std::uint16_t>(e + 63 + 16383), keep};
+}
+
+// The extended value nearest to 10^t, |t| < 512: the leading bits of 10^t,
+// or of 2^k / 10^-t by long division, and the rest as a sticky bit.
+runtime::ExtendedBits nearest_power_of_ten(int t) {
+  const Natural d = power_of_ten(t < 0 ? -t : t);
+  const int length = bit_length(d);
+  unsigned __int128 q = 0;
+  bool sticky = false;
+  if (t >= 0) {
+    const int top = length < 100 ? length : 100;
+    for (int i = length - 1; i >= length - top; --i) q = q << 1 | (bit(d, i) ? 1 : 0);
+    for (int i = length - top - 1; i >= 0; --i) sticky = sticky || bit(d, i);
+    return round_to_extended(q, length - top, sticky);
+  }
+  // 2^k / d with k = length + 99 has 100 bits; r runs through 2^j mod d.
+  const int k = length + 99;
+  Natural r{1};
+  for (int j = 0; j <= k; ++j) {
+    if (j > 0) {
+      std::uint32_t carry = 0;
+      for (std::uint32_t& limb : r) {
+        const std::uint32_t next = limb >> 31;
+        limb = limb << 1 | carry;
+        carry = next;
+      }
+      if (carry != 0) r.push_back(carry);
+    }
+    Natural difference = r;
+    bool borrow = false;
+    bool at_least_d = r.size() >= d.size();
+    if (at_least_d) {
+      for (std::size_t i = 0; i < r.size(); ++i) {
+        const std::uint64_t sub = std::uint64_t{i < d.size() ? d[i] : 0} + (borrow ? 1 : 0);
+        borrow = r[i] < sub;
+        difference[i] = static_cast<std::uint32_t>(r[i] - sub);
+      }
+      at_least_d = !borrow;
+    }
+    if (at_least_d) {
+      r = difference;
+      while (r.size() > 1 && r.back() == 0) r.pop_back();
+    }
+    q = q << 1 | (at_least_d ? 1 : 0);
+  }
+  sticky = !(r.size() == 1 && r[0] == 0);
+  return round_to_extended(q, -k, sticky);
+}
+
+runtime::extended power_of_ten_value(int t) { return runtime::extended::from_bits(nearest_power_of_ten(t)); }
 
 TEST(DecimalScaling, EveryFactorIsTheNearestExtended) {
-  if (!x87_extended) GTEST_SKIP() << "long double is not the x87 format";
   // With M = 1 and a single non-zero octal digit, the result is the factor.
   for (int sign : {1, -1}) {
     for (int n = 0, position = 1; n < 3; ++n, position *= 8) {
       for (int k = 1; k <= 7; ++k) {
         const int t = sign * k * position;
-        const std::string text = "1e" + std::to_string(t);
-        EXPECT_EQ(scale_by_power_of_ten(1, t).native(), parse_extended(text)) << text;
+        EXPECT_EQ(scale_by_power_of_ten(1, t).bits(), nearest_power_of_ten(t)) << "1e" << t;
       }
     }
   }
+  // The rounding itself: 10^-1 rounds up, 10^-2 down; 10^27 is exact.
+  EXPECT_EQ(nearest_power_of_ten(-1), (runtime::ExtendedBits{0x3FFB, 0xCCCCCCCCCCCCCCCD}));
+  EXPECT_EQ(nearest_power_of_ten(-2), (runtime::ExtendedBits{0x3FF8, 0xA3D70A3D70A3D70A}));
+  EXPECT_EQ(nearest_power_of_ten(27), (runtime::ExtendedBits{0x4058, 0xCECB8F27F4200F3A}));
 }
 
 TEST(DecimalScaling, ExactProductsCombineThePositions) {
-  if (!x87_extended) GTEST_SKIP() << "long double is not the x87 format";
-  EXPECT_EQ(scale_by_power_of_ten(0, 100).native(), 0.0L);
-  EXPECT_EQ(scale_by_power_of_ten(123, 0).native(), 123.0L);
-  EXPECT_EQ(scale_by_power_of_ten(1, 17).native(), 1e17L);  // 10^1 × 10^16
-  EXPECT_EQ(scale_by_power_of_ten(3, 26).native(), 3e26L);  // 10^2 × 10^24, exact
-  EXPECT_EQ(scale_by_power_of_ten(999999999999999999, 0).native(), 999999999999999999.0L);
+  using runtime::extended;
+  EXPECT_EQ(scale_by_power_of_ten(0, 100).bits(), extended::from_integer(0).bits());
+  EXPECT_EQ(scale_by_power_of_ten(123, 0).bits(), extended::from_integer(123).bits());
+  EXPECT_EQ(scale_by_power_of_ten(1, 17).bits(), nearest_power_of_ten(17));  // 10^1 × 10^16
+  EXPECT_EQ(scale_by_power_of_ten(3, 26).bits(),
+            extended::from_parts(3 * 1490116119384765625, 26).bits());  // 10^2 × 10^24, exact: 3 × 5^26 × 2^26
+  EXPECT_EQ(scale_by_power_of_ten(999999999999999999, 0).bits(),
+            extended::from_parts(999999999999999999, 0).bits());
 }
 
 struct ScalingCase {
   std::uint64_t m;
   int t;
-  std::vector<const char*> factors;  // in the order they are applied
+  std::vector<int> factors;  // powers of ten, in the order they are applied
 };
 
 TEST(DecimalScaling, EachProductIsRounded) {
-  if (!x87_extended) GTEST_SKIP() << "long double is not the x87 format";
   const ScalingCase cases[] = {
-      {123450000000000000, -15, {"1e-7", "1e-8"}},
-      {123450000000000000, -346, {"1e-2", "1e-24", "1e-320"}},
-      {999999999999999999, 314, {"1e2", "1e56", "1e256"}},
-      {314159265358979323, 73, {"1e1", "1e8", "1e64"}},
+      {123450000000000000, -15, {-7, -8}},
+      {123450000000000000, -346, {-2, -24, -320}},
+      {999999999999999999, 314, {2, 56, 256}},
+      {314159265358979323, 73, {1, 8, 64}},
   };
   for (const auto& c : cases) {
-    long double expected = static_cast<long double>(c.m);
-    for (const char* factor : c.factors) expected = expected * parse_extended(factor);
-    EXPECT_EQ(scale_by_power_of_ten(c.m, c.t).native(), expected) << c.m << " t=" << c.t;
+    runtime::extended expected = runtime::extended::from_parts(c.m, 0);
+    for (int factor : c.factors) expected = expected * power_of_ten_value(factor);
+    EXPECT_EQ(scale_by_power_of_ten(c.m, c.t).bits(), expected.bits()) << c.m << " t=" << c.t;
   }
 }
 

@@ -1,5 +1,6 @@
 // The numeric model: the power operation, the truncating conversion and
-// the arithmetic failures with their reports and exit statuses.
+// the arithmetic failures with their reports and exit statuses, on the
+// backend this build uses.
 #include <bit>
 #include <cfloat>
 #include <cmath>
@@ -13,50 +14,65 @@
 namespace floodeval::runtime {
 namespace {
 
-extended ext(long double v) { return extended::from_native(v); }
+extended ext(double v) { return extended::from_double(v); }
+extended bits(std::uint16_t sign_exponent, std::uint64_t significand) {
+  return extended::from_bits({sign_exponent, significand});
+}
+// The largest extended value, and the largest below 80.
+const extended largest = bits(0x7FFE, 0xFFFFFFFFFFFFFFFF);
+const extended just_below_80 = bits(0x4005, 0x9FFFFFFFFFFFFFFF);
 
 TEST(PowerOperation, ExactCases) {
   struct Case {
-    long double base;
+    double base;
     std::int32_t n;
-    long double expected;
+    double expected;
   };
   const Case cases[] = {
-      {0.0L, 0, 1.0L},  {0.0L, 3, 0.0L},    {5.0L, 0, 1.0L},     {1.0L, 7, 1.0L},
-      {1.0L, -80, 1.0L}, {-2.0L, 3, -8.0L}, {-2.0L, 2, 4.0L},    {2.0L, 10, 1024.0L},
-      {2.0L, -2, 0.25L}, {0.5L, 3, 0.125L}, {1.5L, -30000, 0.0L},
+      {0.0, 0, 1.0},  {0.0, 3, 0.0},    {5.0, 0, 1.0},     {1.0, 7, 1.0},
+      {1.0, -80, 1.0}, {-2.0, 3, -8.0}, {-2.0, 2, 4.0},    {2.0, 10, 1024.0},
+      {2.0, -2, 0.25}, {0.5, 3, 0.125}, {1.5, -30000, 0.0}, {-0.5, -3, -8.0},
   };
   for (const Case& c : cases) {
-    long double r = power_operation(ext(c.base), c.n).native();
-    EXPECT_EQ(r, c.expected) << c.base << "**" << c.n;
-    EXPECT_FALSE(std::signbit(r) && c.expected == 0.0L) << c.base << "**" << c.n;
+    const extended r = power_operation(ext(c.base), c.n);
+    EXPECT_EQ(r.bits(), ext(c.expected).bits()) << c.base << "**" << c.n;
   }
+  // A subnormal base counts as zero. Scaled exactly: 2^-16000 is normal,
+  // 2^-16383 subnormal, and 2^-17000 is below the range (|y| ≥ 16384).
+  EXPECT_EQ(power_operation(bits(0x0000, 1), 2).bits(), ext(0.0).bits());
+  EXPECT_EQ(power_operation(ext(0x1p-1000), 16).bits(), bits(0x017F, 0x8000000000000000).bits());
+  EXPECT_EQ(power_operation(extended::from_parts(1, -5461), 3).bits(), bits(0x0000, 0x4000000000000000).bits());
+  EXPECT_EQ(power_operation(ext(0x1p-1000), 17).bits(), ext(0.0).bits());
 }
 
 TEST(PowerOperation, FactorsOfTheEconomicSection) {
-  // (1.08)**n and (1.03)**n agree with the exactly rounded powers far below
-  // single precision.
+  // (1.08)**n and (1.03)**n agree with the products of repeated rounded
+  // multiplication far below single precision, and in every stored single.
   const float rates[] = {0.03f, 0.08f, 0.125f, -0.5f};
+  const extended one = extended::from_integer(1);
   for (float rate : rates) {
-    long double base = 1.0L + static_cast<long double>(rate);
-    long double product = 1.0L;
+    const extended base = one + extended::from_single(rate);
+    extended product = one;
     for (int n = 1; n <= 80; ++n) {
-      product *= base;
-      long double p = power_operation(ext(base), n).native();
-      EXPECT_LE(std::fabs(p - product) / product, 1e-16L) << rate << " " << n;
-      EXPECT_EQ(static_cast<float>(p), static_cast<float>(product)) << rate << " " << n;
+      product = product * base;
+      const extended p = power_operation(base, n);
+      EXPECT_LE(std::fabs(((p - product) / product).to_double()), 1e-16) << rate << " " << n;
+      EXPECT_EQ(store_single(p), store_single(product)) << rate << " " << n;
     }
   }
 }
 
 TEST(TruncatingConversion, TowardZeroThroughSixtyFourBits) {
-  EXPECT_EQ(truncating_conversion(ext(std::nextafter(80.0L, 0.0L))), 79);
-  EXPECT_EQ(truncating_conversion(ext(-2.7L)), -2);
-  EXPECT_EQ(truncating_conversion(ext(2.7L)), 2);
-  EXPECT_EQ(truncating_conversion(ext(-0.5L)), 0);
+  EXPECT_EQ(truncating_conversion(just_below_80), 79);
+  EXPECT_EQ(truncating_conversion(ext(-2.7)), -2);
+  EXPECT_EQ(truncating_conversion(ext(2.7)), 2);
+  EXPECT_EQ(truncating_conversion(ext(-0.5)), 0);
+  EXPECT_EQ(truncating_conversion(ext(-0.0)), 0);
   // The low 32 bits of the 64-bit integer.
-  EXPECT_EQ(truncating_conversion(ext(4294967296.0L + 5.0L)), 5);
-  EXPECT_EQ(truncating_conversion(ext(2147483648.0L)), INT32_MIN);
+  EXPECT_EQ(truncating_conversion(ext(4294967296.0 + 5.0)), 5);
+  EXPECT_EQ(truncating_conversion(ext(2147483648.0)), INT32_MIN);
+  EXPECT_EQ(truncating_conversion(ext(-0x1p63)), 0);
+  EXPECT_EQ(truncating_conversion(bits(0x403D, 0xFFFFFFFFFFFFFFFF)), -1);  // 2^63 − 1
 }
 
 TEST(Threshold, ExtendedPrecisionCutsFiveReturnPeriodsShort) {
@@ -91,26 +107,36 @@ TEST(Threshold, ExtendedPrecisionCutsFiveReturnPeriodsShort) {
 }
 
 TEST(Stores, RoundToNearestSingle) {
-  EXPECT_EQ(store_single(ext(1e-50L)), 0.0f);
-  EXPECT_EQ(std::bit_cast<std::uint32_t>(store_single(ext(1e-40L))),
+  EXPECT_EQ(store_single(ext(1e-50)), 0.0f);
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(store_single(-ext(1e-50))), 0x80000000u);
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(store_single(ext(1e-40))),
             std::bit_cast<std::uint32_t>(1e-40f));
   // Just above the largest single but closer to it than to 2^128.
-  EXPECT_EQ(store_single(ext(static_cast<long double>(FLT_MAX) * (1.0L + 0x1p-26L))), FLT_MAX);
+  EXPECT_EQ(store_single(ext(static_cast<double>(FLT_MAX) * (1.0 + 0x1p-26))), FLT_MAX);
+  // 1 + 2^-24 + 2^-59 is above the tie: rounded once, it goes up; rounded
+  // to double first, it would be the tie and go down to 1.
+  EXPECT_EQ(store_single(bits(0x3FFF, 0x8000008000000010)), 1.0f + 0x1p-23f);
+  EXPECT_EQ(bits(0x3FFF, 0x8000000000000401).to_double(), 1.0 + 0x1p-52);
+  EXPECT_EQ(bits(0x3FFF, 0x8000000000000400).to_double(), 1.0);
 }
 
 TEST(ArithmeticDeathTest, ReportsAndStatuses) {
-  EXPECT_EXIT(ext(1.0L) / ext(0.0L), ::testing::ExitedWithCode(131),
+  EXPECT_EXIT(ext(1.0) / ext(0.0), ::testing::ExitedWithCode(131),
               "^\r\nrun-time error M6103: MATH\r\n- floating-point error: divide by 0\r\n$");
-  EXPECT_EXIT(ext(0.0L) / ext(0.0L), ::testing::ExitedWithCode(129),
+  EXPECT_EXIT(ext(0.0) / ext(0.0), ::testing::ExitedWithCode(129),
               "^\r\nrun-time error M6101: MATH\r\n- floating-point error: invalid\r\n$");
-  EXPECT_EXIT(store_single(ext(1e39L)), ::testing::ExitedWithCode(132),
+  EXPECT_EXIT(store_single(ext(1e39)), ::testing::ExitedWithCode(132),
               "^\r\nrun-time error M6104: MATH\r\n- floating-point error: overflow\r\n$");
-  EXPECT_EXIT(ext(LDBL_MAX) * ext(2.0L), ::testing::ExitedWithCode(132), "M6104");
-  EXPECT_EXIT(truncating_conversion(ext(0x1p63L)), ::testing::ExitedWithCode(129), "M6101");
-  EXPECT_EXIT(power_operation(ext(0.0L), -1), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(largest * ext(2.0), ::testing::ExitedWithCode(132), "M6104");
+  EXPECT_EXIT(largest + largest, ::testing::ExitedWithCode(132), "M6104");
+  EXPECT_EXIT(largest / ext(0.5), ::testing::ExitedWithCode(132), "M6104");
+  EXPECT_EXIT(truncating_conversion(ext(0x1p63)), ::testing::ExitedWithCode(129), "M6101");
+  EXPECT_EXIT(power_operation(ext(0.0), -1), ::testing::ExitedWithCode(1),
               "^\r\nrun-time error M6202: MATH\r\n- \\*\\* : SING error\r\n$");
-  EXPECT_EXIT(power_operation(ext(1.5L), 30000), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(power_operation(ext(1.5), 30000), ::testing::ExitedWithCode(1),
               "^\r\nrun-time error M6203: MATH\r\n- \\*\\* : OVERFLOW error\r\n$");
+  // A power that only the final scaling carries beyond the range.
+  EXPECT_EXIT(power_operation(ext(2.0), 16383) * ext(2.0), ::testing::ExitedWithCode(132), "M6104");
 }
 
 }  // namespace

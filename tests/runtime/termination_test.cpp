@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/console.h"
+#include "platform/machine.h"
 #include "runtime/runtime_error.h"
 #include "runtime/termination.h"
 
@@ -77,6 +78,7 @@ TEST(RunEndDeathTest, AnErrorWhileClosingIsReportedOnceAndEndsWithStatusOne) {
 __attribute__((no_sanitize("undefined"))) int divide(int a, int b) { return a / b; }
 
 TEST(StartUpDeathTest, IntegerDivisionIsTheR6003Report) {
+  if (!platform::integer_division_traps()) GTEST_SKIP() << "integer division by zero does not trap here";
   EXPECT_EXIT(
       {
         start_up();

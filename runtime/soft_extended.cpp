@@ -1,0 +1,267 @@
+// The software backend's arithmetic, comparisons and conversions. Each
+// result is formed exactly (or with the bits below its 128-bit working
+// significand folded into a sticky bit) and rounded once.
+#include <algorithm>
+#include <bit>
+
+#include "runtime/soft_rounding.h"
+
+namespace floodeval::runtime {
+
+using soft_detail::clz128;
+using Value = SoftExtended::Value;
+using soft_detail::u128;
+using soft_detail::Unpacked;
+using soft_detail::unpack;
+
+namespace {
+
+// A binary interchange format: precision in bits, and the exponents of the
+// leading bit of its smallest normal and largest finite values.
+struct Format {
+  int precision;
+  int min_exponent;
+  int max_exponent;
+  constexpr int exponent_bits() const { return static_cast<int>(std::bit_width(static_cast<unsigned>(2 * max_exponent + 1))); }
+};
+constexpr Format extended_format{64, -16382, 16383};
+constexpr Format double_format{53, -1022, 1023};
+constexpr Format single_format{24, -126, 127};
+
+// significand × 2^ulp_exponent with significand < 2^precision; a
+// significand below 2^(precision − 1) is a subnormal or zero.
+struct Rounded {
+  std::uint64_t significand;
+  int ulp_exponent;
+  bool overflow;
+};
+
+Rounded round_to(Format f, u128 m, int e) {
+  const int s = clz128(m);
+  const int lead_exponent = e + 127 - s;
+  // The bits to drop: below the precision when the result is normal, and
+  // more where it is subnormal.
+  const int drop = 128 - f.precision + std::max(0, f.min_exponent - lead_exponent);
+  const u128 n = m << s;  // the value is n × 2^(e − s)
+  int ulp = e - s + drop;
+  u128 keep;
+  if (drop > 128) {
+    keep = 0;  // below half the smallest subnormal
+  } else {
+    keep = drop == 128 ? 0 : n >> drop;
+    const u128 rest = drop == 128 ? n : n & ((u128{1} << drop) - 1);
+    const u128 half = u128{1} << (drop - 1);
+    if (rest > half || (rest == half && (keep & 1) != 0)) ++keep;
+  }
+  // A carry out of the significand. A subnormal that rounds up to the
+  // smallest normal needs no change: its exponent is already the smallest.
+  if (keep == u128{1} << f.precision) {
+    keep >>= 1;
+    ++ulp;
+  }
+  const bool normal = keep >= u128{1} << (f.precision - 1);
+  return {static_cast<std::uint64_t>(keep), ulp, normal && ulp + f.precision - 1 > f.max_exponent};
+}
+
+Value encode_extended(bool negative, Rounded r) {
+  if (r.overflow) return soft_detail::infinity(negative);
+  if (r.significand == 0) return soft_detail::signed_zero(negative);
+  const int biased = r.significand >> 63 != 0 ? r.ulp_exponent + 63 + soft_detail::extended_bias : 0;
+  return {static_cast<std::uint16_t>((negative ? 0x8000 : 0) | biased), r.significand};
+}
+
+// The bits of a double or single: sign, biased exponent, fraction.
+std::uint64_t encode_binary(Format f, bool negative, Rounded r) {
+  const int fraction_bits = f.precision - 1;
+  const int bias = f.max_exponent;
+  const int exponent_bits = f.exponent_bits();
+  const std::uint64_t sign = negative ? std::uint64_t{1} << (fraction_bits + exponent_bits) : 0;
+  if (r.overflow) return sign | (static_cast<std::uint64_t>(2 * bias + 1) << fraction_bits);
+  const std::uint64_t top = std::uint64_t{1} << fraction_bits;
+  const std::uint64_t biased = r.significand >= top ? static_cast<std::uint64_t>(r.ulp_exponent + fraction_bits + bias) : 0;
+  return sign | (biased << fraction_bits) | (r.significand & (top - 1));
+}
+
+Value exact(bool negative, std::uint64_t significand, int exponent) {
+  if (significand == 0) return soft_detail::signed_zero(negative);
+  return encode_extended(negative, round_to(extended_format, significand, exponent));
+}
+
+// x with exponent field all ones: an infinity or a NaN, kept as such.
+Value non_finite(bool negative, std::uint64_t fraction, int fraction_bits) {
+  return {static_cast<std::uint16_t>(negative ? 0xFFFF : 0x7FFF),
+          0x8000000000000000u | (fraction << (63 - fraction_bits))};
+}
+
+// The bits of a double or single, widened exactly.
+Value from_binary(Format f, std::uint64_t bits) {
+  const int fraction_bits = f.precision - 1;
+  const int exponent_bits = f.exponent_bits();
+  const bool negative = (bits >> (fraction_bits + exponent_bits)) != 0;
+  const auto biased = static_cast<int>((bits >> fraction_bits) & ((1u << exponent_bits) - 1));
+  const std::uint64_t fraction = bits & ((std::uint64_t{1} << fraction_bits) - 1);
+  if (biased == 2 * f.max_exponent + 1) return non_finite(negative, fraction, fraction_bits);
+  const int subnormal_exponent = f.min_exponent - fraction_bits;
+  if (biased == 0) return exact(negative, fraction, subnormal_exponent);
+  // Normal in the narrower format: the same value with the leading bit
+  // made explicit and the exponent rebiased.
+  return {static_cast<std::uint16_t>((negative ? 0x8000 : 0) | (biased - f.max_exponent + soft_detail::extended_bias)),
+          (fraction | (std::uint64_t{1} << fraction_bits)) << (63 - fraction_bits)};
+}
+
+Checked<Value> add_magnitudes(Unpacked a, Unpacked b) {
+  if (a.exponent < b.exponent) std::swap(a, b);
+  const int d = a.exponent - b.exponent;
+  u128 big;
+  u128 small;
+  int e;
+  if (d <= 63) {
+    big = u128{a.significand} << d;
+    small = b.significand;
+    e = b.exponent;
+  } else {
+    // a is normal here (only normals have a larger exponent than another
+    // value), so big ≥ 2^126 and the sticky bit lies far below the rounding.
+    big = u128{a.significand} << 63;
+    e = a.exponent - 63;
+    const int shift = d - 63;
+    small = shift >= 64 ? 1
+                        : (b.significand >> shift) |
+                              ((b.significand & ((std::uint64_t{1} << shift) - 1)) != 0 ? 1 : 0);
+  }
+  if (a.negative == b.negative) return soft_detail::round_to_extended(a.negative, big + small, e);
+  if (big == small) return {soft_detail::signed_zero(false)};  // x − x is +0
+  return big > small ? soft_detail::round_to_extended(a.negative, big - small, e)
+                     : soft_detail::round_to_extended(b.negative, small - big, e);
+}
+
+Checked<Value> add_signed(Value a, Value b, bool flip_b) {
+  const bool b_negative = SoftExtended::is_negative(b) != flip_b;
+  if (SoftExtended::is_zero(b)) {
+    // −0 + −0 is −0; any other sum of zeros is +0.
+    if (SoftExtended::is_zero(a)) return {soft_detail::signed_zero(SoftExtended::is_negative(a) && b_negative)};
+    return {a};
+  }
+  if (SoftExtended::is_zero(a)) return {flip_b ? SoftExtended::negate(b) : b};
+  Unpacked ub = unpack(b);
+  ub.negative = b_negative;
+  return add_magnitudes(unpack(a), ub);
+}
+
+int compare_magnitudes(Value a, Value b) {
+  const int ea = a.sign_exponent & 0x7FFF;
+  const int eb = b.sign_exponent & 0x7FFF;
+  if (ea != eb) return ea < eb ? -1 : 1;
+  if (a.significand != b.significand) return a.significand < b.significand ? -1 : 1;
+  return 0;
+}
+
+}  // namespace
+
+namespace soft_detail {
+Checked<Value> round_to_extended(bool negative, u128 m, int e) {
+  // The usual case first: a normal result, rounded at bit 64 of the
+  // normalized m (a sticky bit of m stays below bit 63 there, since the
+  // callers that fold one give an m of at least 2^125).
+  const int s = clz128(m);
+  int biased = e - s + 127 + extended_bias;
+  if (biased >= 1) {
+    const u128 n = m << s;
+    auto keep = static_cast<std::uint64_t>(n >> 64);
+    const auto rest = static_cast<std::uint64_t>(n);
+    if (rest > 0x8000000000000000u || (rest == 0x8000000000000000u && (keep & 1) != 0)) {
+      if (++keep == 0) {
+        keep = 0x8000000000000000u;
+        ++biased;
+      }
+    }
+    if (biased >= 0x7FFF) return {infinity(negative), Fault::overflow};
+    return {{static_cast<std::uint16_t>((negative ? 0x8000 : 0) | biased), keep}};
+  }
+  return {encode_extended(negative, round_to(extended_format, m, e))};
+}
+}  // namespace soft_detail
+
+Value SoftExtended::from_int32(std::int32_t v) {
+  const bool negative = v < 0;
+  const auto magnitude_of_v = static_cast<std::uint64_t>(negative ? -static_cast<std::int64_t>(v) : v);
+  return magnitude_of_v == 0 ? Value{} : exact(negative, magnitude_of_v, 0);
+}
+
+Value SoftExtended::from_float(float v) { return from_binary(single_format, std::bit_cast<std::uint32_t>(v)); }
+Value SoftExtended::from_double(double v) { return from_binary(double_format, std::bit_cast<std::uint64_t>(v)); }
+
+Value SoftExtended::from_parts(std::uint64_t significand, int exponent) {
+  if (significand == 0) return {};
+  return encode_extended(false, round_to(extended_format, significand, exponent));
+}
+
+Checked<Value> SoftExtended::add(Value a, Value b) { return add_signed(a, b, false); }
+Checked<Value> SoftExtended::sub(Value a, Value b) { return add_signed(a, b, true); }
+
+Checked<Value> SoftExtended::mul(Value a, Value b) {
+  const bool negative = is_negative(a) != is_negative(b);
+  if (is_zero(a) || is_zero(b)) return {soft_detail::signed_zero(negative)};
+  const Unpacked ua = unpack(a);
+  const Unpacked ub = unpack(b);
+  return soft_detail::round_to_extended(negative, u128{ua.significand} * ub.significand, ua.exponent + ub.exponent);
+}
+
+Checked<Value> SoftExtended::div(Value a, Value b) {
+  const bool negative = is_negative(a) != is_negative(b);
+  if (is_zero(b)) return {soft_detail::infinity(negative), is_zero(a) ? Fault::invalid : Fault::divide_by_zero};
+  if (is_zero(a)) return {soft_detail::signed_zero(negative)};
+  Unpacked ua = unpack(a);
+  Unpacked ub = unpack(b);
+  const int sa = std::countl_zero(ua.significand);
+  const int sb = std::countl_zero(ub.significand);
+  const std::uint64_t divisor = ub.significand << sb;
+  // (a·2^64 / b) has 64 or 65 bits; 62 more from the remainder, and the
+  // rest as the sticky bit.
+  const u128 numerator = u128{ua.significand << sa} << 64;
+  const u128 q = numerator / divisor;
+  const u128 r = numerator % divisor;
+  const u128 more = (r << 62) / divisor;
+  const bool sticky = (r << 62) % divisor != 0;
+  const u128 quotient = (q << 62) | more | (sticky ? 1 : 0);
+  return soft_detail::round_to_extended(negative, quotient, (ua.exponent - sa) - (ub.exponent - sb) - 126);
+}
+
+int SoftExtended::compare(Value a, Value b) {
+  if (is_zero(a) && is_zero(b)) return 0;
+  if (is_negative(a) != is_negative(b)) return is_negative(a) ? -1 : 1;
+  const int m = compare_magnitudes(a, b);
+  return is_negative(a) ? -m : m;
+}
+
+double SoftExtended::to_double(Value a) {
+  const bool negative = is_negative(a);
+  if (is_zero(a)) return negative ? -0.0 : 0.0;
+  const Unpacked u = unpack(a);
+  return std::bit_cast<double>(
+      encode_binary(double_format, negative, round_to(double_format, u.significand, u.exponent)));
+}
+
+Checked<float> SoftExtended::to_single(Value a) {
+  const bool negative = is_negative(a);
+  if (is_zero(a)) return {negative ? -0.0f : 0.0f};
+  const Unpacked u = unpack(a);
+  const Rounded r = round_to(single_format, u.significand, u.exponent);
+  const auto bits = static_cast<std::uint32_t>(encode_binary(single_format, negative, r));
+  return {std::bit_cast<float>(bits), r.overflow ? Fault::overflow : Fault::none};
+}
+
+Checked<std::int64_t> SoftExtended::to_int64_toward_zero(Value a) {
+  if (is_zero(a)) return {0};
+  const Unpacked u = unpack(a);
+  if (u.exponent >= 0) {
+    // The magnitude is at least 2^63 (an infinity included).
+    if (u.negative && u.exponent == 0 && u.significand == 0x8000000000000000u) return {INT64_MIN};
+    return {0, Fault::invalid};
+  }
+  if (u.exponent <= -64) return {0};
+  const auto magnitude_of_a = static_cast<std::int64_t>(u.significand >> -u.exponent);
+  return {u.negative ? -magnitude_of_a : magnitude_of_a};
+}
+
+}  // namespace floodeval::runtime
