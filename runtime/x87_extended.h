@@ -8,6 +8,7 @@
 
 #if FLOODEVAL_HAS_X87
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -22,7 +23,15 @@ struct X87Extended {
   static Value from_float(float v) { return static_cast<long double>(v); }
   static Value from_double(double v) { return static_cast<long double>(v); }
   static Value from_parts(std::uint64_t significand, int exponent) {
-    return std::ldexp(static_cast<long double>(significand), exponent);
+    if (significand == 0) return 0.0L;
+    // A normal result is put together from its fields; the others, rare,
+    // go through the library's scaling.
+    const int shift = std::countl_zero(significand);
+    const int biased = exponent + 63 - shift + 16383;
+    if (biased <= 0 || biased >= 0x7FFF) {
+      return std::ldexp(static_cast<long double>(significand), exponent);
+    }
+    return from_bits({static_cast<std::uint16_t>(biased), significand << shift});
   }
 
   static Value from_bits(ExtendedBits b) {
