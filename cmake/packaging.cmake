@@ -53,8 +53,12 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "economic evaluation of flood-protection wo
  reduction each level brings, optionally followed by the growth and
  discount factors over the life of the works and the reductions in total
  value. Reports are byte-identical from run to run.")
+# The program is linked statically except in sanitizer builds, and then it
+# depends on no package at all.
 find_program(DPKG_SHLIBDEPS_PROGRAM dpkg-shlibdeps)
-if(DPKG_SHLIBDEPS_PROGRAM)
+if(NOT FLOODEVAL_SANITIZE)
+  # no Depends field
+elseif(DPKG_SHLIBDEPS_PROGRAM)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6")

@@ -31,7 +31,6 @@ field Package floodeval
 field Architecture "$arch"
 field Section science
 field Maintainer '?*<*@*>'
-field Depends '*libc6*'
 field Description 'economic evaluation of flood-protection works*'
 
 expected=$(
@@ -50,6 +49,13 @@ if [[ $shipped != "$expected" ]]; then
 fi
 
 dpkg-deb -x "$deb" "$work/root"
+# A statically linked program needs no package of shared libraries; one
+# that loads any must depend on the C library's.
+if readelf -d "$work/root/usr/bin/floodeval" | grep -q NEEDED; then
+  field Depends '*libc6*'
+else
+  field Depends ''
+fi
 cmake -DPREFIX="$work/root/usr" -DSOURCE_DIR="$source_dir" -DVERSION="$version" \
       -DWORK="$work/check" -DREQUIRE_MANUAL_TOOLS=ON -P "$here/check_install.cmake"
 echo "$deb: fields, files, reports and manual page as expected"
