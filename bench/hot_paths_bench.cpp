@@ -1,6 +1,7 @@
 // Microbenchmarks of the per-field and per-record paths of a run: the
 // numeric field reader with the real conversion, Fw.d and Iw editing, and
-// whole report statements through the format walk.
+// whole report statements through the format walk, and the power
+// operation of the economic section.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include "recordio/format_walk.h"
 #include "recordio/input_editing.h"
 #include "recordio/output_editing.h"
+#include "runtime/power.h"
 
 namespace {
 
@@ -138,6 +140,28 @@ void BM_YearRowStatement(benchmark::State& state) {
   state.SetBytesProcessed(emit.bytes);
 }
 BENCHMARK(BM_YearRowStatement);
+
+// (1 + rate)**n as the year rows ask for it: rates as decks give them, to
+// four decimals, and n running through a 30-year life.
+void BM_PowerOperation(benchmark::State& state) {
+  using floodeval::runtime::extended;
+  std::vector<extended> bases;
+  std::mt19937 random(1);
+  std::uniform_int_distribution<int> basis_points(0, 1000);
+  for (int k = 0; k < 256; ++k) {
+    const float rate = static_cast<float>(basis_points(random)) / 10000.0f;
+    bases.push_back(extended::from_integer(1) + extended::from_single(rate));
+  }
+  std::size_t at = 0;
+  std::int32_t n = 1;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(floodeval::runtime::power_operation(bases[at], n));
+    at = (at + 1) % bases.size();
+    n = n % 30 + 1;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PowerOperation);
 
 }  // namespace
 
