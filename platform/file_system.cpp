@@ -114,7 +114,10 @@ WriteFailure write_block(Handle handle, const char* bytes, std::size_t size) {
 
 void cut_if_regular(Handle handle, std::int64_t position) {
   struct stat st;
-  if (::fstat(handle, &st) == 0 && S_ISREG(st.st_mode)) {
+  // A file that ends there already is left alone: cutting it would change
+  // nothing in it, and some file systems take a cut to the start as the
+  // sign of a rewrite and force all its blocks out when it is closed.
+  if (::fstat(handle, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > position) {
     (void)::ftruncate(handle, static_cast<off_t>(position));
   }
 }

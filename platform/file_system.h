@@ -53,8 +53,9 @@ ReadResult read_some(Handle handle, char* buffer, std::size_t size);
 
 WriteFailure write_block(Handle handle, const char* bytes, std::size_t size);
 
-// Cuts a regular file at `position`. Devices, pipes and other special
-// files have no length to cut and are left as they are.
+// Cuts a regular file that is longer than `position` there. Devices,
+// pipes and other special files have no length to cut and are left as
+// they are.
 void cut_if_regular(Handle handle, std::int64_t position);
 
 void close_handle(Handle handle);
