@@ -59,8 +59,8 @@ void write_blocks() {
 // A child of fork has no writer thread and must not write its parent's
 // blocks: it starts with an empty queue and a thread of its own on demand.
 void reset_in_child() {
-  new (&writer.queued) std::atomic<unsigned>(0);
-  new (&writer.written) std::atomic<unsigned>(0);
+  writer.queued.store(0);
+  writer.written.store(0);
   writer.failure.store(platform::WriteFailure::none);
   writer.started = false;
 }

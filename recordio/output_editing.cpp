@@ -68,16 +68,7 @@ char* digits_leftwards(char* end, Unsigned& v, int count) {
   return end;
 }
 
-template <class Unsigned>
-int digit_count(Unsigned v) {
-  int count = 1;
-  for (; v >= 100; v /= 100) count += 2;
-  return count + (v >= 10 ? 1 : 0);
-}
-
-// A single carries at most 7 significant decimal digits; positions beyond
-// them print as 0.
-constexpr int max_shown_digits = 7;
+using fixed_detail::max_shown_digits;
 
 // Up to this width a field's value in units of its last decimal has at
 // most 18 digits; wider fields take the digit string's route.
@@ -89,7 +80,8 @@ void edit_integer(std::int32_t v, int w, char* out) {
   // Unsigned, so that the most negative value has a magnitude too.
   std::uint32_t magnitude =
       v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
-  const int count = digit_count(magnitude);
+  // 0 still shows its digit.
+  const int count = std::max(fixed_detail::digit_count(magnitude), 1);
   const int length = count + (v < 0 ? 1 : 0);
   if (length > w) {
     fill(out, w, '*');
