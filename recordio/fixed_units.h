@@ -49,6 +49,25 @@ inline constexpr auto powers_of_ten = [] {
 }();
 constexpr std::uint64_t ten_to(int p) { return powers_of_ten[static_cast<std::size_t>(p)]; }
 
+// Where all t ≤ 7 digits of whole are kept, the field goes up exactly when
+// rest × 2 × 10^(17-t) ≥ (10^(17-t) - 10) × 2^fraction_bits (see
+// fixed_units). For an integer rest that is rest ≥ the quotient of the
+// right side by 2 × 10^(17-t), rounded up: held here for every t and
+// fraction_bits below 64, so the test is one comparison.
+inline constexpr auto round_up_from = [] {
+  std::array<std::array<std::uint64_t, 64>, max_shown_digits + 1> table{};
+  for (int t = 0; t <= max_shown_digits; ++t) {
+    const uint128 scale = ten_to(17 - t);
+    for (int bits = 0; bits < 64; ++bits) {
+      const uint128 numerator = (scale - 10) << bits;
+      const uint128 denominator = 2 * scale;
+      table[static_cast<std::size_t>(t)][static_cast<std::size_t>(bits)] =
+          static_cast<std::uint64_t>((numerator + denominator - 1) / denominator);
+    }
+  }
+  return table;
+}();
+
 // About log10(2) digits per bit, then one comparison; 0 for 0.
 inline int digit_count(std::uint64_t v) {
   const int estimate = (static_cast<int>(std::bit_width(v)) * 1233) >> 12;
@@ -104,10 +123,10 @@ inline int digit_count(std::uint64_t v) {
   std::uint64_t unit = 1;
   int k = t;
   if (t <= max_shown_digits) {
-    // Every digit of whole is kept: G = rest / 2^fraction_bits.
-    const std::uint64_t scale = ten_to(17 - k);
-    // Half the fields go up and half do not: a sum, not a branch.
-    kept += static_cast<std::uint64_t>(uint128{rest} * (2 * scale) >= uint128{scale - 10} << fraction_bits);
+    // Every digit of whole is kept: G = rest / 2^fraction_bits. Half the
+    // fields go up and half do not: a sum, not a branch.
+    kept += static_cast<std::uint64_t>(
+        rest >= round_up_from[static_cast<std::size_t>(t)][static_cast<std::size_t>(fraction_bits)]);
   } else {
     k = max_shown_digits;
     unit = ten_to(t - k);

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "recordio/decimal_conversion.h"
+#include "recordio/fixed_units.h"
 #include "runtime/extended.h"
 #include "runtime/runtime_error.h"
 
@@ -148,7 +149,7 @@ float real_conversion(std::string_view text, int d) {
     }
     if (!point) ++exponent;
   }
-  for (; kept < mantissa_digits; ++kept) m *= 10;
+  m *= fixed_detail::ten_to(mantissa_digits - kept);
 
   // Exponent: a letter E or D with an optional sign, or a bare sign; at
   // least one digit either way.

@@ -5,6 +5,7 @@
 // one over a unit's buffer, tests supply one over a string.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -22,13 +23,56 @@ struct NumericField {
   std::string_view view() const { return {text, static_cast<std::size_t>(length)}; }
 };
 
+namespace input_detail {
+
+// What the numeric field reader does with a character.
+enum class CharacterClass : std::uint8_t { kept, absent, zero, record_end, comma };
+
+inline constexpr auto character_classes = [] {
+  std::array<CharacterClass, 256> classes{};
+  classes[' '] = classes['\t'] = CharacterClass::absent;
+  classes['0'] = CharacterClass::zero;
+  classes['\r'] = classes['\n'] = CharacterClass::record_end;
+  classes[','] = CharacterClass::comma;
+  return classes;
+}();
+
+}  // namespace input_detail
+
 // Takes up to w characters: blanks and tabs are absent, leading zeros are
 // dropped, a carriage return or line feed ends the field unconsumed, a
 // comma ends it consumed. "··1·2" in I5 gives "12"; "3,2" in 2I5 gives
 // "3" and then "2".
+//
+// A source may also offer `const char* contiguous(int w)`, the next w
+// characters where they are all at hand (else nullptr), and
+// `void advance_by(int n)`; the field is then taken straight from them,
+// the same way.
 template <class Source>
 NumericField read_numeric_field(Source& source, int w) {
   NumericField field;
+  if constexpr (requires { source.contiguous(w); }) {
+    if (const char* at = source.contiguous(w)) {
+      using input_detail::CharacterClass;
+      int taken = 0;
+      for (; taken < w; ++taken) {
+        const char c = at[taken];
+        const CharacterClass kind = input_detail::character_classes[static_cast<unsigned char>(c)];
+        if (kind == CharacterClass::kept) {
+          field.text[field.length++] = c;
+        } else if (kind == CharacterClass::zero) {
+          if (field.length != 0) field.text[field.length++] = c;
+        } else if (kind == CharacterClass::record_end) {
+          break;
+        } else if (kind == CharacterClass::comma) {
+          ++taken;
+          break;
+        }
+      }
+      source.advance_by(taken);
+      return field;
+    }
+  }
   for (int taken = 0; taken < w; ++taken) {
     int c = source.peek();
     if (c == '\r' || c == '\n') break;

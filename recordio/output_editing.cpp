@@ -21,7 +21,7 @@ void fill(char* out, int count, char c) {
 
 // `count` blanks: a field's leading blanks are short, so they go in two
 // overlapping stores instead of a loop.
-void blanks(char* out, int count) {
+[[gnu::always_inline]] inline void blanks(char* out, int count) {
   static constexpr char sixteen[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
                                        ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
   const auto store = [out, count](int size) {

@@ -1,17 +1,29 @@
 // x**n for an extended base and an integer exponent, as exponential of
 // logarithm: y = n·log2|x|, split into integer and fraction, 2^f from the
-// fraction, scaled by 2^i.
+// fraction, scaled by 2^i: FYL2X, FRNDINT, F2XM1 and FSCALE on the x87, or
+// the software backend's steps of the same names.
 #pragma once
 
 #include <cstdint>
 
 #include "runtime/extended.h"
+#include "runtime/math_errors.h"
+#include "runtime/power_algorithm.h"
 
 namespace floodeval::runtime {
 
 // Examples: power_operation(0, 0) = 1; (−2)**3 = −8; 1**n = 1 exactly;
 // 0**−1 is the SING error; a result beyond the extended range is the
-// OVERFLOW error. The result is not rounded to single.
-extended power_operation(extended x, std::int32_t n);
+// OVERFLOW error. The result is not rounded to single. Inline: the
+// economic section calls it twice a year.
+inline extended power_operation(extended x, std::int32_t n) {
+  const auto r = power_algorithm<extended::Backend>(x.backend_value(), n);
+  switch (r.error) {
+    case PowerError::none: break;
+    case PowerError::sing: math_function_error(MathErrorKind::sing);
+    case PowerError::overflow: math_function_error(MathErrorKind::overflow);
+  }
+  return extended::from_backend(r.value);
+}
 
 }  // namespace floodeval::runtime

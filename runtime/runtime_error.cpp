@@ -9,8 +9,8 @@
 namespace floodeval::runtime {
 namespace {
 
-StatementContext current_context = StatementContext::read;
-std::string_view current_name;
+using report_detail::current_context;
+using report_detail::current_name;
 
 std::string_view context_text(StatementContext context) {
   switch (context) {
@@ -72,10 +72,6 @@ std::string_view message_text(RunTimeError error) {
   }
   return "";
 }
-
-void set_statement_context(StatementContext context) { current_context = context; }
-StatementContext statement_context() { return current_context; }
-void set_report_name(std::string_view name) { current_name = name; }
 
 void report_banner() { platform::write_text(platform::standard_error, "\r\nrun-time error "); }
 

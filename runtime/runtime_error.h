@@ -43,13 +43,20 @@ std::string_view message_text(RunTimeError error);
 
 enum class StatementContext { open, read, write, close };
 
-void set_statement_context(StatementContext context);
-StatementContext statement_context();
+namespace report_detail {
+// Set at every statement, so kept where the record layer reaches them
+// without a call.
+inline StatementContext current_context = StatementContext::read;
+inline std::string_view current_name;
+}  // namespace report_detail
+
+inline void set_statement_context(StatementContext context) { report_detail::current_context = context; }
+inline StatementContext statement_context() { return report_detail::current_context; }
 
 // The name the report shows in parentheses. The record layer points it at
 // the name being connected during OPEN and at the unit in use otherwise;
 // the text must stay alive until the run has ended.
-void set_report_name(std::string_view name);
+inline void set_report_name(std::string_view name) { report_detail::current_name = name; }
 
 // Writes the F-family report and ends the run with status 1.
 [[noreturn]] void raise_run_time_error(RunTimeError error);

@@ -9,6 +9,7 @@
 #if FLOODEVAL_HAS_X87
 
 #include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -66,7 +67,9 @@ struct X87Extended {
   static int compare(Value a, Value b) { return a < b ? -1 : a > b ? 1 : 0; }
   static bool is_zero(Value a) { return a == 0.0L; }
   static bool is_negative(Value a) { return std::signbit(a); }
-  static bool is_subnormal(Value a) { return std::fpclassify(a) == FP_SUBNORMAL; }
+  // Not zero and below the smallest normal: two comparisons, where the
+  // classification takes several.
+  static bool is_subnormal(Value a) { return a != 0.0L && std::fabs(a) < LDBL_MIN; }
   static bool is_infinite(Value a) { return std::isinf(a); }
 
   static double to_double(Value a) { return static_cast<double>(a); }

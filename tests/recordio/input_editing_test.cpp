@@ -36,6 +36,22 @@ class StringSource {
   std::size_t position_ = 0;
 };
 
+// The same record, offering its characters in place where a field fits
+// before the end of the text, as a unit's buffer does.
+class BufferSource : public StringSource {
+ public:
+  explicit BufferSource(std::string_view text) : StringSource(text), text_(text) {}
+  const char* contiguous(int w) const {
+    return position() + static_cast<std::size_t>(w) <= text_.size() ? text_.data() + position() : nullptr;
+  }
+  void advance_by(int n) {
+    for (int i = 0; i < n; ++i) advance();
+  }
+
+ private:
+  std::string_view text_;
+};
+
 std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
 
 // The correctly rounded single of a decimal text, as the C library gives it.
@@ -82,6 +98,35 @@ TEST(NumericFieldReader, CollectsTheSignificantCharacters) {
     EXPECT_EQ(field.view(), c.text) << '"' << c.record << "\" w=" << c.w;
     EXPECT_EQ(source.position(), c.position) << '"' << c.record << "\" w=" << c.w;
   }
+}
+
+// Taken in place or character by character, a field is the same: random
+// records of the characters the reader tells apart, read field after
+// field at random widths.
+TEST(NumericFieldReader, InPlaceAgreesWithCharacterByCharacter) {
+  constexpr std::string_view alphabet = " \t0123456789,.-+E\r\n\xE9";
+  std::uint64_t state = 1;
+  auto next = [&state](std::uint64_t below) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    return (state >> 33) % below;
+  };
+  int in_place = 0;
+  for (int trial = 0; trial < 20000; ++trial) {
+    std::string record;
+    const auto length = next(40);
+    for (std::uint64_t i = 0; i < length; ++i) record += alphabet[next(alphabet.size())];
+    StringSource by_character(record);
+    BufferSource by_buffer(record);
+    for (int field = 0; field < 6; ++field) {
+      const int w = 1 + static_cast<int>(next(12));
+      if (by_buffer.contiguous(w) != nullptr) ++in_place;
+      const NumericField a = read_numeric_field(by_character, w);
+      const NumericField b = read_numeric_field(by_buffer, w);
+      ASSERT_EQ(a.view(), b.view()) << '"' << record << "\" field " << field << " w=" << w;
+      ASSERT_EQ(by_character.position(), by_buffer.position()) << '"' << record << '"';
+    }
+  }
+  EXPECT_GT(in_place, 10000);  // the in-place route was taken
 }
 
 // Reader and conversion in turn, field after field, as a read statement does.

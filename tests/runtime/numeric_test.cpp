@@ -43,6 +43,11 @@ TEST(PowerOperation, ExactCases) {
   EXPECT_EQ(power_operation(ext(0x1p-1000), 16).bits(), bits(0x017F, 0x8000000000000000).bits());
   EXPECT_EQ(power_operation(extended::from_parts(1, -5461), 3).bits(), bits(0x0000, 0x4000000000000000).bits());
   EXPECT_EQ(power_operation(ext(0x1p-1000), 17).bits(), ext(0.0).bits());
+  // Either side of the smallest normal, of both signs.
+  EXPECT_EQ(power_operation(bits(0x0000, 0x7FFFFFFFFFFFFFFF), 1).bits(), ext(0.0).bits());
+  EXPECT_EQ(power_operation(bits(0x8000, 0x7FFFFFFFFFFFFFFF), 1).bits(), ext(0.0).bits());
+  EXPECT_EQ(power_operation(bits(0x0001, 0x8000000000000000), 1).bits(), bits(0x0001, 0x8000000000000000).bits());
+  EXPECT_EQ(power_operation(bits(0x8001, 0x8000000000000000), 1).bits(), bits(0x8001, 0x8000000000000000).bits());
 }
 
 TEST(PowerOperation, FactorsOfTheEconomicSection) {
