@@ -30,6 +30,16 @@ clean:
 test-sanitize:
 	$(MAKE) test BUILD=build-sanitize CMAKE_FLAGS=-DFLOODEVAL_SANITIZE=ON
 
+# --- ThreadSanitizer: the suite with the record layer's threads watched for
+# races. Death tests run the test program afresh (a fork does not mix with
+# the sanitizer's threads). The integer-divide trap's test is left out: the
+# sanitizer holds back the synchronous signal from the handler.
+.PHONY: test-threads
+test-threads:
+	$(MAKE) build BUILD=build-tsan CMAKE_FLAGS=-DFLOODEVAL_SANITIZE_THREADS=ON
+	cd build-tsan && GTEST_DEATH_TEST_STYLE=threadsafe TSAN_OPTIONS=halt_on_error=1 \
+	  ctest --output-on-failure -j $(JOBS) -E R6003
+
 # --- fuzzing: each harness for FUZZ_SECONDS (on FUZZ_JOBS workers)
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= 1

@@ -111,10 +111,10 @@ void BM_IntervalRowStatement(benchmark::State& state) {
   std::size_t at = 0;
   for (auto _ : state) {
     const float* row = &v[at];
-    form_output_records(layouts::interval_row,
-                        {value(row[0]), value(row[1]), value(row[2]), value(row[3]), value(row[4]),
-                         values(row + 5, 3)},
-                        emit);
+    (void)form_output_records(layouts::interval_row,
+                              {value(row[0]), value(row[1]), value(row[2]), value(row[3]), value(row[4]),
+                               values(row + 5, 3)},
+                              emit);
     at = (at + 8) % (v.size() - 8);
   }
   benchmark::DoNotOptimize(emit.bytes);
@@ -131,7 +131,7 @@ void BM_YearRowStatement(benchmark::State& state) {
   std::int32_t n = 1;
   for (auto _ : state) {
     const float* row = &v[at];
-    form_output_records(layouts::year_row, {value(n), value(row[0]), value(row[1]), value(row[2])}, emit);
+    (void)form_output_records(layouts::year_row, {value(n), value(row[0]), value(row[1]), value(row[2])}, emit);
     at = (at + 3) % (v.size() - 3);
     n = n % 80 + 1;
   }

@@ -1,6 +1,8 @@
 // Full blocks of file units leave through a writer thread, so that the
-// system's copying of one block overlaps the editing of the records after
+// system's copying of one block overlaps the forming of the records after
 // it. The blocks still go out in order, one write of 1024 bytes each.
+// Blocks are handed over by one thread at a time: the forming thread of
+// write_queue.h, or the run itself once that has settled.
 //
 // A write that fails is held back until the run next shows anything (a
 // report, the stop message, a device transfer, the run end); the record

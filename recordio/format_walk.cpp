@@ -6,6 +6,8 @@
 #include "platform/console.h"
 #include "recordio/input_editing.h"
 #include "recordio/unit_table.h"
+#include "recordio/write_queue.h"
+#include "runtime/termination.h"
 
 namespace floodeval::recordio {
 
@@ -28,6 +30,14 @@ struct InputSink {
   void advance() {
     advance_input(unit);
     ++column;
+  }
+  // The next w characters where the buffer already holds them all.
+  const char* contiguous(int w) const {
+    return unit.position + w - 1 <= unit.end ? unit.buffer.data() + unit.position : nullptr;
+  }
+  void advance_by(int n) {
+    unit.position += n;
+    column += n;
   }
 
   void literal(std::string_view) { runtime::raise_run_time_error(runtime::RunTimeError::literal_on_input); }
@@ -86,11 +96,12 @@ void read_statement(int unit_number, const FormatProgram& format, TransferList l
   skip_rest_of_record(unit);
 }
 
-void write_statement(int unit_number, const FormatProgram& format, TransferList list) {
-  UnitRecord& unit = begin_statement(unit_number, Direction::write);
-  form_output_records(format, list, [&unit](const char* text, int length) {
-    put_output_record(unit, text, static_cast<std::size_t>(length));
-  });
+void form_write_statement(UnitRecord& unit, const FormatProgram& format, TransferList list) {
+  // Formed here: nothing queued may still be in the making for the unit.
+  runtime::settle_output();
+  if (const auto error = form_output_records(format, list, RecordsToUnit{unit})) {
+    runtime::raise_run_time_error(*error);
+  }
 }
 
 }  // namespace floodeval::recordio

@@ -7,9 +7,12 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
+#include <span>
 #include <string_view>
 
 #include "recordio/format_program.h"
+#include "runtime/runtime_error.h"
 
 namespace floodeval::recordio {
 
@@ -51,7 +54,7 @@ inline ListEntry places(Word* first, std::int32_t count) {
 using TransferList = std::initializer_list<ListEntry>;
 
 void read_statement(int unit, const FormatProgram& format, TransferList list);
-void write_statement(int unit, const FormatProgram& format, TransferList list);
+// write_statement: in write_queue.h, included at the end.
 
 // The walk itself, shared by both directions and by the tests.
 
@@ -61,11 +64,13 @@ struct GroupEntry {
 };
 
 struct Walk {
+  explicit Walk(const FormatProgram* walked) : program(walked) {}
+
   const FormatProgram* program;
   int position = 0;
   int uses_left = 0;  // further uses of the data item last returned
   const FormatItem* last = nullptr;
-  std::array<GroupEntry, max_group_depth> groups{};
+  std::array<GroupEntry, max_group_depth> groups;  // entries below `depth` only
   int depth = 0;
 };
 
@@ -164,10 +169,21 @@ struct OutputRecord {
 };
 
 // Forms the records of a write statement, handing each finished record to
-// `emit(const char* text, int length)`.
+// `emit(const char* text, int length)`. An element that its data item
+// cannot take ends the statement there, with the records before it
+// emitted: the error is returned for the caller to raise, since a
+// statement may be formed away from the run's own thread.
 template <class Emit>
-void form_output_records(const FormatProgram& format, TransferList list, Emit&& emit);
+[[nodiscard]] std::optional<runtime::RunTimeError> form_output_records(const FormatProgram& format,
+                                                                       std::span<const ListEntry> list,
+                                                                       Emit&& emit);
+template <class Emit>
+[[nodiscard]] std::optional<runtime::RunTimeError> form_output_records(const FormatProgram& format,
+                                                                       TransferList list, Emit&& emit) {
+  return form_output_records(format, std::span<const ListEntry>(list.begin(), list.size()), emit);
+}
 
 }  // namespace floodeval::recordio
 
 #include "recordio/format_walk_output.h"
+#include "recordio/write_queue.h"

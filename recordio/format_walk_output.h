@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstring>
+#include <optional>
+#include <span>
 
 #include "recordio/output_editing.h"
 #include "runtime/runtime_error.h"
@@ -17,7 +19,13 @@ inline char* OutputRecord::place_field(int count) {
   // in whole stores of 16.
   static constexpr char blanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
                                       ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-  for (int at = length; at < column - 1; at += 16) std::memcpy(text + at, blanks, sizeof blanks);
+  if (length < column - 1) {
+    int at = length;
+    do {
+      std::memcpy(text + at, blanks, sizeof blanks);
+      at += 16;
+    } while (at < column - 1);
+  }
   char* field = text + column - 1;
   column += count;
   if (column - 1 > length) length = column - 1;
@@ -43,17 +51,21 @@ struct OutputSink {
   }
 };
 
-[[noreturn]] inline void kind_mismatch(ElementKind kind) {
+// The error of an element whose kind its data item cannot take.
+inline runtime::RunTimeError mismatch_error(ElementKind kind) {
   using runtime::RunTimeError;
   switch (kind) {
-    case ElementKind::integer: runtime::raise_run_time_error(RunTimeError::i_expected_for_integer);
-    case ElementKind::real: runtime::raise_run_time_error(RunTimeError::real_descriptor_expected);
-    default: runtime::raise_run_time_error(RunTimeError::a_expected_for_character);
+    case ElementKind::integer: return RunTimeError::i_expected_for_integer;
+    case ElementKind::real: return RunTimeError::real_descriptor_expected;
+    default: return RunTimeError::a_expected_for_character;
   }
 }
 
+[[noreturn]] inline void kind_mismatch(ElementKind kind) { runtime::raise_run_time_error(mismatch_error(kind)); }
+
 template <class Emit>
-void form_output_records(const FormatProgram& format, TransferList list, Emit&& emit) {
+std::optional<runtime::RunTimeError> form_output_records(const FormatProgram& format,
+                                                         std::span<const ListEntry> list, Emit&& emit) {
   OutputSink<Emit> sink{OutputRecord{}, emit};
   Walk walk{&format};
   for (const ListEntry& entry : list) {
@@ -63,14 +75,14 @@ void form_output_records(const FormatProgram& format, TransferList list, Emit&& 
       const int w = item->width;
       switch (item->kind) {
         case ItemKind::integer: {
-          if (entry.kind != ElementKind::integer) kind_mismatch(entry.kind);
+          if (entry.kind != ElementKind::integer) return mismatch_error(entry.kind);
           std::int32_t v;
           std::memcpy(&v, element, 4);
           edit_integer(v, w, sink.record.place_field(w));
           break;
         }
         case ItemKind::fixed: {
-          if (entry.kind != ElementKind::real) kind_mismatch(entry.kind);
+          if (entry.kind != ElementKind::real) return mismatch_error(entry.kind);
           float v;
           std::memcpy(&v, element, 4);
           edit_fixed(v, w, item->decimals, sink.record.place_field(w));
@@ -81,12 +93,13 @@ void form_output_records(const FormatProgram& format, TransferList list, Emit&& 
           edit_character(element, 4, w, sink.record.place_field(w));
           break;
         default:
-          kind_mismatch(entry.kind);
+          return mismatch_error(entry.kind);
       }
     }
   }
   next_data_item(walk, sink, false);
   sink.record_break();
+  return std::nullopt;
 }
 
 }  // namespace floodeval::recordio

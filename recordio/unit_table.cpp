@@ -7,6 +7,7 @@
 
 #include "platform/console.h"
 #include "recordio/block_writer.h"
+#include "recordio/write_queue.h"
 #include "runtime/runtime_error.h"
 #include "runtime/termination.h"
 
@@ -40,17 +41,27 @@ platform::Handle output_handle(const UnitRecord& unit) {
   return unit.handle;
 }
 
-// A failed block write, raised where the run next shows anything: as at
-// the write itself, the unit's buffer holds nothing put after it.
+// Waits for the statements still being formed and the blocks still being
+// written, and raises what failed there as if it had just happened. A
+// failed block write comes first: every block was formed before the
+// statement that failed, if one did. As at the write itself, the unit's
+// buffer then holds nothing put after it.
 void settle_blocks() {
+  const HeldStatementError statement = wait_for_writes();
   const HeldFailure held = wait_for_blocks();
-  if (held.failure == platform::WriteFailure::none) return;
-  UnitRecord& unit = *static_cast<UnitRecord*>(held.owner);
-  unit.position = 0;
-  runtime::set_statement_context(StatementContext::write);
-  runtime::set_report_name(unit.name);
-  raise(held.failure == platform::WriteFailure::access_denied ? RunTimeError::read_only_or_locked
-                                                              : RunTimeError::no_space_left);
+  if (held.failure != platform::WriteFailure::none) {
+    UnitRecord& unit = *static_cast<UnitRecord*>(held.owner);
+    unit.position = 0;
+    runtime::set_statement_context(StatementContext::write);
+    runtime::set_report_name(unit.name);
+    raise(held.failure == platform::WriteFailure::access_denied ? RunTimeError::read_only_or_locked
+                                                                : RunTimeError::no_space_left);
+  }
+  if (statement.error) {
+    runtime::set_statement_context(StatementContext::write);
+    runtime::set_report_name(statement.unit->name);
+    raise(*statement.error);
+  }
 }
 
 // Writes at once; every block queued before goes out first.
@@ -78,14 +89,22 @@ void end_open_console_line() {
   if (console.writing) write_or_fail(console, "\r\n", 2);
 }
 
+// The unit found last comes first: statements mostly go to the unit of
+// the statement before.
+UnitRecord* last_found = &units[1];
+
 UnitRecord* lookup(int number) {
+  if (last_found->in_use && last_found->number == number) return last_found;
   for (int slot = 1; slot < unit_slots; ++slot) {
-    if (units[slot].in_use && units[slot].number == number) return &units[slot];
+    if (units[slot].in_use && units[slot].number == number) return last_found = &units[slot];
   }
   return nullptr;
 }
 
 UnitRecord& connect_on_first_use(int number, Direction direction) {
+  // A connection shows itself (a prompt, a new file): what failed before
+  // it comes first.
+  settle_blocks();
   runtime::set_statement_context(StatementContext::open);
   obtain_file_name(number, name_buffer);
   if (is_user(name_buffer)) name_buffer = "CON";
@@ -318,6 +337,9 @@ UnitRecord& begin_statement(int number, Direction direction) {
   } else if (unit.device && unit.writing) {
     write_or_fail(unit, "\r\n", 2);
     unit.writing = false;
+  } else if (unit.writing) {
+    // A file read after it was written: its records must be all in.
+    settle_blocks();
   }
   return unit;
 }

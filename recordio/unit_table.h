@@ -29,18 +29,21 @@ struct UnitRecord {
   bool device = false;
   bool standard_handle = false;  // console, standard error: never closed
   int capacity = file_buffer_size;
-  std::array<char, file_buffer_size> buffer{};
+  bool writing = false;       // file: cut done; device: an output line is open
+  bool blank_null = true;     // blanks in numeric fields count as absent
+  // Subtle: the buffer and its cursors may be worked by another thread than
+  // the statements that look the unit up (write_queue.h), so each sits on
+  // lines of memory of its own, apart from the fields above.
+  alignas(64) std::array<char, file_buffer_size> buffer{};
   // Input: the next byte to hand out and the last valid one (-1: empty).
   // Output: the next free byte.
-  int position = 0;
+  alignas(64) int position = 0;
   int end = -1;
   int held_back = 0;          // input: Ctrl-Z/NUL bytes kept after `end`
   bool at_data_end = false;   // input: a read met the end of the data
   char last_delivered = '\n';
   bool end_of_file_seen = false;
-  bool writing = false;       // file: cut done; device: an output line is open
   bool control_done = false;  // device: this record's carriage control is out
-  bool blank_null = true;     // blanks in numeric fields count as absent
 };
 
 // Start-up of the record layer: the console connection, and `close all
@@ -85,6 +88,14 @@ inline void put_output_record(UnitRecord& unit, const char* bytes, std::size_t c
   put_output_characters(unit, bytes, count);
   end_output_record(unit);
 }
+
+// Hands the records of a write statement to `unit`.
+struct RecordsToUnit {
+  UnitRecord& unit;
+  void operator()(const char* text, int length) const {
+    put_output_record(unit, text, static_cast<std::size_t>(length));
+  }
+};
 
 // The run end's handler: writes what the buffers hold and closes every
 // unit, slots in order, then the console connection.

@@ -13,9 +13,10 @@ namespace {
 
 std::vector<std::string> records(const FormatProgram& format, TransferList list) {
   std::vector<std::string> out;
-  form_output_records(format, list, [&out](const char* text, int length) {
+  const auto error = form_output_records(format, list, [&out](const char* text, int length) {
     out.emplace_back(text, static_cast<std::size_t>(length));
   });
+  if (error) runtime::raise_run_time_error(*error);
   return out;
 }
 
