@@ -37,6 +37,23 @@ inline constexpr auto character_classes = [] {
   return classes;
 }();
 
+enum class Step : std::uint8_t { goes_on, ends_before, ends_after };
+
+// Takes c into the field, or tells where the field ends: before c (the
+// record's end, left for the next field) or after it (a comma).
+[[gnu::always_inline]] inline Step collect(NumericField& field, char c) {
+  switch (character_classes[static_cast<unsigned char>(c)]) {
+    case CharacterClass::kept: field.text[field.length++] = c; return Step::goes_on;
+    case CharacterClass::zero:
+      if (field.length != 0) field.text[field.length++] = c;
+      return Step::goes_on;
+    case CharacterClass::absent: return Step::goes_on;
+    case CharacterClass::record_end: return Step::ends_before;
+    case CharacterClass::comma: return Step::ends_after;
+  }
+  return Step::goes_on;
+}
+
 }  // namespace input_detail
 
 // Takes up to w characters: blanks and tabs are absent, leading zeros are
@@ -46,25 +63,18 @@ inline constexpr auto character_classes = [] {
 //
 // A source may also offer `const char* contiguous(int w)`, the next w
 // characters where they are all at hand (else nullptr), and
-// `void advance_by(int n)`; the field is then taken straight from them,
-// the same way.
+// `void advance_by(int n)`; the field is then taken straight from them.
 template <class Source>
 NumericField read_numeric_field(Source& source, int w) {
+  using input_detail::Step;
   NumericField field;
   if constexpr (requires { source.contiguous(w); }) {
     if (const char* at = source.contiguous(w)) {
-      using input_detail::CharacterClass;
       int taken = 0;
       for (; taken < w; ++taken) {
-        const char c = at[taken];
-        const CharacterClass kind = input_detail::character_classes[static_cast<unsigned char>(c)];
-        if (kind == CharacterClass::kept) {
-          field.text[field.length++] = c;
-        } else if (kind == CharacterClass::zero) {
-          if (field.length != 0) field.text[field.length++] = c;
-        } else if (kind == CharacterClass::record_end) {
-          break;
-        } else if (kind == CharacterClass::comma) {
+        const Step step = input_detail::collect(field, at[taken]);
+        if (step == Step::ends_before) break;
+        if (step == Step::ends_after) {
           ++taken;
           break;
         }
@@ -74,13 +84,10 @@ NumericField read_numeric_field(Source& source, int w) {
     }
   }
   for (int taken = 0; taken < w; ++taken) {
-    int c = source.peek();
-    if (c == '\r' || c == '\n') break;
+    const Step step = input_detail::collect(field, static_cast<char>(source.peek()));
+    if (step == Step::ends_before) break;
     source.advance();
-    if (c == ',') break;
-    if (c == ' ' || c == '\t') continue;
-    if (c == '0' && field.length == 0) continue;
-    field.text[field.length++] = static_cast<char>(c);
+    if (step == Step::ends_after) break;
   }
   return field;
 }

@@ -68,13 +68,11 @@ TEST(WriteQueueDeathTest, RecordsLeaveInOrderAtTheStop) {
   EXPECT_EXIT(write_many_rows(path), ::testing::ExitedWithCode(0), "");
   std::string expected;
   for (int i = 0; i < 3000; ++i) {
+    // F8.2 shows no leading zero: 0 is "     .00".
     char line[64];
-    std::snprintf(line, sizeof line, "%5d\r\n%8.2f    0.50   -1.25\r\n", i, static_cast<double>(i));
+    std::snprintf(line, sizeof line, "%5d\r\n%5s.00     .50   -1.25\r\n", i, i == 0 ? "" : std::to_string(i).c_str());
     expected += line;
   }
-  // F8.2 shows no leading zero.
-  for (std::size_t at = 0; (at = expected.find(" 0.", at)) != std::string::npos;) expected.replace(at, 3, "  .");
-  for (std::size_t at = 0; (at = expected.find("-0.", at)) != std::string::npos;) expected.replace(at, 3, " -.");
   EXPECT_EQ(contents(path), expected);
   std::remove(path.c_str());
 }
