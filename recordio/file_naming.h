@@ -5,17 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/devices.h"
+
 namespace floodeval::recordio {
 
-enum class DeviceTarget {
-  none,            // an ordinary file
-  console,         // CON, USER
-  standard_error,  // ERR
-  printer,         // PRN, LPT1
-  printer_port,    // LPT2 to LPT4
-  serial_port,     // COM1, AUX, LINE
-  null_device,     // NUL
-};
+using platform::DeviceTarget;
 
 // Takes the next command-line argument, or asks on the console while the
 // name is empty; blanks around the name are removed. The text is kept in
@@ -24,11 +18,12 @@ void obtain_file_name(int unit, std::string& name);
 
 // The reserved device name a name stands for: the part before its last
 // period, 3 or 4 characters, letter case ignored. On a match `name` is cut
-// to that part. "nul.txt" -> null_device, name "nul"; "a/NUL" -> none.
+// to that part, and the alias USER becomes CON. "nul.txt" -> null_device,
+// name "nul"; "user" -> console, name "CON"; "a/NUL" -> none.
 DeviceTarget classify_name(std::string& name);
 
-// What a device target is reached through on this system, for the
-// devices that are opened by name.
+// The name a device unit is opened under: its target's path on this
+// system (a printer port by its number, the last character of its name).
 std::string device_path(DeviceTarget target, std::string_view name);
 
 // Two names designate the same file when their last components and their

@@ -75,18 +75,8 @@ void write_or_fail(const UnitRecord& unit, const char* bytes, std::size_t count)
   }
 }
 
-bool is_user(std::string_view name) {
-  constexpr std::string_view user = "USER";
-  if (name.size() != user.size()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    char c = name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 32) : name[i];
-    if (c != user[i]) return false;
-  }
-  return true;
-}
-
 void end_open_console_line() {
-  if (console.writing) write_or_fail(console, "\r\n", 2);
+  if (console.line_open) write_or_fail(console, "\r\n", 2);
 }
 
 // The unit found last comes first: statements mostly go to the unit of
@@ -101,68 +91,81 @@ UnitRecord* lookup(int number) {
   return nullptr;
 }
 
+// The name of unit `number`, taken from the arguments or the console and
+// classified; the error report shows it from here on.
+DeviceTarget name_the_unit(int number) {
+  runtime::set_statement_context(StatementContext::open);
+  obtain_file_name(number, name_buffer);
+  const DeviceTarget target = classify_name(name_buffer);
+  runtime::set_report_name(name_buffer);
+  return target;
+}
+
+// A name may not reach the file of another unit; the console and the
+// null device are shared by any number of units.
+void check_not_connected_elsewhere(int number, DeviceTarget target) {
+  if (target == DeviceTarget::console || target == DeviceTarget::null_device) return;
+  for (int slot = 1; slot < unit_slots; ++slot) {
+    const UnitRecord& other = units[slot];
+    if (!other.in_use || other.number == number || other.target == DeviceTarget::console) continue;
+    if (designates_same_file(name_buffer, other.name)) raise(RunTimeError::already_connected);
+  }
+}
+
+UnitRecord& first_free_slot() {
+  for (int slot = 1; slot < unit_slots; ++slot) {
+    if (!units[slot].in_use) return units[slot];
+  }
+  raise(RunTimeError::too_many_open_files);
+}
+
+platform::Handle opened_or_fail(const platform::OpenResult& opened) {
+  if (opened.failure != platform::OpenFailure::none) raise(open_error(opened.failure));
+  return opened.handle;
+}
+
+// Opens the unit's file or device. A file to be written that does not
+// exist is created, and a new file has nothing to cut; every other file,
+// and every device reached by name, must exist already.
+void open_unit(UnitRecord& unit, Direction direction) {
+  switch (unit.target) {
+    case DeviceTarget::console:
+      unit.handle = platform::standard_input;
+      unit.standard_handle = true;
+      return;
+    case DeviceTarget::standard_error:
+      unit.handle = platform::standard_error;
+      unit.standard_handle = true;
+      return;
+    case DeviceTarget::none:
+      if (platform::exists(unit.name)) {
+        unit.handle = opened_or_fail(platform::open_existing(unit.name));
+      } else if (direction == Direction::read) {
+        raise(RunTimeError::file_not_found);
+      } else {
+        unit.handle = opened_or_fail(platform::create_file(unit.name));
+        unit.cut_done = true;
+      }
+      return;
+    default:
+      unit.handle = opened_or_fail(platform::open_existing(device_path(unit.target, unit.name)));
+      return;
+  }
+}
+
 UnitRecord& connect_on_first_use(int number, Direction direction) {
   // A connection shows itself (a prompt, a new file): what failed before
   // it comes first.
   settle_blocks();
-  runtime::set_statement_context(StatementContext::open);
-  obtain_file_name(number, name_buffer);
-  if (is_user(name_buffer)) name_buffer = "CON";
-  DeviceTarget target = classify_name(name_buffer);
-  runtime::set_report_name(name_buffer);
-
-  if (target != DeviceTarget::console && target != DeviceTarget::null_device) {
-    for (int slot = 1; slot < unit_slots; ++slot) {
-      const UnitRecord& other = units[slot];
-      if (!other.in_use || other.number == number || other.target == DeviceTarget::console) continue;
-      if (designates_same_file(name_buffer, other.name)) raise(RunTimeError::already_connected);
-    }
-  }
-
-  int free_slot = 1;
-  while (free_slot < unit_slots && units[free_slot].in_use) ++free_slot;
-  if (free_slot == unit_slots) raise(RunTimeError::too_many_open_files);
-
-  UnitRecord& unit = units[free_slot];
+  const DeviceTarget target = name_the_unit(number);
+  check_not_connected_elsewhere(number, target);
+  UnitRecord& unit = first_free_slot();
   unit = UnitRecord{};
   unit.number = number;
   unit.name = name_buffer;
   unit.target = target;
   unit.device = target != DeviceTarget::none;
-  unit.capacity = unit.device ? device_buffer_size : file_buffer_size;
-
-  switch (target) {
-    case DeviceTarget::console:
-      unit.handle = platform::standard_input;
-      unit.standard_handle = true;
-      break;
-    case DeviceTarget::standard_error:
-      unit.handle = platform::standard_error;
-      unit.standard_handle = true;
-      break;
-    case DeviceTarget::none: {
-      platform::OpenResult opened;
-      if (platform::exists(unit.name)) {
-        opened = platform::open_existing(unit.name);
-      } else if (direction == Direction::read) {
-        raise(RunTimeError::file_not_found);
-      } else {
-        opened = platform::create_file(unit.name);
-        // A new file has nothing to cut.
-        unit.writing = true;
-      }
-      if (opened.failure != platform::OpenFailure::none) raise(open_error(opened.failure));
-      unit.handle = opened.handle;
-      break;
-    }
-    default: {
-      // Devices reached by name must exist already.
-      platform::OpenResult opened = platform::open_existing(device_path(target, unit.name));
-      if (opened.failure != platform::OpenFailure::none) raise(open_error(opened.failure));
-      unit.handle = opened.handle;
-      break;
-    }
-  }
+  open_unit(unit, direction);
   unit.in_use = true;
   return unit;
 }
@@ -247,7 +250,7 @@ void refill_device(UnitRecord& unit) {
 
 // Carriage control for the record whose first character is `first`.
 void emit_control(UnitRecord& unit, char first) {
-  const bool open = unit.writing;
+  const bool open = unit.line_open;
   std::string_view control;
   switch (first) {
     case '0': control = open ? "\r\n\r\n" : "\r\n"; break;
@@ -255,7 +258,7 @@ void emit_control(UnitRecord& unit, char first) {
     case '+': control = "\r"; break;
     default: control = open ? "\r\n" : ""; break;
   }
-  unit.writing = true;
+  unit.line_open = true;
   unit.control_done = true;
   write_or_fail(unit, control.data(), control.size());
 }
@@ -283,16 +286,18 @@ void put_device_characters(UnitRecord& unit, const char* bytes, std::size_t coun
 
 void close_unit(UnitRecord& unit, std::string_view shown_name) {
   runtime::set_report_name(shown_name);
-  bool writing = unit.writing;
-  unit.writing = false;
-  if (writing) {
-    if (unit.device) {
-      write_or_fail(unit, "\r\n", 2);
-    } else {
-      int pending = unit.position;
-      unit.position = 0;
-      write_or_fail(unit, unit.buffer.data(), static_cast<std::size_t>(pending));
-    }
+  // Cleared first: a failing write, whose report closes the units again,
+  // is never repeated.
+  const bool line_open = unit.line_open;
+  const bool cut_done = unit.cut_done;
+  unit.line_open = false;
+  unit.cut_done = false;
+  if (unit.device) {
+    if (line_open) write_or_fail(unit, "\r\n", 2);
+  } else if (cut_done) {
+    const int pending = unit.position;
+    unit.position = 0;
+    write_or_fail(unit, unit.buffer.data(), static_cast<std::size_t>(pending));
   }
   if (!unit.standard_handle && unit.handle >= 0) platform::close_handle(unit.handle);
 }
@@ -309,7 +314,6 @@ void set_up_units() {
   console.device = true;
   console.standard_handle = true;
   console.handle = platform::standard_input;
-  console.capacity = device_buffer_size;
   runtime::register_exit_handler(close_all_units);
   runtime::set_console_line_ender(end_open_console_line);
   runtime::set_output_settler(settle_blocks);
@@ -328,16 +332,16 @@ UnitRecord& begin_statement(int number, Direction direction) {
       // left there is never sent out as output, nor read again after it.
       unit.position = 0;
       unit.end = -1;
-    } else if (!unit.writing) {
+    } else if (!unit.cut_done) {
       // The report loses its old contents at its first record, not when it
       // is opened: a run that writes nothing leaves it as it was.
       platform::cut_if_regular(unit.handle, unit.position);
-      unit.writing = true;
+      unit.cut_done = true;
     }
-  } else if (unit.device && unit.writing) {
+  } else if (unit.device && unit.line_open) {
     write_or_fail(unit, "\r\n", 2);
-    unit.writing = false;
-  } else if (unit.writing) {
+    unit.line_open = false;
+  } else if (!unit.device && unit.cut_done) {
     // A file read after it was written: its records must be all in.
     settle_blocks();
   }

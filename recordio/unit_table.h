@@ -28,8 +28,8 @@ struct UnitRecord {
   DeviceTarget target = DeviceTarget::none;
   bool device = false;
   bool standard_handle = false;  // console, standard error: never closed
-  int capacity = file_buffer_size;
-  bool writing = false;       // file: cut done; device: an output line is open
+  bool cut_done = false;      // file: cut at the write position, or created new
+  bool line_open = false;     // device: an output line is open
   bool blank_null = true;     // blanks in numeric fields count as absent
   // Subtle: the buffer and its cursors may be worked by another thread than
   // the statements that look the unit up (write_queue.h), so each sits on
