@@ -185,6 +185,11 @@ WriteFailure cut_if_regular(Handle handle, std::int64_t position) {
   return done == 0 ? WriteFailure::none : classify_write_errno(errno);
 }
 
+bool is_regular_file(Handle handle) {
+  struct stat st;
+  return ::fstat(handle, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 WriteFailure close_handle(Handle handle) {
   const int injected = take_fault(Fault::close, handle);
   // Subtle: the handle is gone after a close that failed, EINTR included,

@@ -75,6 +75,9 @@ WriteFailure write_block(Handle handle, const char* bytes, std::size_t size);
 // they are. A cut that fails is reported as the write it stands before.
 WriteFailure cut_if_regular(Handle handle, std::int64_t position);
 
+// True for an ordinary file (not a device, pipe or directory).
+bool is_regular_file(Handle handle);
+
 // Closes the handle. Network and quota file systems report writes they
 // could not store only here: such a failure is a failed write.
 WriteFailure close_handle(Handle handle);

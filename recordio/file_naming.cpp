@@ -4,6 +4,7 @@
 
 #include "platform/command_line.h"
 #include "platform/console.h"
+#include "platform/devices.h"
 #include "platform/file_system.h"
 #include "runtime/runtime_error.h"
 
@@ -96,8 +97,14 @@ DeviceTarget classify_name(std::string& name) {
 }
 
 std::string device_path(DeviceTarget target, std::string_view name) {
-  const int port = target == DeviceTarget::printer_port ? name[3] - '0' : 0;
-  return platform::device_path(target, port);
+  switch (target) {
+    case DeviceTarget::printer: return platform::device_path(platform::NamedDevice::printer, 0);
+    case DeviceTarget::printer_port:
+      return platform::device_path(platform::NamedDevice::printer_port, name[3] - '0');
+    case DeviceTarget::serial_port: return platform::device_path(platform::NamedDevice::serial_port, 0);
+    case DeviceTarget::null_device: return platform::device_path(platform::NamedDevice::null_device, 0);
+    default: return std::string(name);
+  }
 }
 
 bool designates_same_file(const std::string& a, const std::string& b) {

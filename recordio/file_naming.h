@@ -5,11 +5,17 @@
 #include <string>
 #include <string_view>
 
-#include "platform/devices.h"
-
 namespace floodeval::recordio {
 
-using platform::DeviceTarget;
+enum class DeviceTarget {
+  none,            // an ordinary file
+  console,         // CON, USER
+  standard_error,  // ERR
+  printer,         // PRN, LPT1
+  printer_port,    // LPT2 to LPT4
+  serial_port,     // COM1, AUX, LINE
+  null_device,     // NUL
+};
 
 // Takes the next command-line argument, or asks on the console while the
 // name is empty; blanks around the name are removed. The text is kept in
@@ -22,8 +28,9 @@ void obtain_file_name(int unit, std::string& name);
 // name "nul"; "user" -> console, name "CON"; "a/NUL" -> none.
 DeviceTarget classify_name(std::string& name);
 
-// The name a device unit is opened under: its target's path on this
-// system (a printer port by its number, the last character of its name).
+// The name a device reached by name (a printer, a serial port, the null
+// device) is opened under on this system; a printer port goes by its
+// number, the last character of its name.
 std::string device_path(DeviceTarget target, std::string_view name);
 
 // Two names designate the same file when their last components and their

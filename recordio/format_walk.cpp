@@ -5,9 +5,8 @@
 
 #include "platform/console.h"
 #include "recordio/input_editing.h"
+#include "recordio/statements.h"
 #include "recordio/unit_table.h"
-#include "recordio/write_queue.h"
-#include "runtime/termination.h"
 
 namespace floodeval::recordio {
 
@@ -94,14 +93,6 @@ void read_statement(int unit_number, const FormatProgram& format, TransferList l
   }
   next_data_item(walk, sink, false);
   skip_rest_of_record(unit);
-}
-
-void form_write_statement(UnitRecord& unit, const FormatProgram& format, TransferList list) {
-  // Formed here: nothing queued may still be in the making for the unit.
-  runtime::settle_output();
-  if (const auto error = form_output_records(format, list, RecordsToUnit{unit})) {
-    runtime::raise_run_time_error(*error);
-  }
 }
 
 }  // namespace floodeval::recordio

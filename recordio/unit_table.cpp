@@ -6,8 +6,7 @@
 #include <string_view>
 
 #include "platform/console.h"
-#include "recordio/block_writer.h"
-#include "recordio/write_queue.h"
+#include "recordio/file_output.h"
 #include "runtime/runtime_error.h"
 #include "runtime/termination.h"
 
@@ -16,8 +15,6 @@ namespace {
 
 using runtime::RunTimeError;
 using runtime::StatementContext;
-
-static_assert(file_buffer_size == block_size, "a file unit's buffer is one block");
 
 UnitRecord units[unit_slots];
 UnitRecord& console = units[0];
@@ -39,11 +36,7 @@ RunTimeError open_error(platform::OpenFailure failure) {
 // A write, cut or close that failed, in the context and under the name
 // set for it.
 void fail_on(platform::WriteFailure failure) {
-  switch (failure) {
-    case platform::WriteFailure::none: return;
-    case platform::WriteFailure::access_denied: raise(RunTimeError::read_only_or_locked);
-    default: raise(RunTimeError::no_space_left);
-  }
+  if (failure != platform::WriteFailure::none) raise_write_failure(failure);
 }
 
 platform::Handle output_handle(const UnitRecord& unit) {
@@ -51,34 +44,12 @@ platform::Handle output_handle(const UnitRecord& unit) {
   return unit.handle;
 }
 
-// Waits for the statements still being formed and the blocks still being
-// written, and raises what failed there as if it had just happened. A
-// failed block write comes first: every block was formed before the
-// statement that failed, if one did. As at the write itself, the unit's
-// buffer then holds nothing put after it.
-void settle_blocks() {
-  const HeldStatementError statement = wait_for_writes();
-  const HeldFailure held = wait_for_blocks();
-  if (held.failure != platform::WriteFailure::none) {
-    UnitRecord& unit = *static_cast<UnitRecord*>(held.owner);
-    unit.position = 0;
-    runtime::set_statement_context(StatementContext::write);
-    runtime::set_report_name(unit.name);
-    fail_on(held.failure);
-  }
-  if (statement.error) {
-    runtime::set_statement_context(StatementContext::write);
-    runtime::set_report_name(statement.unit->name);
-    raise(*statement.error);
-  }
-}
-
 // Writes at once; every block queued before goes out first.
 // A device whose write failed has no open line left: the run end does not
 // write to it again to end one (a reader that has gone would be reported
 // twice).
 void write_or_fail(UnitRecord& unit, const char* bytes, std::size_t count) {
-  settle_blocks();
+  settle_output();
   if (count == 0) return;
   const platform::WriteFailure failure = platform::write_block(output_handle(unit), bytes, count);
   if (failure != platform::WriteFailure::none) unit.line_open = false;
@@ -191,7 +162,7 @@ void open_unit(UnitRecord& unit, Direction direction) {
 UnitRecord& connect_on_first_use(int number, Direction direction) {
   // A connection shows itself (a prompt, a new file): what failed before
   // it comes first.
-  settle_blocks();
+  settle_output();
   const DeviceTarget target = name_the_unit(number);
   check_not_connected_elsewhere(number, target);
   UnitRecord& unit = first_free_slot();
@@ -200,6 +171,7 @@ UnitRecord& connect_on_first_use(int number, Direction direction) {
   unit.name = name_buffer;
   unit.target = target;
   unit.device = target != DeviceTarget::none;
+  if (!unit.device) unit.output = &synchronous_output();
   open_unit(unit, direction);
   unit.in_use = true;
   return unit;
@@ -258,7 +230,7 @@ void refill_file(UnitRecord& unit) {
 }
 
 void refill_device(UnitRecord& unit) {
-  settle_blocks();
+  settle_output();
   char* buffer = unit.buffer.data();
   const bool is_console = unit.target == DeviceTarget::console;
   platform::ReadResult r =
@@ -342,6 +314,11 @@ void close_unit(UnitRecord& unit, std::string_view shown_name) {
 
 }  // namespace
 
+void raise_write_failure(platform::WriteFailure failure) {
+  raise(failure == platform::WriteFailure::access_denied ? RunTimeError::read_only_or_locked
+                                                         : RunTimeError::no_space_left);
+}
+
 void set_up_units() {
   for (UnitRecord& unit : units) unit = UnitRecord{};
   console_closed = false;
@@ -354,7 +331,7 @@ void set_up_units() {
   console.handle = platform::standard_input;
   runtime::register_exit_handler(close_all_units);
   runtime::set_console_line_ender(end_open_console_line);
-  runtime::set_output_settler(settle_blocks);
+  runtime::set_output_settler(settle_output);
 }
 
 UnitRecord& begin_statement(int number, Direction direction) {
@@ -383,7 +360,7 @@ UnitRecord& begin_statement(int number, Direction direction) {
     unit.line_open = false;
   } else if (!unit.device && unit.cut_done) {
     // A file read after it was written: its records must be all in.
-    settle_blocks();
+    settle_output();
   }
   return unit;
 }
@@ -426,7 +403,7 @@ void put_output_characters(UnitRecord& unit, const char* bytes, std::size_t coun
     count -= take;
     if (unit.position == file_buffer_size) {
       unit.position = 0;
-      queue_block(unit.handle, unit.buffer.data(), &unit);
+      unit.output->block_full(unit);
     }
   }
 }
@@ -445,7 +422,7 @@ void end_output_record(UnitRecord& unit) {
 }
 
 void close_all_units() {
-  settle_blocks();
+  settle_output();
   runtime::set_statement_context(StatementContext::close);
   for (int slot = 1; slot < unit_slots; ++slot) {
     UnitRecord& unit = units[slot];
