@@ -59,9 +59,12 @@ TEST(UnitFaultsDeathTest, AFailedCutWriteOrCloseIsReported) {
       {Fault::close, EDQUOT, "\\)\r\n- no space left on device\r\n$", "1\r\n"},
       {Fault::write, EDQUOT, "\\)\r\n- no space left on device\r\n$", ""},
   };
+  int number = 0;
   for (const Case& c : cases) {
-    char name[] = "/tmp/floodeval-report-XXXXXX";
-    const int fd = ::mkstemp(name);
+    // The same name in a death test's child, which may run this test
+    // afresh: in the test's own working folder, one per build.
+    const std::string name = "unit-fault-" + std::to_string(++number) + ".txt";
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(fd, 0);
     const std::string old = "an older, longer report";
     ASSERT_EQ(::write(fd, old.data(), old.size()), static_cast<ssize_t>(old.size()));
@@ -71,7 +74,7 @@ TEST(UnitFaultsDeathTest, AFailedCutWriteOrCloseIsReported) {
                 "^\r\nrun-time error F64[0-9][0-9]: " + context + "\\(" + name + c.report)
         << static_cast<int>(c.kind) << " " << c.error;
     EXPECT_EQ(read_all(name), c.file) << static_cast<int>(c.kind) << " " << c.error;
-    ::unlink(name);
+    ::unlink(name.c_str());
   }
 }
 
