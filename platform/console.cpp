@@ -17,21 +17,19 @@ std::size_t input_start = 0;
 std::size_t input_end = 0;
 bool input_ended = false;
 
-// Makes sure at least one byte is waiting; false at the end of input.
+// Makes sure at least one byte is waiting; false at the end of input. A
+// standard input left non-blocking is waited on like any other handle.
 bool fill_input(bool& refused) {
   if (input_start < input_end) return true;
   if (input_ended) return false;
-  ssize_t n;
-  do {
-    n = ::read(standard_input, input_buffer, sizeof input_buffer);
-  } while (n < 0 && errno == EINTR);
-  if (n <= 0) {
-    refused = n < 0;
+  ReadResult r = read_some(standard_input, input_buffer, sizeof input_buffer);
+  if (r.count == 0) {
+    refused = r.refused;
     input_ended = true;
     return false;
   }
   input_start = 0;
-  input_end = static_cast<std::size_t>(n);
+  input_end = r.count;
   return true;
 }
 
