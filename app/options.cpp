@@ -8,9 +8,11 @@
 namespace floodeval::app {
 namespace {
 
-constexpr std::array<OptionRow, 2> rows{{
+constexpr std::array<OptionRow, 3> rows{{
     {"help", "-h", "", nullptr, Action::help, "show this help and exit"},
     {"version", "-V", "", nullptr, Action::version, "show the version and exit"},
+    {"check", "", "DECK", &Options::check_deck, Action::check,
+     "report common mistakes in DECK; no report is written"},
 }};
 
 const OptionRow* find_long(std::string_view name) {
@@ -96,6 +98,7 @@ Options parse_options(std::span<const std::string_view> arguments) {
 std::string help_text() {
   std::string text =
       "Usage: floodeval [OPTION]... [DECK [REPORT]]\n"
+      "       floodeval --check DECK\n"
       "Evaluate flood-protection works: read the input deck DECK and write the\n"
       "report to REPORT. A name left out is asked for on the console.\n"
       "\n"
