@@ -176,6 +176,24 @@ TEST(DeckCheck, EconomicCardWithoutTheOptionSet) {
   EXPECT_NE(findings[1].message.find("F6101"), std::string::npos) << shown(findings);
 }
 
+// The damage computation fails where the run's fails first: a store that
+// overflows in the first interval comes before the division by a return
+// period of 0.
+TEST(DeckCheck, DamageArithmeticFailsWhereTheRunFails) {
+  std::vector<std::string> lines = careful;
+  lines[4] = "   3.0E+38   3.0E+38";
+  for (const char* level : {"   10", "    0"}) {
+    lines[7] = level;
+    std::vector<Finding> errors;
+    for (const Finding& f : check_deck(deck_of(lines))) {
+      if (f.severity == Severity::error) errors.push_back(f);
+    }
+    ASSERT_EQ(errors.size(), 1u) << shown(errors);
+    EXPECT_EQ(errors[0].line, 5) << shown(errors);
+    EXPECT_NE(errors[0].message.find("M6104"), std::string::npos) << shown(errors);
+  }
+}
+
 TEST(DeckCheck, LinesEndingInCarriageReturnsAlone) {
   const std::vector<Finding> findings = check_deck(deck_of(careful, "\r"));
   ASSERT_EQ(findings.size(), 1u) << shown(findings);
