@@ -603,8 +603,10 @@ bool Checker::points(int count_line) {
     bool told = false;
     for (const Field& f : card.fields) {
       if (f.text.find('.') == std::string::npos && f.real != 0) {
+        char value[48];
+        std::snprintf(value, sizeof value, "%.2f", static_cast<double>(f.real));
         add(r->line, first_nonblank_column(f), Severity::warning,
-            std::string(f.name) + " " + quoted(f.raw) + " read as " + number_text(f.real) +
+            std::string(f.name) + " " + quoted(f.raw) + " read as " + value +
                 ": a point card field without a decimal point has two implied decimals; write the point");
         told = true;
         break;
