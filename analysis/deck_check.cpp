@@ -393,10 +393,14 @@ class Checker {
 
 void Checker::line_ends() {
   for (const Record& r : records_) {
-    const std::size_t cr = r.text.find('\r');
-    if (cr == std::string_view::npos || cr + 1 == r.text.size()) continue;
+    // Carriage returns with text after them; those at the end of the line
+    // (CR LF, or CR CR LF) end it as usual.
+    std::string_view text = r.text;
+    while (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    const std::size_t cr = text.find('\r');
+    if (cr == std::string_view::npos) continue;
     const int column = static_cast<int>(cr) + 1;
-    if (records_.size() == 1 || r.text.find('\r', cr + 1) != std::string_view::npos) {
+    if (records_.size() == 1 || text.find('\r', cr + 1) != std::string_view::npos) {
       lines_end_in_cr_ = true;
       add(r.line, column, Severity::error,
           "the lines of this file end in a carriage return alone (as some old editors write "

@@ -125,6 +125,7 @@ const Mistake mistakes[] = {
     {"no_end_card", 11, "", 99, 10, 1, E, {"no END card", "F6501"}},
     {"end_card_in_lower_case", 11, "end", 0, 11, 1, E, {"not read as the END card", "F6501"}},
     {"cards_after_the_end_card", 12, "MORE", 0, 12, 1, W, {"follow the END card", "not read"}},
+    {"carriage_return_inside_a_card", 5, "      10.0\r      4.0", 0, 5, 11, W, {"carriage return in column 11", "not read"}},
 };
 
 class DeckCheck : public testing::TestWithParam<Mistake> {};
@@ -160,6 +161,8 @@ TEST(DeckCheck, CarefulDecksGiveNothing) {
       deck_of(careful).substr(0, deck_of(careful).size() - 1),
       deck_of(careful, "\r\n") + "\x1A",
       deck_of(careful) + std::string(3, '\0'),
+      // A carriage return too many before each line feed.
+      deck_of(careful, "\r\r\n"),
   };
   for (const std::string& deck : decks) EXPECT_EQ(shown(check_deck(deck)), "") << deck;
 }
