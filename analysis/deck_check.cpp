@@ -262,9 +262,11 @@ Story form_of_numbers(const Card& card, std::string_view card_name) {
     const int next = CardSource{card.record.text, f.first - 1 + f.width}.peek();
     if ((is_digit(last) || last == '.') && (is_digit(next) || next == '.')) {
       const int column = f.last_column() + 1;
+      const std::string where = i + 1 < card.fields.size() ? ", in the next field (" + read_as(card.fields[i + 1]) + ")"
+                                                           : ", beyond the card's last field";
       return {column, columns_text(f) + " read as " + value_text(f) + " from " + quoted(f.raw) +
-                          ": the number goes on in column " + std::to_string(column) +
-                          ", beyond the field; is the card shifted to the right?"};
+                          ": the number goes on in column " + std::to_string(column) + where +
+                          "; is the card shifted to the right?"};
     }
   }
   for (const Field& f : card.fields) {

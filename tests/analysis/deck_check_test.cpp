@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <ostream>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -81,7 +82,7 @@ constexpr auto E = Severity::error;
 
 const Mistake mistakes[] = {
     // Cards shifted one column to the right.
-    {"point_card_shifted", 5, "       10.0       4.0", 0, 5, 11, W, {"FREQ", "read as 10 from \"10.\"", "column 11", "shifted"}},
+    {"point_card_shifted", 6, "        1.0      22.0", 0, 6, 11, W, {"FREQ", "read as 1 from \"1.\"", "column 11", "DMG read as 22 from \"0      22.\"", "shifted"}},
     {"level_card_shifted", 9, "   100", 0, 9, 6, W, {"YEARS", "read as 10 from \"10\"", "column 6", "shifted"}},
     {"outside_every_field", 4, "      50.0       0.0   x", 0, 4, 24, W, {"column 24", "\"x\"", "outside every field"}},
     // Free format, commas, tabs.
@@ -127,6 +128,8 @@ const Mistake mistakes[] = {
     {"cards_after_the_end_card", 12, "MORE", 0, 12, 1, W, {"follow the END card", "not read"}},
     {"carriage_return_inside_a_card", 5, "      10.0\r      4.0", 0, 5, 11, W, {"carriage return in column 11", "not read"}},
 };
+
+void PrintTo(const Mistake& m, std::ostream* os) { *os << m.name; }
 
 class DeckCheck : public testing::TestWithParam<Mistake> {};
 
