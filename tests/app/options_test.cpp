@@ -19,6 +19,7 @@ struct Case {
   Action action;
   std::vector<std::string> files;
   std::string_view error_part;  // for usage errors: a piece of the text
+  std::string_view check_deck = "";
 };
 
 void PrintTo(const Case& c, std::ostream* os) {
@@ -36,6 +37,7 @@ TEST_P(ParseOptions, GivesActionAndFileNames) {
     EXPECT_NE(o.error.find("--help"), std::string::npos) << o.error;
   } else {
     EXPECT_EQ(o.files, c.files);
+    EXPECT_EQ(o.check_deck, c.check_deck);
     EXPECT_EQ(o.error, "");
   }
 }
@@ -66,7 +68,16 @@ INSTANTIATE_TEST_SUITE_P(
         Case{{"deck.dat", "--helpp"}, Action::usage_error, {}, "'--helpp'"},
         Case{{"---help"}, Action::usage_error, {}, "'---help'"},
         Case{{"--no-such", "--help"}, Action::usage_error, {}, "'--no-such'"},
-        Case{{"--help=yes"}, Action::usage_error, {}, "takes no argument"}),
+        Case{{"--help=yes"}, Action::usage_error, {}, "takes no argument"},
+        // --check and its deck, in either form; nothing else to read.
+        Case{{"--check", "deck.dat"}, Action::check, {}, "", "deck.dat"},
+        Case{{"--check=deck.dat"}, Action::check, {}, "", "deck.dat"},
+        Case{{"--check", "--help"}, Action::check, {}, "", "--help"},
+        Case{{"--check", "-"}, Action::check, {}, "", "-"},
+        Case{{"--check", "deck.dat", "--help"}, Action::help, {}, "", "deck.dat"},
+        Case{{"--check"}, Action::usage_error, {}, "needs a DECK argument"},
+        Case{{"--check", "a.dat", "b.dat"}, Action::usage_error, {}, "'b.dat'"},
+        Case{{"a.dat", "--check", "b.dat"}, Action::usage_error, {}, "'a.dat'"}),
     [](const testing::TestParamInfo<Case>& i) {
       // The case's number and its arguments, in the characters a test name may hold.
       std::string name = std::to_string(i.index);
