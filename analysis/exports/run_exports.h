@@ -1,0 +1,58 @@
+// Follows a run for its exports: keeps track of how far the current case
+// got and hands each writer the cases as they end. The run's ending, by
+// the stop or by an error, is finish(): it writes the case cut short and
+// closes every document.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analysis/exports/export_writer.h"
+#include "analysis/run_observer.h"
+
+namespace floodeval::analysis {
+
+// Where an export's text goes. A sink that cannot write keeps the failure
+// to itself; the run goes on.
+class ExportSink {
+ public:
+  virtual ~ExportSink() = default;
+  virtual void put(std::string_view text) = 0;
+};
+
+class RunExports final : public RunObserver {
+ public:
+  explicit RunExports(std::string version);
+
+  void add(std::unique_ptr<ExportWriter> writer, ExportSink& sink);
+  bool empty() const { return outputs_.empty(); }
+
+  void stored(const CaseData& c, Stored item, int index) override;
+
+  // Writes the case in progress as far as it got, ends every document and
+  // hands the rest of the text on. Later calls do nothing.
+  void finish(int status, std::string_view text);
+
+ private:
+  struct Output {
+    std::unique_ptr<ExportWriter> writer;
+    ExportSink* sink;
+  };
+
+  void begin();
+  void write_case(const CaseData& c);
+  void hand_on(bool all);
+
+  std::vector<Output> outputs_;
+  RunHeader header_;
+  bool begun_ = false;
+  bool finished_ = false;
+  const CaseData* data_ = nullptr;
+  bool in_case_ = false;
+  int cases_ = 0;
+  CaseProgress progress_;
+};
+
+}  // namespace floodeval::analysis
