@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "analysis/run_driver.h"
+#include "app/export_files.h"
 #include "app/options.h"
 #include "platform/command_line.h"
 #include "platform/console.h"
@@ -41,6 +42,10 @@ int main(int argc, char** argv) {
   for (std::string& file : options.files) names.push_back(file.data());
   names.push_back(nullptr);
   platform::set_arguments(static_cast<int>(names.size() - 1), names.data());
+  if (const std::string error = floodeval::app::set_up_exports(options); !error.empty()) {
+    platform::write_text(platform::standard_error, "floodeval: " + error + "\n");
+    return usage_status;
+  }
   floodeval::runtime::start_up();
   floodeval::recordio::set_up_units();
   floodeval::analysis::run();

@@ -8,9 +8,12 @@
 namespace floodeval::app {
 namespace {
 
-constexpr std::array<OptionRow, 2> rows{{
+constexpr std::array<OptionRow, 5> rows{{
     {"help", "-h", "", nullptr, Action::help, "show this help and exit"},
     {"version", "-V", "", nullptr, Action::version, "show the version and exit"},
+    {"json", "", "FILE", &Options::json_file, Action::run, "also write the run's values to FILE as JSON"},
+    {"csv", "", "FILE", &Options::csv_file, Action::run, "also write a summary table to FILE as CSV"},
+    {"html", "", "FILE", &Options::html_file, Action::run, "also write a page of charts and tables to FILE"},
 }};
 
 const OptionRow* find_long(std::string_view name) {

@@ -21,6 +21,7 @@ namespace floodeval::runtime {
   report += ": MATH\r\n- floating-point error: ";
   report += texts[nn];
   report += "\r\n";
+  note_ending_text(report);
   platform::write_text(platform::standard_error, report);
   run_end(128 + nn);
 }
@@ -39,6 +40,7 @@ namespace floodeval::runtime {
   report += ": MATH\r\n- ** ";
   report += text;
   report += "\r\n";
+  note_ending_text(report);
   platform::write_text(platform::standard_error, report);
   run_end(1);
 }

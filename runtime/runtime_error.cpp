@@ -84,6 +84,7 @@ void report_banner() { platform::write_text(platform::standard_error, "\r\nrun-t
   report += ")\r\n- ";
   report += message_text(error);
   report += "\r\n";
+  note_ending_text(report);
   platform::write_text(platform::standard_error, report);
   run_end(1);
 }
@@ -102,6 +103,7 @@ void report_startup_error(StartupError error) {
   report += "\r\n- ";
   report += text;
   report += "\r\n";
+  note_ending_text(report);
   platform::write_text(platform::standard_error, report);
 }
 
