@@ -75,6 +75,20 @@ test-arm:
 	cmake --build $(ARM_BUILD)/floodeval -j $(JOBS)
 	cd $(ARM_BUILD)/floodeval && ctest --output-on-failure -j $(JOBS) -E '^(example|install)[.]'
 
+# --- browser: the pages the program writes, opened in Debian's headless
+# Chromium and driven over the DevTools protocol by puppeteer-core (from
+# npm, locked in tests/browser; no browser is downloaded). What it needs is
+# installed when missing.
+.PHONY: test-browser
+test-browser: build
+	@missing=""; dpkg -s chromium >/dev/null 2>&1 || missing=chromium; \
+	command -v node >/dev/null && command -v npm >/dev/null || missing="$$missing nodejs npm"; \
+	if [ -n "$$missing" ]; then \
+	  apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing </dev/null; \
+	fi
+	cd tests/browser && { [ -d node_modules/puppeteer-core ] || npm ci --no-audit --no-fund; }
+	node tests/browser/export_page_test.mjs $(abspath $(BUILD))/app/floodeval
+
 # --- benchmarks
 # Microbenchmarks of the hot paths, then the whole run against the
 # `dd bs=1024` floor (bench/whole_run.sh lists its knobs). Own build folder;
