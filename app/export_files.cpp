@@ -92,7 +92,7 @@ std::string set_up_exports(const Options& options) {
     }
   }
 
-  exports = new analysis::RunExports(std::string(version));
+  exports = new analysis::RunExports(std::string(version), true);
   sinks = new std::vector<std::unique_ptr<FileSink>>;
   ending_text = new std::string;
   for (Asked& a : asked) {

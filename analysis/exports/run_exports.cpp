@@ -1,5 +1,6 @@
 #include "analysis/exports/run_exports.h"
 
+#include "recordio/handover_ring.h"
 #include "recordio/unit_table.h"
 
 namespace floodeval::analysis {
@@ -12,7 +13,32 @@ constexpr std::size_t hand_on_size = 1 << 16;
 
 }  // namespace
 
-RunExports::RunExports(std::string version) { header_.version = std::move(version); }
+// A case that ended, copied for the writing thread.
+struct RunExports::Handover {
+  struct Slot {
+    RunExports* owner;
+    CaseData data;
+    CaseProgress progress;
+  };
+  static unsigned write(Slot& slot) {
+    slot.owner->write_case(slot.data, slot.progress);
+    return 1;
+  }
+  static void after_fork() {
+    if (forked != nullptr) forked->ring.reset_in_child();
+  }
+  // The one ring a process has; a child of fork starts it afresh.
+  static inline Handover* forked = nullptr;
+  recordio::HandoverRing<Slot, 64, 8> ring{write, after_fork};
+};
+
+RunExports::RunExports(std::string version, bool on_a_thread_of_its_own) {
+  header_.version = std::move(version);
+  if (on_a_thread_of_its_own) Handover::forked = handover_ = new Handover;
+}
+
+// The writing thread may still sleep on the ring: it is never freed.
+RunExports::~RunExports() = default;
 
 void RunExports::add(std::unique_ptr<ExportWriter> writer, ExportSink& sink) {
   outputs_.push_back({std::move(writer), &sink});
@@ -25,9 +51,8 @@ void RunExports::begin() {
   for (Output& o : outputs_) o.writer->begin(header_);
 }
 
-void RunExports::write_case(const CaseData& c) {
-  for (Output& o : outputs_) o.writer->write_case(c, progress_);
-  in_case_ = false;
+void RunExports::write_case(const CaseData& c, const CaseProgress& progress) {
+  for (Output& o : outputs_) o.writer->write_case(c, progress);
   hand_on(false);
 }
 
@@ -64,7 +89,16 @@ void RunExports::stored(const CaseData& c, Stored item, int index) {
     case Stored::total_value: progress_.total_value = true; break;
     case Stored::case_end:
       progress_.complete = true;
-      write_case(c);
+      in_case_ = false;
+      if (handover_ != nullptr) {
+        Handover::Slot* slot = handover_->ring.free_slots(1);
+        slot->owner = this;
+        slot->data = c;
+        slot->progress = progress_;
+        handover_->ring.hand_over(1);
+      } else {
+        write_case(c, progress_);
+      }
       break;
   }
 }
@@ -72,8 +106,12 @@ void RunExports::stored(const CaseData& c, Stored item, int index) {
 void RunExports::finish(int status, std::string_view text) {
   if (finished_) return;
   finished_ = true;
+  if (handover_ != nullptr) handover_->ring.drain();
   if (!begun_) begin();
-  if (in_case_ && data_ != nullptr) write_case(*data_);
+  if (in_case_ && data_ != nullptr) {
+    in_case_ = false;
+    write_case(*data_, progress_);
+  }
   for (Output& o : outputs_) o.writer->end(status, text);
   hand_on(true);
 }

@@ -24,7 +24,12 @@ class ExportSink {
 
 class RunExports final : public RunObserver {
  public:
-  explicit RunExports(std::string version);
+  // With `on_a_thread_of_its_own`, the cases that end are copied and
+  // written by a thread of their own, so that the run does not wait for
+  // their text; that thread lives as long as the process, and so must the
+  // object. finish() waits for it, and writes the rest itself.
+  explicit RunExports(std::string version, bool on_a_thread_of_its_own = false);
+  ~RunExports();
 
   void add(std::unique_ptr<ExportWriter> writer, ExportSink& sink);
   bool empty() const { return outputs_.empty(); }
@@ -41,8 +46,10 @@ class RunExports final : public RunObserver {
     ExportSink* sink;
   };
 
+  struct Handover;
+
   void begin();
-  void write_case(const CaseData& c);
+  void write_case(const CaseData& c, const CaseProgress& progress);
   void hand_on(bool all);
 
   std::vector<Output> outputs_;
@@ -53,6 +60,7 @@ class RunExports final : public RunObserver {
   bool in_case_ = false;
   int cases_ = 0;
   CaseProgress progress_;
+  Handover* handover_ = nullptr;
 };
 
 }  // namespace floodeval::analysis
