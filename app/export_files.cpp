@@ -1,6 +1,7 @@
 #include "app/export_files.h"
 
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -59,8 +60,11 @@ void complete_exports() {
   sinks->clear();
 }
 
+// Also for a report that does not exist yet: two names of one path.
 bool same_file(const std::string& a, const std::string& b) {
-  return a == b || platform::same_existing_file(a, b);
+  if (a == b || platform::same_existing_file(a, b)) return true;
+  const std::optional<std::string> full_a = platform::full_path(a);
+  return full_a && full_a == platform::full_path(b);
 }
 
 }  // namespace
