@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "analysis/run_driver.h"
+#include "app/check_command.h"
 #include "app/export_files.h"
 #include "app/options.h"
 #include "platform/command_line.h"
@@ -34,6 +35,9 @@ int main(int argc, char** argv) {
       platform::write_text(platform::standard_error, "floodeval: " + options.error + "\n");
       return usage_status;
     case Action::check:
+      // The run's numeric model, for the arithmetic the check carries out.
+      floodeval::runtime::start_up();
+      return floodeval::app::check_command(options.check_deck);
     case Action::run: break;
   }
   // The record layer sees the file names as if they were the whole command

@@ -8,9 +8,11 @@
 namespace floodeval::app {
 namespace {
 
-constexpr std::array<OptionRow, 5> rows{{
+constexpr std::array<OptionRow, 6> rows{{
     {"help", "-h", "", nullptr, Action::help, "show this help and exit"},
     {"version", "-V", "", nullptr, Action::version, "show the version and exit"},
+    {"check", "", "DECK", &Options::check_deck, Action::check,
+     "report common mistakes in DECK; no report is written"},
     {"json", "", "FILE", &Options::json_file, Action::run, "also write the run's values to FILE as JSON"},
     {"csv", "", "FILE", &Options::csv_file, Action::run, "also write a summary table to FILE as CSV"},
     {"html", "", "FILE", &Options::html_file, Action::run, "also write a page of charts and tables to FILE"},
@@ -99,6 +101,7 @@ Options parse_options(std::span<const std::string_view> arguments) {
 std::string help_text() {
   std::string text =
       "Usage: floodeval [OPTION]... [DECK [REPORT]]\n"
+      "       floodeval --check DECK\n"
       "Evaluate flood-protection works: read the input deck DECK and write the\n"
       "report to REPORT. A name left out is asked for on the console.\n"
       "\n"

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,10 +81,12 @@ TEST(HelpText, ListsEveryOptionOnALineOfItsOwn) {
   const std::string help = help_text();
   for (const OptionRow& row : option_table()) {
     const std::string name = "--" + std::string(row.long_name);
-    const std::size_t at = help.find(name);
-    ASSERT_NE(at, std::string::npos) << name;
-    const std::size_t line_end = help.find('\n', at);
-    EXPECT_NE(help.substr(at, line_end - at).find(row.help), std::string::npos) << name;
+    int lines = 0;
+    std::istringstream in(help);
+    for (std::string line; std::getline(in, line);) {
+      if (line.find(name) != std::string::npos && line.find(row.help) != std::string::npos) ++lines;
+    }
+    EXPECT_EQ(lines, 1) << name << "\n" << help;
   }
   for (std::string_view part : {"Usage: floodeval", "DECK", "REPORT", "Exit status", "See floodeval(1)."}) {
     EXPECT_NE(help.find(part), std::string::npos) << part;
