@@ -4,6 +4,7 @@
 #include "analysis/limits.h"
 #include "analysis/report_layouts.h"
 #include "analysis/run_observer.h"
+#include "recordio/statements.h"
 #include "runtime/power.h"
 
 namespace floodeval::analysis {

@@ -9,6 +9,7 @@
 #include "analysis/limits.h"
 #include "analysis/report_layouts.h"
 #include "analysis/run_observer.h"
+#include "recordio/statements.h"
 #include "runtime/termination.h"
 
 namespace floodeval::analysis {

@@ -36,7 +36,7 @@ constexpr std::uint16_t hardware_control_word = arithmetic_control_word | 0x000D
 
 [[noreturn]] void on_integer_divide() {
   report_startup_error(StartupError::integer_divide_by_zero);
-  run_end(255);
+  run_end(exit_status::startup_failure);
 }
 
 }  // namespace
@@ -70,8 +70,16 @@ void note_ending_text(std::string_view text) {
   }
 }
 
-void settle_output() {
+void settle() {
   if (output_settler != nullptr) output_settler();
+}
+
+void write_report(std::string_view body) {
+  settle();
+  std::string report = "\r\nrun-time error ";
+  report += body;
+  note_ending_text(report);
+  platform::write_text(platform::standard_error, report);
 }
 
 void start_up() {
@@ -84,7 +92,7 @@ void start_up() {
   if (!platform::has_x87_extended()) {
     report_startup_error(StartupError::floating_point_not_loaded);
     platform::restore_integer_divide_trap();
-    platform::exit_process(255);
+    platform::exit_process(exit_status::startup_failure);
   }
   saved_control_word = platform::read_fpu_control_word();
   platform::load_fpu_control_word(hardware_control_word);
@@ -95,12 +103,12 @@ void start_up() {
 }
 
 [[noreturn]] void normal_stop() {
-  settle_output();
+  settle();
   if (console_line_ender != nullptr) console_line_ender();
   constexpr std::string_view stop_message = "Stop - Program terminated.\r\n";
   note_ending_text(stop_message);
   platform::write_text(platform::standard_output, stop_message);
-  run_end(0);
+  run_end(exit_status::success);
 }
 
 [[noreturn]] void run_end(int status) {

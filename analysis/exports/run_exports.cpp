@@ -1,6 +1,9 @@
 #include "analysis/exports/run_exports.h"
 
+#if FLOODEVAL_THREADS
+#include "platform/threads.h"
 #include "recordio/handover_ring.h"
+#endif
 #include "recordio/unit_table.h"
 
 namespace floodeval::analysis {
@@ -13,6 +16,7 @@ constexpr std::size_t hand_on_size = 1 << 16;
 
 }  // namespace
 
+#if FLOODEVAL_THREADS
 // A case that ended, copied for the writing thread.
 struct RunExports::Handover {
   struct Slot {
@@ -24,17 +28,32 @@ struct RunExports::Handover {
     slot.owner->write_case(slot.data, slot.progress);
     return 1;
   }
+  // The one ring a process has; a child of fork starts it afresh.
+  static inline Handover* forked = nullptr;
   static void after_fork() {
     if (forked != nullptr) forked->ring.reset_in_child();
   }
-  // The one ring a process has; a child of fork starts it afresh.
-  static inline Handover* forked = nullptr;
-  recordio::HandoverRing<Slot, 64, 8> ring{write, after_fork};
+  recordio::HandoverRing<Slot, 64, 8> ring{write};
 };
+#else
+struct RunExports::Handover {};
+#endif
 
 RunExports::RunExports(std::string version, bool on_a_thread_of_its_own) {
   header_.version = std::move(version);
-  if (on_a_thread_of_its_own) Handover::forked = handover_ = new Handover;
+#if FLOODEVAL_THREADS
+  if (!on_a_thread_of_its_own) return;
+  // Without a thread (the system refuses one) the run writes them itself.
+  auto* handover = new Handover;
+  if (!handover->ring.start()) {
+    delete handover;
+    return;
+  }
+  Handover::forked = handover_ = handover;
+  platform::run_after_fork_in_child(Handover::after_fork);
+#else
+  (void)on_a_thread_of_its_own;
+#endif
 }
 
 // The writing thread may still sleep on the ring: it is never freed.
@@ -90,15 +109,17 @@ void RunExports::stored(const CaseData& c, Stored item, int index) {
     case Stored::case_end:
       progress_.complete = true;
       in_case_ = false;
+#if FLOODEVAL_THREADS
       if (handover_ != nullptr) {
         Handover::Slot* slot = handover_->ring.free_slots(1);
         slot->owner = this;
         slot->data = c;
         slot->progress = progress_;
         handover_->ring.hand_over(1);
-      } else {
-        write_case(c, progress_);
+        break;
       }
+#endif
+      write_case(c, progress_);
       break;
   }
 }
@@ -106,7 +127,9 @@ void RunExports::stored(const CaseData& c, Stored item, int index) {
 void RunExports::finish(int status, std::string_view text) {
   if (finished_) return;
   finished_ = true;
+#if FLOODEVAL_THREADS
   if (handover_ != nullptr) handover_->ring.drain();
+#endif
   if (!begun_) begin();
   if (in_case_ && data_ != nullptr) {
     in_case_ = false;
