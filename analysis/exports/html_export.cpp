@@ -1,10 +1,9 @@
 #include "analysis/exports/html_export.h"
 
 #include <algorithm>
-#include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "analysis/exports/export_text.h"
@@ -38,12 +37,15 @@ void report_integer(std::string& out, std::int32_t v, int w) {
 
 // A coordinate to one decimal: enough on screen, short in the file.
 void coordinate(std::string& out, double v) {
-  char text[32];
-  auto [end, ec] = std::to_chars(text, text + sizeof text, std::round(v * 10) / 10, std::chars_format::fixed, 1);
-  std::string_view s(text, static_cast<std::size_t>(end - text));
-  if (s.ends_with(".0")) s.remove_suffix(2);
-  if (s == "-0") s = "0";
-  out += s;
+  const long long tenths = std::llround(v * 10);
+  const long long whole = tenths / 10;
+  const long long tenth = tenths % 10;
+  if (tenths < 0 && whole == 0) out += '-';
+  append_integer(out, whole);
+  if (tenth != 0) {
+    out += '.';
+    out += static_cast<char>('0' + (tenth < 0 ? -tenth : tenth));
+  }
 }
 
 void attribute(std::string& out, std::string_view name, double v) {
@@ -82,7 +84,7 @@ bool plottable(float freq) { return std::isfinite(freq) && freq > 0; }
 bool remains(const CaseData& c, int k, int j) {
   float before = c.BEFORE(j);
   float resid = c.RESID_run(j)[k - 1];
-  return before != 0 && std::bit_cast<std::uint32_t>(resid) == std::bit_cast<std::uint32_t>(before);
+  return before != 0 && std::memcmp(&resid, &before, sizeof resid) == 0;
 }
 
 void chart(std::string& out, const CaseData& c, const CaseProgress& p) {
@@ -154,9 +156,7 @@ void chart(std::string& out, const CaseData& c, const CaseProgress& p) {
     attribute(out, "x", plot_left - 6);
     attribute(out, "y", gy + 4);
     out += '>';
-    char label[32];
-    auto [end, ec] = std::to_chars(label, label + sizeof label, std::abs(v) < step / 2 ? 0.0 : v);
-    out.append(label, static_cast<std::size_t>(end - label));
+    append_real(out, static_cast<float>(std::abs(v) < step / 2 ? 0.0 : v), "");
     out += "</text>";
   }
   out += "</g>\n<text class=\"axis\"";
