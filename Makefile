@@ -9,10 +9,13 @@ CMAKE_FLAGS ?=
 
 all: build
 
-$(BUILD)/CMakeCache.txt:
+# The stamp is made only when the configure succeeded, so a configure that
+# failed (GoogleTest missing, say) is run again by the next make.
+$(BUILD)/configured.stamp:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	@touch $@
 
-build: $(BUILD)/CMakeCache.txt
+build: $(BUILD)/configured.stamp
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
@@ -128,9 +131,18 @@ bench: bench-deps browser-deps
 PREFIX ?= /usr/local
 PKG_BUILD ?= build-pkg
 
-.PHONY: install package test-install
+.PHONY: install uninstall package test-install
+# The list of what was installed is kept apart from the build's own
+# install_manifest.txt, which the tests' installs into scratch folders
+# write as well.
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
+	cp $(BUILD)/install_manifest.txt $(BUILD)/installed-files.txt
+
+# Removes what the last `make install` from this build installed, DESTDIR
+# honoured, and the folders of floodeval's own that are left empty.
+uninstall:
+	cmake -DMANIFEST=$(BUILD)/installed-files.txt -P cmake/uninstall.cmake
 
 package:
 	cmake -S . -B $(PKG_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFLOODEVAL_TESTS=OFF $(CMAKE_FLAGS)
@@ -140,4 +152,6 @@ package:
 	@ls $(PKG_BUILD)/floodeval_*.deb
 
 test-install: package
+	@dpkg -s lintian >/dev/null 2>&1 || { apt-get update && \
+	  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends lintian </dev/null; }
 	tests/install/check_package.sh $(PKG_BUILD)/floodeval_*.deb

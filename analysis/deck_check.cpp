@@ -435,6 +435,9 @@ bool Checker::fields_convert(const Card& card, std::string_view card_name, bool 
     } else if (economic && letters) {
       message += "; is the economic card missing? With PVOPT set on the option card, every case "
                  "needs one after its level cards";
+    } else if (card.record.line == 1 && letters) {
+      message += "; is the option card missing? The deck's first card holds PVOPT in columns 1-5 "
+                 "(0 for no economic section)";
     } else if (f.kind == ItemKind::integer && f.text.find('.') != std::string::npos) {
       message += ": counts, return periods, the life and the option are written without a decimal point";
     }
@@ -520,6 +523,14 @@ bool Checker::one_case() {
     const int after = CardSource{title->text, static_cast<int>(at) + 3}.peek();
     const bool alone = !((after >= 'A' && after <= 'Z') || (after >= 'a' && after <= 'z') || is_digit(after));
     if (word == "END" && alone) end_lookalike_line_ = title->line;
+  }
+  const std::string_view title_text = title->text.substr(0, 80);
+  if (title_text.find_first_not_of(" \t\r") != std::string_view::npos &&
+      title_text.find_first_not_of("0123456789.+- \t\r") == std::string_view::npos) {
+    add(title->line, static_cast<int>(title_text.find_first_not_of(" \t\r")) + 1, Severity::warning,
+        std::string("this card is read as a case's title but holds only numbers: the deck is most likely out "
+                    "of step here, with a card too many or too few before it") +
+            (pvopt_ == 0 ? " (PVOPT is 0 on the option card, so no case reads an economic card)" : ""));
   }
   Card title_card{*title, {}, static_cast<int>(title->text.size())};
   if (Story odd = non_ascii(title_card, std::min<std::size_t>(title->text.size(), 80))) {

@@ -11,8 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/file_contents.h"
+
 namespace floodeval::analysis {
 namespace {
+
+using floodeval::testing_files::file_contents;
 
 // A deck a careful user writes: the option set, four points falling in
 // frequency and rising in damage, two levels inside the curve, an
@@ -113,6 +117,7 @@ const Mistake mistakes[] = {
     {"decimal_point_in_a_level", 8, "  1.5", 0, 8, 3, E, {"YEARS (columns 1-5) of level card 1", "\"1.5\"", "F6101", "decimal point"}},
     {"letter_in_a_count", 3, "   1A    2", 0, 3, 4, E, {"NPT (columns 1-5) of the count card", "\"1A\"", "F6101"}},
     {"levels_beyond_the_limit", 3, "    4    6", 0, 3, 6, E, {"NLEV is 6", "F6802"}},
+    {"option_card_left_out", 1, "", 1, 1, 1, E, {"PVOPT", "option card missing"}},
     // The deck's end.
     {"deck_ends_in_the_points", 7, "", 99, 3, 1, E, {"3 of its 4 point cards", "F6501"}},
     {"deck_ends_in_the_levels", 9, "", 99, 3, 6, E, {"1 of its 2 level cards", "F6501"}},
@@ -158,6 +163,19 @@ TEST(DeckCheck, CarefulDecksGiveNothing) {
   for (const std::string& deck : decks) EXPECT_EQ(shown(check_deck(deck)), "") << deck;
 }
 
+TEST(DeckCheck, EconomicCardWithoutTheOptionSet) {
+  // Read as the title of a second case; its END card then as a count card.
+  std::vector<std::string> lines = careful;
+  lines[0] = "    0";
+  const std::vector<Finding> findings = check_deck(deck_of(lines));
+  ASSERT_EQ(findings.size(), 2u) << shown(findings);
+  EXPECT_EQ(finding_line("d", findings[0]).substr(0, 17), "d:10:7: warning: ") << shown(findings);
+  EXPECT_NE(findings[0].message.find("only numbers"), std::string::npos) << shown(findings);
+  EXPECT_NE(findings[0].message.find("PVOPT is 0"), std::string::npos) << shown(findings);
+  EXPECT_EQ(findings[1].line, 11) << shown(findings);
+  EXPECT_NE(findings[1].message.find("F6101"), std::string::npos) << shown(findings);
+}
+
 TEST(DeckCheck, LinesEndingInCarriageReturnsAlone) {
   const std::vector<Finding> findings = check_deck(deck_of(careful, "\r"));
   ASSERT_EQ(findings.size(), 1u) << shown(findings);
@@ -184,25 +202,18 @@ TEST(DeckCheck, FindingLineHasTheFormEditorsRead) {
 // the deck's own (a field, the end of the file, a limit, the arithmetic)
 // gets that error from the check, with the same report number; a deck
 // that runs to its END card gets no error.
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 TEST(DeckCheck, FindsTheErrorsOfTheWholeProgramCases) {
   const std::regex deck_error("run-time error ((F61|F63|F68|M6)[0-9]{2}|F6501(?=: READ\\(deck))");
   int compared = 0;
   for (const auto& entry : std::filesystem::directory_iterator(FLOODEVAL_GOLDEN_DIR)) {
-    std::istringstream args(read_file(entry.path() / "args"));
+    std::istringstream args(file_contents(entry.path() / "args"));
     std::string first;
     std::getline(args, first);
     const auto deck = entry.path() / "files" / first;
     if (first.empty() || !std::filesystem::is_regular_file(deck)) continue;
-    const std::string status = read_file(entry.path() / "status");
-    const std::string stderr_text = read_file(entry.path() / "stderr");
-    const std::vector<Finding> findings = check_deck(read_file(deck));
+    const std::string status = file_contents(entry.path() / "status");
+    const std::string stderr_text = file_contents(entry.path() / "stderr");
+    const std::vector<Finding> findings = check_deck(file_contents(deck));
     std::string errors;
     for (const Finding& f : findings) {
       if (f.severity == Severity::error) errors += finding_line(first, f);
