@@ -46,11 +46,13 @@ int main(int argc, char** argv) {
   for (std::string& file : options.files) names.push_back(file.data());
   names.push_back(nullptr);
   platform::set_arguments(static_cast<int>(names.size() - 1), names.data());
+  floodeval::runtime::start_up();
+  // After the start-up, whose own failures end the program without exit
+  // handlers: an export file once created is always completed.
   if (const std::string error = floodeval::app::set_up_exports(options); !error.empty()) {
     platform::write_text(platform::standard_error, "floodeval: " + error + "\n");
-    return usage_status;
+    floodeval::runtime::run_end(usage_status);
   }
-  floodeval::runtime::start_up();
   floodeval::recordio::set_up_units();
   floodeval::analysis::run();
 }
