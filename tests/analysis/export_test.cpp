@@ -165,10 +165,21 @@ TEST(RunExports, CaseCutShortHoldsWhatWasStoredAndFinishesOnce) {
 // its waits for room, give the same text as writing them in the run.
 TEST(RunExports, ThreadWritesWhatTheRunWouldHaveWritten) {
   auto text_of = [](bool threaded) {
-    // The thread lives as long as the process, and so must its object.
-    auto* exports = new RunExports("1", threaded);
-    auto* json = new StringSink;
-    auto* csv = new StringSink;
+    // The thread lives as long as the process, and so must its object:
+    // kept here, it stays reachable.
+    static RunExports* kept = nullptr;
+    static StringSink* kept_json = nullptr;
+    static StringSink* kept_csv = nullptr;
+    RunExports local("1");
+    StringSink local_json, local_csv;
+    if (threaded) {
+      kept = new RunExports("1", true);
+      kept_json = new StringSink;
+      kept_csv = new StringSink;
+    }
+    RunExports* exports = threaded ? kept : &local;
+    StringSink* json = threaded ? kept_json : &local_json;
+    StringSink* csv = threaded ? kept_csv : &local_csv;
     exports->add(std::make_unique<JsonExport>(), *json);
     exports->add(std::make_unique<CsvExport>(), *csv);
     CaseData c = worked_example("MANY");
