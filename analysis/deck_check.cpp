@@ -15,6 +15,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <optional>
+#include <utility>
 
 #include "analysis/card_layouts.h"
 #include "analysis/case_data.h"
@@ -100,33 +101,30 @@ struct Card {
   int rest = 0;  // where the record's unread part begins (0-based)
 };
 
+// A card of numbers (every layout but the title card's), one field per
+// name, read as a read statement reads it.
 Card read_card(const Record& record, const FormatProgram& layout, std::initializer_list<std::string_view> names) {
   Card card{record, {}, 0};
   CardSource source{record.text};
   recordio::Walk walk{&layout};
   for (std::string_view name : names) {
     const recordio::FormatItem* item = recordio::next_data_item(walk, source, true);
-    if (item == nullptr || !item->is_data()) break;
+    if (item == nullptr || (item->kind != ItemKind::integer && item->kind != ItemKind::fixed)) break;
     Field f;
     f.name = name;
     f.kind = item->kind;
     f.width = item->width;
     f.first = source.column();
-    if (item->kind == ItemKind::character) {
-      char word[4];
-      recordio::read_character_field(source, item->width, word, 4);
+    const recordio::NumericField text = recordio::read_numeric_field(source, item->width);
+    f.text = std::string(text.view());
+    if (item->kind == ItemKind::integer) {
+      const auto r = recordio::converted_integer(text.view());
+      f.integer = r.value;
+      f.error = r.error;
     } else {
-      const recordio::NumericField text = recordio::read_numeric_field(source, item->width);
-      f.text = std::string(text.view());
-      if (item->kind == ItemKind::integer) {
-        const auto r = recordio::converted_integer(text.view());
-        f.integer = r.value;
-        f.error = r.error;
-      } else {
-        const auto r = recordio::converted_real(text.view(), item->decimals);
-        f.real = r.value;
-        f.error = r.error;
-      }
+      const auto r = recordio::converted_real(text.view(), item->decimals);
+      f.real = r.value;
+      f.error = r.error;
     }
     f.raw = record.text.substr(static_cast<std::size_t>(f.first - 1),
                                static_cast<std::size_t>(source.position - (f.first - 1)));
@@ -340,7 +338,7 @@ std::string math_text(const MathFault& f) {
 // The threshold of a return period, as the damage computation forms it: 100/YEARS cut to two decimals, in extended.
 float threshold(std::int32_t years) {
   using runtime::extended;
-  if (years == 0) return 0;  // the run fails there; the callers report it
+  if (years == 0) return 0;  // the run fails there; damage_arithmetic() reports it
   const extended hundred = extended::from_single(100.0f);
   const extended scaled = extended::from_single(1.0f) / extended::from_integer(years) * hundred * hundred;
   return runtime::store_single(extended::from_integer(runtime::truncating_conversion(scaled)) / hundred);
@@ -387,6 +385,7 @@ class Checker {
   CaseData c_;
   std::array<int, max_points + 1> point_line_{};
   std::array<bool, max_points + 1> point_plain_{};  // read without a finding
+  std::array<std::pair<int, int>, max_levels + 1> level_at_{};  // line and column of YEARS
   bool order_told_ = false;
   bool damage_told_ = false;
   bool damage_fault_ = false;
@@ -604,8 +603,10 @@ bool Checker::points(int count_line) {
     bool told = false;
     for (const Field& f : card.fields) {
       if (f.text.find('.') == std::string::npos && f.real != 0) {
+        char value[48];
+        std::snprintf(value, sizeof value, "%.2f", static_cast<double>(f.real));
         add(r->line, first_nonblank_column(f), Severity::warning,
-            std::string(f.name) + " " + quoted(f.raw) + " read as " + number_text(f.real) +
+            std::string(f.name) + " " + quoted(f.raw) + " read as " + value +
                 ": a point card field without a decimal point has two implied decimals; write the point");
         told = true;
         break;
@@ -666,14 +667,9 @@ bool Checker::levels(int count_line) {
     }
     const Field& f = card.fields[0];
     const int column = first_nonblank_column(f);
+    level_at_[static_cast<std::size_t>(k)] = {r->line, column};
     const std::int32_t years = f.integer;
-    if (years == 0 && npt_ >= 2) {
-      add(r->line, column, Severity::error,
-          "a return period of 0 years has no frequency: the run stops with M6103 divide by 0 before "
-          "this case's report");
-      damage_fault_ = true;
-      continue;
-    }
+    if (years == 0) continue;  // the damage computation's division fails there
     if (Story form = form_of_numbers(card, name)) {
       add(r->line, form.column, Severity::warning, form.text);
       continue;
@@ -683,7 +679,7 @@ bool Checker::levels(int count_line) {
           "a negative return period (" + years_text(years) + ") removes every interval");
       continue;
     }
-    if (npt_ < 2 || years == 0) continue;
+    if (npt_ < 2) continue;
     // The curve's range, against the level's frequency as the user means
     // it; the run cuts it to two decimals (see threshold()).
     int most = 1;
@@ -712,8 +708,9 @@ bool Checker::levels(int count_line) {
   return true;
 }
 
-// The damage computation's stores, which overflow only with values written
-// in exponent form.
+// The damage computation as the run carries it out, for where it fails: a
+// return period of 0, and stores that overflow (only with values written
+// in exponent form).
 void Checker::damage_arithmetic() {
   if (damage_fault_) {
     damage_fault_ = false;
@@ -726,17 +723,23 @@ void Checker::damage_arithmetic() {
   const Value hundredth = load(std::bit_cast<float>(0x3C23D70Au));
   float sumbefore = 0;
   std::array<float, max_levels + 1> sumresid{};
-  std::array<float, max_levels + 1> thresholds{};
-  for (int k = 1; k <= nlev_; ++k) thresholds[static_cast<std::size_t>(k)] = npt_ >= 2 ? threshold(c_.YEARS(k)) : 0;
-  for (int j = 2; j <= npt_ && !a.fault; ++j) {
+  for (int j = 2; j <= npt_; ++j) {
     const float avgdmg = a.store(a(Backend::div(a(Backend::add(load(c_.DMG(j - 1)), load(c_.DMG(j)))), two)));
     const Value d = a(Backend::mul(a(Backend::sub(load(c_.FREQ(j - 1)), load(c_.FREQ(j)))), hundredth));
     a.store(d);
     const Value b = a(Backend::mul(d, load(avgdmg)));
     const float before = a.store(b);
     sumbefore = a.store(a(Backend::add(b, load(sumbefore))));
-    for (int k = 1; k <= nlev_; ++k) {
-      const float resid = c_.FREQ(j) < thresholds[static_cast<std::size_t>(k)] ? before : 0.0f;
+    for (int k = 1; k <= nlev_ && !a.fault; ++k) {
+      if (c_.YEARS(k) == 0) {
+        const auto [line, column] = level_at_[static_cast<std::size_t>(k)];
+        add(line, column, Severity::error,
+            "a return period of 0 years has no frequency: the run stops with M6103 divide by 0 before "
+            "this case's report");
+        c_.NLEV = 0;
+        return;
+      }
+      const float resid = c_.FREQ(j) < threshold(c_.YEARS(k)) ? before : 0.0f;
       float& sum = sumresid[static_cast<std::size_t>(k)];
       sum = a.store(a(Backend::add(load(resid), load(sum))));
     }
@@ -751,6 +754,14 @@ void Checker::damage_arithmetic() {
   c_.NLEV = nlev_;
   for (int k = 1; k <= nlev_; ++k) {
     c_.REDPV(k) = a.store(a(Backend::sub(load(sumbefore), load(sumresid[static_cast<std::size_t>(k)]))));
+    if (a.fault) {
+      const auto [line, column] = level_at_[static_cast<std::size_t>(k)];
+      add(line, column, Severity::error,
+          "the reduction of this level is too large to be stored: the run stops with " + math_text(*a.fault) +
+              " before this case's report");
+      c_.NLEV = 0;
+      return;
+    }
   }
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -12,10 +11,12 @@
 #include <gtest/gtest.h>
 
 #include "tests/file_contents.h"
+#include "tests/run_reports.h"
 
 namespace floodeval::analysis {
 namespace {
 
+using floodeval::testing_files::deck_error_number;
 using floodeval::testing_files::file_contents;
 
 // A deck a careful user writes: the option set, four points falling in
@@ -93,7 +94,7 @@ const Mistake mistakes[] = {
     {"non_ascii_in_a_number", 4, "\xC2\xA0    50.0       0.0", 0, 4, 1, E, {"0xC2", "ASCII", "F6103"}},
     {"non_ascii_in_the_title", 2, "CAREFUL CASE \xC3\xA9", 0, 2, 14, W, {"0xC3", "copied to the report"}},
     // What the numbers mean.
-    {"no_decimal_point", 6, "       100      22.0", 0, 6, 8, W, {"FREQ \"100\" read as 1", "implied decimals"}},
+    {"no_decimal_point", 6, "       100      22.0", 0, 6, 8, W, {"FREQ \"100\" read as 1.00", "implied decimals"}},
     {"frequency_rises", 5, "      60.0       4.0", 0, 5, 7, W, {"FREQ 60 does not fall from 50 on line 4", "negative"}},
     {"frequency_repeats", 5, "      50.0       4.0", 0, 5, 7, W, {"FREQ 50 does not fall from 50", "no width"}},
     {"frequency_above_100", 4, "     150.0       0.0", 0, 4, 6, W, {"FREQ 150", "0 to 100"}},
@@ -176,6 +177,34 @@ TEST(DeckCheck, EconomicCardWithoutTheOptionSet) {
   EXPECT_NE(findings[1].message.find("F6101"), std::string::npos) << shown(findings);
 }
 
+// The damage computation fails where the run's fails first: a store that
+// overflows in the first interval comes before the division by a return
+// period of 0.
+TEST(DeckCheck, DamageArithmeticFailsWhereTheRunFails) {
+  std::vector<std::string> lines = careful;
+  lines[4] = "   3.0E+38   3.0E+38";
+  for (const char* level : {"   10", "    0"}) {
+    lines[7] = level;
+    std::vector<Finding> errors;
+    for (const Finding& f : check_deck(deck_of(lines))) {
+      if (f.severity == Severity::error) errors.push_back(f);
+    }
+    ASSERT_EQ(errors.size(), 1u) << shown(errors);
+    EXPECT_EQ(errors[0].line, 5) << shown(errors);
+    EXPECT_NE(errors[0].message.find("M6104"), std::string::npos) << shown(errors);
+  }
+}
+
+TEST(DeckCheck, ExamplesGiveNothing) {
+  int decks = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(FLOODEVAL_EXAMPLES_DIR)) {
+    if (entry.path().extension() != ".dat") continue;
+    ++decks;
+    EXPECT_EQ(shown(check_deck(file_contents(entry.path()))), "") << entry.path().filename();
+  }
+  EXPECT_GT(decks, 0);
+}
+
 TEST(DeckCheck, LinesEndingInCarriageReturnsAlone) {
   const std::vector<Finding> findings = check_deck(deck_of(careful, "\r"));
   ASSERT_EQ(findings.size(), 1u) << shown(findings);
@@ -203,7 +232,6 @@ TEST(DeckCheck, FindingLineHasTheFormEditorsRead) {
 // gets that error from the check, with the same report number; a deck
 // that runs to its END card gets no error.
 TEST(DeckCheck, FindsTheErrorsOfTheWholeProgramCases) {
-  const std::regex deck_error("run-time error ((F61|F63|F68|M6)[0-9]{2}|F6501(?=: READ\\(deck))");
   int compared = 0;
   for (const auto& entry : std::filesystem::directory_iterator(FLOODEVAL_GOLDEN_DIR)) {
     std::istringstream args(file_contents(entry.path() / "args"));
@@ -218,9 +246,8 @@ TEST(DeckCheck, FindsTheErrorsOfTheWholeProgramCases) {
     for (const Finding& f : findings) {
       if (f.severity == Severity::error) errors += finding_line(first, f);
     }
-    std::smatch m;
-    if (std::regex_search(stderr_text, m, deck_error)) {
-      EXPECT_NE(errors.find(m[1].str()), std::string::npos) << entry.path().filename() << ": run gave " << m[1] << "\n" << shown(findings);
+    if (const std::string number = deck_error_number(stderr_text); !number.empty()) {
+      EXPECT_NE(errors.find(number), std::string::npos) << entry.path().filename() << ": run gave " << number << "\n" << shown(findings);
       ++compared;
     } else if (std::stoi(status) == 0) {
       EXPECT_EQ(errors, "") << entry.path().filename();

@@ -14,13 +14,13 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <regex>
 #include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "tests/file_contents.h"
+#include "tests/run_reports.h"
 
 #include "analysis/deck_check.h"
 
@@ -28,6 +28,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using floodeval::testing_files::deck_error_number;
 using floodeval::testing_files::file_contents;
 
 // Runs the program on deck.dat in `folder`; its standard error, and the
@@ -61,8 +62,7 @@ TEST(CheckAgreesWithRun, OnChangedExampleDecks) {
   char folder_template[] = "/tmp/floodeval-check-XXXXXX";
   ASSERT_NE(mkdtemp(folder_template), nullptr);
   const fs::path folder = folder_template;
-  const std::string bytes("0123456789 .,+-EeD#\t\r\nAZaz\x1a\xc3", 32);
-  const std::regex deck_error("run-time error ((F61|F63|F68|M6)[0-9]{2}|F6501(?=: READ\\(deck))");
+  const std::string bytes = "0123456789 .,+-EeD#\t\r\nAZaz\x1a\xc3";
   std::mt19937 random(20261220);
   int failed_runs = 0;
   for (int round = 0; round < 300; ++round) {
@@ -82,10 +82,9 @@ TEST(CheckAgreesWithRun, OnChangedExampleDecks) {
     for (const auto& f : floodeval::analysis::check_deck(deck)) {
       if (f.severity == floodeval::analysis::Severity::error) errors += floodeval::analysis::finding_line("deck.dat", f);
     }
-    std::smatch m;
-    if (std::regex_search(stderr_text, m, deck_error)) {
+    if (const std::string number = deck_error_number(stderr_text); !number.empty()) {
       ++failed_runs;
-      EXPECT_NE(errors.find(m[1].str()), std::string::npos) << "the run gave " << m[1] << " on\n" << deck << "\n" << errors;
+      EXPECT_NE(errors.find(number), std::string::npos) << "the run gave " << number << " on\n" << deck << "\n" << errors;
     } else {
       EXPECT_EQ(status, 0) << stderr_text << "\n" << deck;
       EXPECT_EQ(errors, "") << deck;
