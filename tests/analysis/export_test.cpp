@@ -283,8 +283,29 @@ TEST(HtmlExport, ShadesWholeIntervalsAsTheComputationCountsThem) {
   EXPECT_NE(page.find(">500-year</text>"), std::string::npos);
   // The report's digits: BEFORE(8) is stored just above 0.11005.
   EXPECT_NE(page.find("<td>.1101</td>"), std::string::npos);
+  EXPECT_NE(page.find(">100-year level: .2810 of 1.5960 remains</li>"), std::string::npos);
   EXPECT_EQ(count(page, "<script"), 0u);
   EXPECT_TRUE(page.ends_with("</html>\n"));
+}
+
+// The widest shading is drawn first, each narrower one over it, whatever
+// the order of the level cards.
+TEST(HtmlExport, DrawsTheWidestShadingFirst) {
+  CaseData c = worked_example("LEVELS IN REVERSE");
+  c.YEARS(1) = 500;
+  c.YEARS(3) = 10;
+  compute_damage(c);
+  HtmlExport html;
+  html.write_case(c, computed_case(9, 3));
+  const std::string& page = html.text();
+  EXPECT_EQ(count(shading_of(page, 1), "M"), 1u);
+  EXPECT_EQ(count(shading_of(page, 3), "M"), 6u);
+  const std::size_t widest = page.find("<path class=\"resid l3\"");
+  const std::size_t middle = page.find("<path class=\"resid l2\"");
+  const std::size_t narrowest = page.find("<path class=\"resid l1\"");
+  ASSERT_NE(narrowest, std::string::npos);
+  EXPECT_LT(widest, middle);
+  EXPECT_LT(middle, narrowest);
 }
 
 TEST(HtmlExport, PointsAndLevelsOffTheLogarithmicAxisAreNamed) {
