@@ -228,6 +228,45 @@ CaseProgress computed_case(int points, int levels) {
   return p;
 }
 
+// The room a writer makes for one case holds the widest case twice over:
+// every array full, every real of the longest text, a title of quotes.
+TEST(CaseRoom, HoldsTheWidestCase) {
+  CaseData c;
+  c.PVOPT = -2147483647;
+  for (auto& word : c.TITLE) word = {'"', '"', '"', '"'};
+  c.NPT = max_points;
+  c.NLEV = max_levels;
+  c.N = max_years;
+  const float widest = -1.17549435e-38f;
+  for (int j = 1; j <= max_points; ++j) {
+    c.FREQ(j) = c.DMG(j) = c.AVGDMG(j) = c.DISFREQ(j) = c.BEFORE(j) = widest;
+    for (int k = 1; k <= max_levels; ++k) c.RESID(k, j) = widest;
+  }
+  for (int k = 1; k <= max_levels; ++k) {
+    c.YEARS(k) = -2147483647;
+    c.SUMRESID(k) = c.REDPV(k) = c.REDTV(k) = widest;
+  }
+  for (int n = 1; n <= max_years; ++n) c.GROW(n) = c.DISC(n) = c.RATIO(n) = widest;
+  c.SUMBEFORE = c.G = c.I = c.CRF = c.SUMRATIO = c.ALPHA = widest;
+  CaseProgress p = computed_case(max_points, max_levels);
+  p.number = 2147483647;
+  p.economic_card = p.crf = p.ratio_sum = p.alpha = p.total_value = true;
+  p.years = max_years;
+  RunHeader run;
+  run.pvopt = c.PVOPT;
+  JsonExport json;
+  CsvExport csv;
+  json.begin(run);
+  csv.begin(run);
+  const std::size_t json_before = json.text().size(), csv_before = csv.text().size();
+  json.write_case(c, p);
+  csv.write_case(c, p);
+  const std::size_t half_room = CaseRoom().size() / 2;
+  EXPECT_LT(json.text().size() - json_before, half_room);
+  EXPECT_LT(csv.text().size() - csv_before, half_room);
+  EXPECT_NE(json.text().find("\"grow\": -1.1754944e-38"), std::string::npos);
+}
+
 TEST(CsvExport, OneRowPerLevelAndOneForACaseWithout) {
   CaseData c = worked_example("A, \"QUOTED\" TITLE");
   c.NLEV = 2;
