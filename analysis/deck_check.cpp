@@ -262,9 +262,11 @@ Story form_of_numbers(const Card& card, std::string_view card_name) {
     const int next = CardSource{card.record.text, f.first - 1 + f.width}.peek();
     if ((is_digit(last) || last == '.') && (is_digit(next) || next == '.')) {
       const int column = f.last_column() + 1;
+      const std::string where = i + 1 < card.fields.size() ? ", in the next field (" + read_as(card.fields[i + 1]) + ")"
+                                                           : ", beyond the card's last field";
       return {column, columns_text(f) + " read as " + value_text(f) + " from " + quoted(f.raw) +
-                          ": the number goes on in column " + std::to_string(column) +
-                          ", beyond the field; is the card shifted to the right?"};
+                          ": the number goes on in column " + std::to_string(column) + where +
+                          "; is the card shifted to the right?"};
     }
   }
   for (const Field& f : card.fields) {
@@ -393,10 +395,14 @@ class Checker {
 
 void Checker::line_ends() {
   for (const Record& r : records_) {
-    const std::size_t cr = r.text.find('\r');
-    if (cr == std::string_view::npos || cr + 1 == r.text.size()) continue;
+    // Carriage returns with text after them; those at the end of the line
+    // (CR LF, or CR CR LF) end it as usual.
+    std::string_view text = r.text;
+    while (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    const std::size_t cr = text.find('\r');
+    if (cr == std::string_view::npos) continue;
     const int column = static_cast<int>(cr) + 1;
-    if (records_.size() == 1 || r.text.find('\r', cr + 1) != std::string_view::npos) {
+    if (records_.size() == 1 || text.find('\r', cr + 1) != std::string_view::npos) {
       lines_end_in_cr_ = true;
       add(r.line, column, Severity::error,
           "the lines of this file end in a carriage return alone (as some old editors write "

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <ostream>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -81,7 +82,7 @@ constexpr auto E = Severity::error;
 
 const Mistake mistakes[] = {
     // Cards shifted one column to the right.
-    {"point_card_shifted", 5, "       10.0       4.0", 0, 5, 11, W, {"FREQ", "read as 10 from \"10.\"", "column 11", "shifted"}},
+    {"point_card_shifted", 6, "        1.0      22.0", 0, 6, 11, W, {"FREQ", "read as 1 from \"1.\"", "column 11", "DMG read as 22 from \"0      22.\"", "shifted"}},
     {"level_card_shifted", 9, "   100", 0, 9, 6, W, {"YEARS", "read as 10 from \"10\"", "column 6", "shifted"}},
     {"outside_every_field", 4, "      50.0       0.0   x", 0, 4, 24, W, {"column 24", "\"x\"", "outside every field"}},
     // Free format, commas, tabs.
@@ -125,7 +126,10 @@ const Mistake mistakes[] = {
     {"no_end_card", 11, "", 99, 10, 1, E, {"no END card", "F6501"}},
     {"end_card_in_lower_case", 11, "end", 0, 11, 1, E, {"not read as the END card", "F6501"}},
     {"cards_after_the_end_card", 12, "MORE", 0, 12, 1, W, {"follow the END card", "not read"}},
+    {"carriage_return_inside_a_card", 5, "      10.0\r      4.0", 0, 5, 11, W, {"carriage return in column 11", "not read"}},
 };
+
+void PrintTo(const Mistake& m, std::ostream* os) { *os << m.name; }
 
 class DeckCheck : public testing::TestWithParam<Mistake> {};
 
@@ -160,6 +164,8 @@ TEST(DeckCheck, CarefulDecksGiveNothing) {
       deck_of(careful).substr(0, deck_of(careful).size() - 1),
       deck_of(careful, "\r\n") + "\x1A",
       deck_of(careful) + std::string(3, '\0'),
+      // A carriage return too many before each line feed.
+      deck_of(careful, "\r\r\n"),
   };
   for (const std::string& deck : decks) EXPECT_EQ(shown(check_deck(deck)), "") << deck;
 }
