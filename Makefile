@@ -101,13 +101,13 @@ test-browser: build browser-deps
 
 # --- benchmarks
 # Microbenchmarks of the hot paths, then the whole run against the
-# `dd bs=1024` floor (bench/whole_run.sh lists its knobs), then the export
-# options against the plain run and the page in the browser
-# (bench/exports.sh). Own build folder;
-# nothing here is part of `make test`.
+# `dd bs=1024` floor and the default build against one without threads
+# (bench/whole_run.sh lists its knobs), then the export options against
+# the plain run and the page in the browser (bench/exports.sh). Own build
+# folders; nothing here is part of `make test`.
 # What it needs beyond the build is installed when missing (as root, no
 # questions asked).
-BENCH_PACKAGES = libbenchmark-dev valgrind python3
+BENCH_PACKAGES = libbenchmark-dev valgrind python3 util-linux
 .PHONY: bench bench-deps
 bench-deps:
 	@missing=$$(for p in $(BENCH_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
@@ -118,8 +118,10 @@ bench-deps:
 bench: bench-deps browser-deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFLOODEVAL_BENCH=ON -DFLOODEVAL_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build build-bench -j $(JOBS)
+	cmake -S . -B build-bench-sync -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFLOODEVAL_TESTS=OFF -DFLOODEVAL_THREADS=OFF $(CMAKE_FLAGS)
+	cmake --build build-bench-sync -j $(JOBS) --target floodeval
 	build-bench/bench/hot_paths_bench
-	bench/whole_run.sh build-bench
+	bench/whole_run.sh build-bench build-bench-sync
 	bench/exports.sh build-bench
 
 # --- installing and packaging
