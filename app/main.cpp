@@ -7,6 +7,7 @@
 
 #include "analysis/run_driver.h"
 #include "app/check_command.h"
+#include "app/export_files.h"
 #include "app/options.h"
 #include "platform/command_line.h"
 #include "platform/console.h"
@@ -52,6 +53,12 @@ int main(int argc, char** argv) {
   names.push_back(nullptr);
   platform::set_arguments(static_cast<int>(names.size() - 1), names.data());
   floodeval::runtime::start_up();
+  // After the start-up, whose own failures end the program without exit
+  // handlers: an export file once created is always completed.
+  if (const std::string error = floodeval::app::set_up_exports(options); !error.empty()) {
+    platform::write_text(platform::standard_error, "floodeval: " + error + "\n");
+    floodeval::runtime::run_end(usage_status);
+  }
   floodeval::recordio::set_up_units();
   floodeval::analysis::run();
 }

@@ -8,11 +8,14 @@
 namespace floodeval::app {
 namespace {
 
-constexpr std::array<OptionRow, 3> rows{{
+constexpr std::array<OptionRow, 6> rows{{
     {"help", "-h", "", nullptr, Action::help, "show this help and exit"},
     {"version", "-V", "", nullptr, Action::version, "show the version and exit"},
     {"check", "", "DECK", &Options::check_deck, Action::check,
      "report common mistakes in DECK; no report is written"},
+    {"json", "", "FILE", &Options::json_file, Action::run, "also write the run's values to FILE as JSON"},
+    {"csv", "", "FILE", &Options::csv_file, Action::run, "also write a summary table to FILE as CSV"},
+    {"html", "", "FILE", &Options::html_file, Action::run, "also write a page of charts and tables to FILE"},
 }};
 
 const OptionRow* find_long(std::string_view name) {
@@ -91,6 +94,10 @@ Options parse_options(std::span<const std::string_view> arguments) {
   }
   if (o.action == Action::check && !o.files.empty()) {
     return usage_error("--check reads one deck and takes no file names ('" + o.files.front() + "')");
+  }
+  // A check runs no run, so there is nothing to export.
+  if (o.action == Action::check && !(o.json_file.empty() && o.csv_file.empty() && o.html_file.empty())) {
+    return usage_error("--check writes no report, and no --json, --csv or --html file either");
   }
   return o;
 }

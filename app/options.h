@@ -23,6 +23,9 @@ struct Options {
   Action action = Action::run;
   std::vector<std::string> files;  // the arguments that are not options
   std::string check_deck;          // --check DECK
+  std::string json_file;           // --json FILE: the run as one JSON document
+  std::string csv_file;            // --csv FILE: the summary table
+  std::string html_file;           // --html FILE: the page of charts and tables
   std::string error;               // the usage error's text, without a line end
 };
 

@@ -20,6 +20,8 @@ int running_handler = -1;
 void (*console_line_ender)() = nullptr;
 void (*output_settler)() = nullptr;
 RunEndHook run_end_hook = nullptr;
+EndingObserver ending_observer = nullptr;
+std::string ending_text;
 
 #if !FLOODEVAL_USES_SOFT_EXTENDED
 std::uint16_t saved_control_word = 0;
@@ -49,6 +51,25 @@ void set_run_end_hook(RunEndHook hook) { run_end_hook = hook; }
 
 void set_output_settler(void (*settler)()) { output_settler = settler; }
 
+void set_ending_observer(EndingObserver observer) { ending_observer = observer; }
+
+void note_ending_text(std::string_view text) {
+  if (ending_observer == nullptr) return;
+  // Line by line: empty lines (the one every report begins with) are left
+  // out, and a line end of CR LF becomes one line feed.
+  while (!text.empty()) {
+    std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (!line.empty()) {
+      if (!ending_text.empty()) ending_text += '\n';
+      ending_text += line;
+    }
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+}
+
 void settle() {
   if (output_settler != nullptr) output_settler();
 }
@@ -57,6 +78,7 @@ void write_report(std::string_view body) {
   settle();
   std::string report = "\r\nrun-time error ";
   report += body;
+  note_ending_text(report);
   platform::write_text(platform::standard_error, report);
 }
 
@@ -83,11 +105,14 @@ void start_up() {
 [[noreturn]] void normal_stop() {
   settle();
   if (console_line_ender != nullptr) console_line_ender();
-  platform::write_text(platform::standard_output, "Stop - Program terminated.\r\n");
+  constexpr std::string_view stop_message = "Stop - Program terminated.\r\n";
+  note_ending_text(stop_message);
+  platform::write_text(platform::standard_output, stop_message);
   run_end(exit_status::success);
 }
 
 [[noreturn]] void run_end(int status) {
+  if (ending_observer != nullptr) ending_observer(status, ending_text);
   // An error raised by a handler lands here again: the handler that was
   // running is called once more and carries on where it failed.
   int first = running_handler >= 0 ? running_handler : exit_handler_count - 1;

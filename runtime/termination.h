@@ -48,6 +48,17 @@ void start_up();
 // that was running, which must therefore make progress on each call.
 [[noreturn]] void run_end(int status);
 
+// Told how the run ends, as each run end begins: the exit status and the
+// text written so far by the stop message and the reports, their lines
+// without line ends, joined by line feeds. An error raised by an exit
+// handler is a second ending, told in its turn with both texts. Nothing
+// is kept while no observer is set.
+using EndingObserver = void (*)(int status, std::string_view text);
+void set_ending_observer(EndingObserver observer);
+
+// The stop message and every report hand their text here as they write it.
+void note_ending_text(std::string_view text);
+
 // A seam for harnesses that run the program many times in one process:
 // when set, the run end calls it in place of ending the process, after the
 // exit handlers have run. It must not return (a harness throws out of it).
