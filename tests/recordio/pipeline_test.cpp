@@ -164,11 +164,12 @@ TEST_P(FileOutputPaths, AFullFileStopsTheRunAtOnce) {
   }
   EXPECT_EQ(written, expected.substr(0, file_limit));
   // 9363 rows fill the file; the pipeline may be ahead by what its rings
-  // hold (128 blocks, 2048 statements of this size), never by the rest of
-  // the run.
+  // hold (128 blocks, 2048 statements of this size) and by the two blocks
+  // outside them (the one the writer is writing and the one the former is
+  // filling), never by the rest of the run.
   const int made = std::stoi(contents(count_path));
   EXPECT_GE(made, 9362);
-  EXPECT_LT(made, 9363 + 128 * 1024 / 7 + 2048 + 16);
+  EXPECT_LT(made, 9363 + (128 + 2) * 1024 / 7 + 2048 + 16);
   std::remove(path.c_str());
   std::remove(count_path.c_str());
 }
