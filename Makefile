@@ -122,3 +122,38 @@ package:
 
 test-install: package
 	tests/install/check_package.sh $(PKG_BUILD)/floodeval_*.deb
+
+# --- WebAssembly and the page
+# `make wasm`: build-wasm/floodeval.js, the program for node with the
+# module inside, from Debian's emscripten. `make test-wasm`: the library
+# stand-ins' test under node, then every golden case through node from a
+# driver built for this machine (node reaches the host's files and
+# devices, and standard input answers the prompts).
+WASM_BUILD = build-wasm
+WASM_PACKAGES = emscripten nodejs googletest
+WASM_TOOLCHAIN = $(CURDIR)/cmake/emscripten.cmake
+
+.PHONY: wasm test-wasm wasm-deps
+wasm-deps:
+	@missing=""; for p in $(WASM_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+	if [ -n "$$missing" ]; then \
+	  apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; \
+	fi
+
+$(WASM_BUILD)/googletest/install:
+	cmake -S /usr/src/googletest -B $(WASM_BUILD)/googletest -DCMAKE_TOOLCHAIN_FILE=$(WASM_TOOLCHAIN) \
+	  -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF -Dgtest_disable_pthreads=ON \
+	  -DCMAKE_INSTALL_PREFIX=$(CURDIR)/$@
+	cmake --build $(WASM_BUILD)/googletest -j $(JOBS) --target install
+
+wasm: wasm-deps $(WASM_BUILD)/googletest/install
+	cmake -S . -B $(WASM_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(WASM_TOOLCHAIN) -DCMAKE_BUILD_TYPE=Release -DFLOODEVAL_TESTS=ON \
+	  -DGTest_DIR=$(CURDIR)/$(WASM_BUILD)/googletest/install/lib/cmake/GTest $(CMAKE_FLAGS)
+	cmake --build $(WASM_BUILD) -j $(JOBS)
+
+test-wasm: wasm
+	cd $(WASM_BUILD) && ctest --output-on-failure -j $(JOBS)
+	cmake -S . -B $(WASM_BUILD)/host -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DFLOODEVAL_GOLDEN_PROGRAM=$(CURDIR)/$(WASM_BUILD)/tests/floodeval-emulated
+	cmake --build $(WASM_BUILD)/host -j $(JOBS) --target golden_tests
+	cd $(WASM_BUILD)/host && ctest --output-on-failure -j $(JOBS) -R '^Cases/Golden'
