@@ -1,0 +1,76 @@
+// One run of the program, off the page's thread: the deck goes into a
+// file system in memory under its own name, the program runs on it as on
+// the command line, and the report's bytes come back with standard output,
+// standard error and the exit status. Each run has a module of its own,
+// so nothing of one run is left for the next.
+/* global createFloodeval */
+'use strict';
+
+const REPORT_NAME = 'report.txt';
+
+function collector() {
+  const chunks = [];
+  let current = new Uint8Array(4096);
+  let used = 0;
+  return {
+    put(byte) {
+      if (used === current.length) {
+        chunks.push(current);
+        current = new Uint8Array(current.length * 2);
+        used = 0;
+      }
+      current[used++] = byte;
+    },
+    bytes() {
+      const size = chunks.reduce((n, c) => n + c.length, 0) + used;
+      const all = new Uint8Array(size);
+      let at = 0;
+      for (const c of chunks) {
+        all.set(c, at);
+        at += c.length;
+      }
+      all.set(current.subarray(0, used), at);
+      return all;
+    },
+  };
+}
+
+self.onmessage = async (event) => {
+  const { deck, deckName } = event.data;
+  const out = collector();
+  const err = collector();
+  const started = performance.now();
+  try {
+    const program = await createFloodeval({
+      noInitialRun: true,
+      // Byte for byte, with no line buffering: the stop message and the
+      // error reports end in carriage returns of their own.
+      preRun: [(m) => m.FS.init(() => null, out.put, err.put)],
+      print: () => {},
+      printErr: () => {},
+    });
+    program.FS.mkdir('/run');
+    program.FS.chdir('/run');
+    program.FS.writeFile(deckName, deck);
+    const reportName = deckName === REPORT_NAME ? 'report-of-' + deckName : REPORT_NAME;
+    const status = program.callMain([deckName, reportName]);
+    let report = null;
+    try {
+      report = program.FS.readFile(reportName);
+    } catch (missing) {
+      report = null;  // the run ended before the report was opened
+    }
+    const result = {
+      status,
+      stdout: out.bytes(),
+      stderr: err.bytes(),
+      report,
+      milliseconds: performance.now() - started,
+    };
+    const transfer = [result.stdout.buffer, result.stderr.buffer];
+    if (report) transfer.push(report.buffer);
+    self.postMessage(result, transfer);
+  } catch (failure) {
+    self.postMessage({ failure: String(failure && failure.stack ? failure.stack : failure) });
+  }
+};
