@@ -35,6 +35,18 @@ function collector() {
   };
 }
 
+// Where the report's pages start: at its first byte, and at every record
+// whose column 1 holds the carriage control "1". Found here, so that the
+// page's own thread only shows pages, however long the report.
+function pageStarts(report) {
+  const starts = [0];
+  for (let at = report.indexOf(10); at !== -1 && at + 1 < report.length; at = report.indexOf(10, at + 1)) {
+    if (report[at + 1] === 49) starts.push(at + 1);
+  }
+  if (starts.length > 1 && starts[1] === 0) starts.shift();
+  return Uint32Array.from(starts);
+}
+
 self.onmessage = async (event) => {
   const { deck, deckName } = event.data;
   const out = collector();
@@ -62,12 +74,13 @@ self.onmessage = async (event) => {
     }
     const result = {
       status,
+      pageStarts: report ? pageStarts(report) : new Uint32Array(0),
       stdout: out.bytes(),
       stderr: err.bytes(),
       report,
       milliseconds: performance.now() - started,
     };
-    const transfer = [result.stdout.buffer, result.stderr.buffer];
+    const transfer = [result.stdout.buffer, result.stderr.buffer, result.pageStarts.buffer];
     if (report) transfer.push(report.buffer);
     self.postMessage(result, transfer);
   } catch (failure) {

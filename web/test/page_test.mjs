@@ -1,0 +1,172 @@
+// The page opened from disk in the system's headless Chromium: a deck
+// dropped, picked or pasted gives the program's report, byte for byte
+// through the download button, with its messages and status; a long deck
+// leaves the page responsive. The page is the one `make wasm` builds,
+// given as the first argument.
+import assert from 'node:assert/strict';
+import { mkdtempSync, readFileSync, existsSync, readdirSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { after, before, test } from 'node:test';
+import puppeteer from 'puppeteer-core';
+
+const root = resolve(import.meta.dirname, '../..');
+const pagePath = resolve(process.argv[2] ?? join(root, 'build-wasm/web/index.html'));
+const golden = (name, file) => join(root, 'tests/golden', name, file);
+
+let browser;
+let profile;
+
+before(async () => {
+  assert.ok(existsSync(pagePath), `${pagePath} is missing: run make wasm`);
+  profile = mkdtempSync(join(tmpdir(), 'floodeval-page-'));
+  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync',
+    `--user-data-dir=${join(profile, 'profile')}`];
+  // Chromium's sandbox refuses to run as root.
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  browser = await puppeteer.launch({ executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium', headless: true, args });
+});
+
+after(async () => {
+  await browser?.close();
+  if (profile) rmSync(profile, { recursive: true, force: true });
+});
+
+// A fresh page of its own for each test; every request it makes is recorded.
+async function openPage() {
+  const page = await browser.newPage();
+  const requests = [];
+  // The page's own file, its worker's Blob URL and the module inside it.
+  page.on('request', (r) => { if (!/^(file|blob|data):/.test(r.url())) requests.push(r.url().slice(0, 80)); });
+  const problems = [];
+  page.on('pageerror', (e) => problems.push(String(e)));
+  page.on('console', (m) => { if (m.type() === 'error') problems.push(m.text()); });
+  await page.goto(pathToFileURL(pagePath).href);
+  return { page, requests, problems };
+}
+
+const ways = {
+  // A drop as the browser delivers it, of a file made in the page.
+  async drop(page, name, bytes) {
+    await page.evaluate((n, text) => {
+      const data = new DataTransfer();
+      data.items.add(new File([Uint8Array.from(text, (c) => c.charCodeAt(0))], n));
+      window.dropped = performance.now();
+      document.getElementById('drop').dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+    }, name, bytes.toString('latin1'));
+  },
+  async pick(page, name, bytes, file) {
+    await (await page.$('#pick')).uploadFile(file);
+  },
+  async paste(page, name, bytes) {
+    await page.click('#paste-box summary');
+    await page.$eval('#paste', (t, text) => { t.value = text; }, bytes.toString('latin1'));
+    await page.click('#run-paste');
+  },
+};
+
+async function runDeck(page, way, file) {
+  const bytes = readFileSync(file);
+  const name = file.split('/').pop();
+  await page.evaluate(() => { delete document.body.dataset.lastStatus; });
+  await ways[way](page, name, bytes, file);
+  await page.waitForFunction(() => document.body.dataset.reportShown === 'whole', { timeout: 60000 });
+  return page.evaluate(() => ({
+    status: Number(document.body.dataset.lastStatus),
+    milliseconds: Number(document.body.dataset.lastRunMs),
+    statusLine: document.getElementById('status').textContent,
+    console: document.getElementById('console').textContent,
+    pages: [...document.querySelectorAll('#report .page pre')].map((p) => p.textContent),
+    canDownload: !document.getElementById('download-report').disabled,
+  }));
+}
+
+async function downloadReport(page) {
+  const folder = mkdtempSync(join(profile, 'download-'));
+  const session = await browser.target().createCDPSession();
+  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
+  await page.click('#download-report');
+  for (let i = 0; i < 200; ++i) {
+    const done = readdirSync(folder).filter((f) => !f.endsWith('.crdownload'));
+    if (done.length === 1) return { name: done[0], bytes: readFileSync(join(folder, done[0])) };
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  throw new Error('no download arrived');
+}
+
+// What the console view shows of the program's messages.
+const shown = (bytes) => bytes.toString('latin1').replace(/\r\n?/g, '\n').replace(/^\n+/, '').trimEnd();
+
+const cases = [
+  { title: 'the example deck, dropped', way: 'drop', deck: join(root, 'examples/example.dat'),
+    report: join(root, 'examples/example.report'), status: 0, messages: 'Stop - Program terminated.',
+    download: 'example.report' },
+  { title: 'a deck whose economic factor overflows, picked', way: 'pick', deck: golden('factor_overflow', 'files/deck.dat'),
+    report: golden('factor_overflow', 'expected/report.txt'), status: 132,
+    messages: shown(readFileSync(golden('factor_overflow', 'stderr'))), download: 'deck.report' },
+  { title: 'a deck with a letter in its count card, pasted', way: 'paste',
+    deck: golden('letter_in_count_card', 'files/deck.dat'), report: null, status: 1,
+    messages: shown(readFileSync(golden('letter_in_count_card', 'stderr'))).replace('READ(deck.dat)', 'READ(pasted.dat)') },
+];
+
+for (const c of cases) {
+  test(c.title, async () => {
+    const { page, requests, problems } = await openPage();
+    const r = await runDeck(page, c.way, c.deck);
+    assert.equal(r.status, c.status);
+    assert.match(r.statusLine, new RegExp(`exit status ${c.status}$`));
+    assert.equal(r.console, c.messages);
+    if (c.report) {
+      const expected = readFileSync(c.report);
+      const got = await downloadReport(page);
+      assert.equal(got.name, c.download);
+      assert.ok(got.bytes.equals(expected), `the downloaded report differs from ${c.report}`);
+      // Pages start where column 1 holds "1"; column 1 itself is not shown.
+      const lines = expected.toString('latin1').split('\r\n').slice(0, -1);
+      assert.equal(r.pages.length, lines.filter((l) => l[0] === '1').length);
+      assert.deepEqual(r.pages.join('\n').split('\n').filter((l) => l !== ''),
+        lines.map((l) => l.slice(1)).filter((l) => l !== ''));
+    } else {
+      assert.equal(r.canDownload, false);
+      assert.equal(r.pages.length, 0);
+    }
+    assert.deepEqual(requests, [], 'the page reached out');
+    assert.deepEqual(problems, []);
+    console.log(`# ${c.title}: ${r.milliseconds} ms from the deck to the report on screen`);
+    await page.close();
+  });
+}
+
+test('a deck of 10,000 cases leaves the page responsive', async () => {
+  const { page } = await openPage();
+  // The example's option card, then its cases 10,000 times over.
+  const example = readFileSync(join(root, 'examples/example.dat'), 'latin1');
+  const optionCard = example.slice(0, example.indexOf('\n') + 1);
+  const cases = example.slice(optionCard.length, example.search(/^END/m));
+  const deck = optionCard + cases.repeat(10000) + 'END\n';
+  // The longest time between two ticks of the page's own timer, from just
+  // after the drop until the whole report is on screen.
+  await page.evaluate(() => {
+    window.longestGap = 0;
+    let last = null;
+    setInterval(() => {
+      const now = performance.now();
+      if (window.dropped === undefined) return;
+      if (last !== null) window.longestGap = Math.max(window.longestGap, now - last);
+      last = now;
+    }, 10);
+  });
+  await ways.drop(page, 'long.dat', Buffer.from(deck, 'latin1'));
+  await page.waitForFunction(() => document.body.dataset.reportShown === 'whole', { timeout: 120000, polling: 200 });
+  const r = await page.evaluate(() => ({ status: Number(document.body.dataset.lastStatus),
+    ms: Number(document.body.dataset.lastRunMs), gap: window.longestGap,
+    pages: document.querySelectorAll('#report .page').length }));
+  assert.equal(r.status, 0);
+  const pagesPerCase = (readFileSync(join(root, 'examples/example.report'), 'latin1').match(/^1/gm) || []).length;
+  assert.equal(r.pages, 10000 * pagesPerCase);
+  assert.ok(r.gap < 500, `the page stood still for ${Math.round(r.gap)} ms`);
+  console.log(`# 10,000 cases: ${r.ms} ms to the first page on screen, longest pause of the page ${Math.round(r.gap)} ms`);
+  await page.close();
+});
