@@ -80,9 +80,27 @@ test-arm:
 	cmake --build $(ARM_BUILD)/floodeval -j $(JOBS)
 	cd $(ARM_BUILD)/floodeval && ctest --output-on-failure -j $(JOBS) -E '^(example|install)[.]'
 
+# --- browser: the pages the program writes, opened in Debian's headless
+# Chromium and driven over the DevTools protocol by puppeteer-core (from
+# npm, locked in tests/browser; no browser is downloaded). What it needs is
+# installed when missing.
+.PHONY: browser-deps test-browser
+browser-deps:
+	@missing=""; dpkg -s chromium >/dev/null 2>&1 || missing=chromium; \
+	command -v node >/dev/null && command -v npm >/dev/null || missing="$$missing nodejs npm"; \
+	if [ -n "$$missing" ]; then \
+	  apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing </dev/null; \
+	fi
+	cd tests/browser && { [ -d node_modules/puppeteer-core ] || npm ci --no-audit --no-fund; }
+
+test-browser: build browser-deps
+	node tests/browser/export_page_test.mjs $(abspath $(BUILD))/app/floodeval
+
 # --- benchmarks
 # Microbenchmarks of the hot paths, then the whole run against the
-# `dd bs=1024` floor (bench/whole_run.sh lists its knobs). Own build folder;
+# `dd bs=1024` floor (bench/whole_run.sh lists its knobs), then the export
+# options against the plain run and the page in the browser
+# (bench/exports.sh). Own build folder;
 # nothing here is part of `make test`.
 # What it needs beyond the build is installed when missing (as root, no
 # questions asked).
@@ -94,11 +112,12 @@ bench-deps:
 	  apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; \
 	fi
 
-bench: bench-deps
+bench: bench-deps browser-deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFLOODEVAL_BENCH=ON -DFLOODEVAL_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build build-bench -j $(JOBS)
 	build-bench/bench/hot_paths_bench
 	bench/whole_run.sh build-bench
+	bench/exports.sh build-bench
 
 # --- installing and packaging
 # `make install PREFIX=...` (default /usr/local; DESTDIR is honoured) installs

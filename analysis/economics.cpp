@@ -3,6 +3,7 @@
 #include "analysis/card_layouts.h"
 #include "analysis/limits.h"
 #include "analysis/report_layouts.h"
+#include "analysis/run_observer.h"
 #include "recordio/statements.h"
 #include "runtime/power.h"
 
@@ -27,6 +28,7 @@ constexpr int report_unit = 2;
 void economic_section(CaseData& c) {
   // R6: economic card
   recordio::read_statement(input_unit, cards::economic_card, {place(c.G), place(c.I), place(c.N)});
+  note(c, Stored::economic_card);
   check_year_limit(c.N);
 
   const extended one = load(1.0f);
@@ -36,6 +38,7 @@ void economic_section(CaseData& c) {
   extended p = power_operation(one + i, c.N);
   c.CRF = store_single(i / (p - one) + i);
   c.SUMRATIO = 0;
+  note(c, Stored::crf);
 
   // W10: economic block
   write_statement(report_unit, layouts::economic_block, {value(c.G), value(c.I), value(c.N)});
@@ -52,17 +55,21 @@ void economic_section(CaseData& c) {
     extended ratio = load(c.GROW(n)) / discount;
     c.RATIO(n) = store_single(ratio);
     c.SUMRATIO = store_single(ratio + load(c.SUMRATIO));
+    note(c, Stored::year, n);
     // W12: year row
     write_statement(report_unit, layouts::year_row,
                     {value(n), value(c.GROW(n)), value(c.DISC(n)), value(c.RATIO(n))});
   }
 
+  note(c, Stored::ratio_sum);
   // W13: ratio sum block
   write_statement(report_unit, layouts::ratio_sum_block, {value(c.SUMRATIO)});
   c.ALPHA = store_single(load(c.CRF) * load(c.SUMRATIO));
+  note(c, Stored::alpha);
   // W14: alpha block
   write_statement(report_unit, layouts::alpha_block, {value(c.ALPHA)});
   for (int k = 1; k <= c.NLEV; ++k) c.REDTV(k) = store_single(load(c.REDPV(k)) * load(c.ALPHA));
+  note(c, Stored::total_value);
   // W15: the reduction line again
   write_statement(report_unit, layouts::reduction_line, {values(c.REDPV.first(), c.level_count())});
   // W16: total-value line

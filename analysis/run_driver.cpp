@@ -8,6 +8,7 @@
 #include "analysis/economics.h"
 #include "analysis/limits.h"
 #include "analysis/report_layouts.h"
+#include "analysis/run_observer.h"
 #include "recordio/statements.h"
 #include "runtime/termination.h"
 
@@ -61,26 +62,32 @@ void write_damage_report() {
 [[noreturn]] void run() {
   // R1: option card
   read_statement(input_unit, cards::option_card, {place(c.PVOPT)});
+  note(c, Stored::option_card);
   for (;;) {
     // R2: title card
     read_statement(input_unit, cards::title_card, {places(c.TITLE.data(), 20)});
     if (is_end_card(c.TITLE[0])) break;
+    note(c, Stored::title);
     // R3: count card
     read_statement(input_unit, cards::count_card, {place(c.NPT), place(c.NLEV)});
     check_count_limits(c.NPT, c.NLEV);
     // R4: point cards
     for (int j = 1; j <= c.NPT; ++j) {
       read_statement(input_unit, cards::point_card, {place(c.FREQ(j)), place(c.DMG(j))});
+      note(c, Stored::point, j);
     }
     // R5: level cards, each clearing its level's sums
     for (int k = 1; k <= c.NLEV; ++k) {
       read_statement(input_unit, cards::level_card, {place(c.YEARS(k))});
       c.RESID(k, 1) = 0;
       c.SUMRESID(k) = 0;
+      note(c, Stored::level, k);
     }
     compute_damage(c);
+    note(c, Stored::damage);
     write_damage_report();
     if (c.PVOPT != 0) economic_section(c);
+    note(c, Stored::case_end);
   }
   runtime::normal_stop();
 }

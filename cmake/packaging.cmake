@@ -2,7 +2,7 @@
 # the installed tree give the reports that are checked in.
 include(GNUInstallDirs)
 
-set(FLOODEVAL_VERSION 1.0.0)
+set(FLOODEVAL_VERSION ${PROJECT_VERSION})
 set(FLOODEVAL_MAINTAINER "floodeval maintainers <maintainers@floodeval.example>"
     CACHE STRING "Maintainer field of the Debian package")
 

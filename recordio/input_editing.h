@@ -8,7 +8,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
+
+#include "runtime/runtime_error.h"
 
 namespace floodeval::recordio {
 
@@ -100,6 +103,16 @@ std::int32_t integer_conversion(std::string_view text);
 // "12345" (d = 2) -> 123.45, "12.5" -> 12.5, "1.5+2" -> 150, "" -> +0.0;
 // errors 6102, 6103, 6104 end the run.
 float real_conversion(std::string_view text, int d);
+
+// The same two conversions with the error handed back instead of raised,
+// for a reader that goes on after a bad field (the deck check).
+template <class T>
+struct Converted {
+  T value{};
+  std::optional<runtime::RunTimeError> error{};
+};
+Converted<std::int32_t> converted_integer(std::string_view text);
+Converted<float> converted_real(std::string_view text, int d);
 
 // w characters into an item of `length` bytes: a wider field keeps its
 // last `length` characters, a narrower one is blank-filled on the right;

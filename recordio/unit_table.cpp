@@ -381,6 +381,13 @@ void end_output_record(UnitRecord& unit) {
   put_output_characters(unit, "\r\n", 2);
 }
 
+std::string_view connected_name(int number) {
+  for (int slot = 1; slot < unit_slots; ++slot) {
+    if (units[slot].number == number) return units[slot].name;
+  }
+  return {};
+}
+
 void close_all_units() {
   settle_output();
   runtime::set_statement_context(StatementContext::close);

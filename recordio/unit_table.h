@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "platform/file_system.h"
 #include "recordio/file_naming.h"
@@ -108,6 +109,11 @@ struct RecordsToUnit {
     put_output_record(unit, text, static_cast<std::size_t>(length));
   }
 };
+
+// The name unit `number` was given in this run, as the connection took it
+// (kept after the unit is closed or its connection failed); empty when no
+// connection was tried.
+std::string_view connected_name(int number);
 
 // The run end's handler: writes what the buffers hold and closes every
 // unit, slots in order, then the console connection.

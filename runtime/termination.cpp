@@ -2,6 +2,7 @@
 #include "runtime/termination.h"
 
 #include <cstdint>
+#include <string>
 
 #include "platform/console.h"
 #include "platform/machine.h"
@@ -19,6 +20,8 @@ int running_handler = -1;
 void (*console_line_ender)() = nullptr;
 void (*output_settler)() = nullptr;
 RunEndHook run_end_hook = nullptr;
+EndingObserver ending_observer = nullptr;
+std::string ending_text;
 
 #if !FLOODEVAL_USES_SOFT_EXTENDED
 std::uint16_t saved_control_word = 0;
@@ -33,7 +36,7 @@ constexpr std::uint16_t hardware_control_word = arithmetic_control_word | 0x000D
 
 [[noreturn]] void on_integer_divide() {
   report_startup_error(StartupError::integer_divide_by_zero);
-  run_end(255);
+  run_end(exit_status::startup_failure);
 }
 
 }  // namespace
@@ -48,8 +51,35 @@ void set_run_end_hook(RunEndHook hook) { run_end_hook = hook; }
 
 void set_output_settler(void (*settler)()) { output_settler = settler; }
 
-void settle_output() {
+void set_ending_observer(EndingObserver observer) { ending_observer = observer; }
+
+void note_ending_text(std::string_view text) {
+  if (ending_observer == nullptr) return;
+  // Line by line: empty lines (the one every report begins with) are left
+  // out, and a line end of CR LF becomes one line feed.
+  while (!text.empty()) {
+    std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (!line.empty()) {
+      if (!ending_text.empty()) ending_text += '\n';
+      ending_text += line;
+    }
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+}
+
+void settle() {
   if (output_settler != nullptr) output_settler();
+}
+
+void write_report(std::string_view body) {
+  settle();
+  std::string report = "\r\nrun-time error ";
+  report += body;
+  note_ending_text(report);
+  platform::write_text(platform::standard_error, report);
 }
 
 void start_up() {
@@ -62,7 +92,7 @@ void start_up() {
   if (!platform::has_x87_extended()) {
     report_startup_error(StartupError::floating_point_not_loaded);
     platform::restore_integer_divide_trap();
-    platform::exit_process(255);
+    platform::exit_process(exit_status::startup_failure);
   }
   saved_control_word = platform::read_fpu_control_word();
   platform::load_fpu_control_word(hardware_control_word);
@@ -73,13 +103,16 @@ void start_up() {
 }
 
 [[noreturn]] void normal_stop() {
-  settle_output();
+  settle();
   if (console_line_ender != nullptr) console_line_ender();
-  platform::write_text(platform::standard_output, "Stop - Program terminated.\r\n");
-  run_end(0);
+  constexpr std::string_view stop_message = "Stop - Program terminated.\r\n";
+  note_ending_text(stop_message);
+  platform::write_text(platform::standard_output, stop_message);
+  run_end(exit_status::success);
 }
 
 [[noreturn]] void run_end(int status) {
+  if (ending_observer != nullptr) ending_observer(status, ending_text);
   // An error raised by a handler lands here again: the handler that was
   // running is called once more and carries on where it failed.
   int first = running_handler >= 0 ? running_handler : exit_handler_count - 1;

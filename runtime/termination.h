@@ -1,7 +1,17 @@
 // Start-up, the normal stop and the run end with its exit handlers.
 #pragma once
 
+#include <string_view>
+
 namespace floodeval::runtime {
+
+// The exit statuses of a run.
+namespace exit_status {
+inline constexpr int success = 0;            // the normal stop
+inline constexpr int error = 1;              // the F family and the power operation's M620t
+inline constexpr int math_error_base = 128;  // plus the exception number of an M61nn report
+inline constexpr int startup_failure = 255;  // the R family
+}  // namespace exit_status
 
 using ExitHandler = void (*)();
 
@@ -17,7 +27,13 @@ void set_console_line_ender(void (*ender)());
 // so that they come in the order the writes would have given. It may raise
 // a run-time error of its own.
 void set_output_settler(void (*settler)());
-void settle_output();
+
+// The one writer of run-time error reports, of every family: the output
+// handed on is settled first, then a carriage return, a line feed,
+// "run-time error " and `body` (the family's number and the rest, with
+// its line ends) go to standard error in one write. Ending the run is the
+// caller's.
+void write_report(std::string_view body);
 
 // Start-up steps of the numeric and run-time services, in order: the
 // integer-divide trap, then the floating-point set-up with its check.
@@ -31,6 +47,17 @@ void start_up();
 // process. An error raised inside a handler runs them again from the one
 // that was running, which must therefore make progress on each call.
 [[noreturn]] void run_end(int status);
+
+// Told how the run ends, as each run end begins: the exit status and the
+// text written so far by the stop message and the reports, their lines
+// without line ends, joined by line feeds. An error raised by an exit
+// handler is a second ending, told in its turn with both texts. Nothing
+// is kept while no observer is set.
+using EndingObserver = void (*)(int status, std::string_view text);
+void set_ending_observer(EndingObserver observer);
+
+// The stop message and every report hand their text here as they write it.
+void note_ending_text(std::string_view text);
 
 // A seam for harnesses that run the program many times in one process:
 // when set, the run end calls it in place of ending the process, after the

@@ -306,8 +306,8 @@ struct ErrorCase {
   const char* report;  // the part of the report that names the error
 };
 
-TEST(InputEditingDeathTest, IntegerErrors) {
-  const ErrorCase cases[] = {
+const std::vector<ErrorCase>& integer_error_cases() {
+  static const std::vector<ErrorCase> cases = {
       {"1-2", "F6101: READ\\("},
       {"12A", "F6101: READ\\("},
       {"1.0", "F6101: READ\\("},
@@ -322,14 +322,12 @@ TEST(InputEditingDeathTest, IntegerErrors) {
       {"1#0", "F6303: READ\\("},
       {"37#0", "F6303: READ\\("},
   };
-  for (const auto& c : cases) {
-    EXPECT_EXIT(integer_on_read(c.text), ::testing::ExitedWithCode(1), c.report) << '"' << c.text << '"';
-  }
+  return cases;
 }
 
-TEST(InputEditingDeathTest, RealErrors) {
-  const std::string too_long(101, '1');
-  const ErrorCase cases[] = {
+const std::vector<ErrorCase>& real_error_cases() {
+  static const std::string too_long(101, '1');
+  static const std::vector<ErrorCase> cases = {
       {"..", "F6102: READ\\("},
       {"-..5", "F6102: READ\\("},
       {"1.5.2", "F6103: READ\\("},
@@ -349,9 +347,40 @@ TEST(InputEditingDeathTest, RealErrors) {
       {"3.4028234663852892E38", "F6104: READ\\("},
       {"1E400", "F6104: READ\\("},
   };
-  for (const auto& c : cases) {
+  return cases;
+}
+
+TEST(InputEditingDeathTest, IntegerErrors) {
+  for (const auto& c : integer_error_cases()) {
+    EXPECT_EXIT(integer_on_read(c.text), ::testing::ExitedWithCode(1), c.report) << '"' << c.text << '"';
+  }
+}
+
+TEST(InputEditingDeathTest, RealErrors) {
+  for (const auto& c : real_error_cases()) {
     EXPECT_EXIT(real_on_read(c.text, 2), ::testing::ExitedWithCode(1), c.report) << '"' << c.text << '"';
   }
+}
+
+// The forms that hand the error back give the number the run reports, and
+// the value where there is no error.
+int reported_number(const ErrorCase& c) { return std::stoi(std::string(c.report + 1, 4)); }
+
+TEST(ConvertedForms, HandBackTheErrorTheRunWouldReport) {
+  for (const auto& c : integer_error_cases()) {
+    const auto r = converted_integer(c.text);
+    ASSERT_TRUE(r.error.has_value()) << '"' << c.text << '"';
+    EXPECT_EQ(static_cast<int>(*r.error), reported_number(c)) << '"' << c.text << '"';
+  }
+  for (const auto& c : real_error_cases()) {
+    const auto r = converted_real(c.text, 2);
+    ASSERT_TRUE(r.error.has_value()) << '"' << c.text << '"';
+    EXPECT_EQ(static_cast<int>(*r.error), reported_number(c)) << '"' << c.text << '"';
+  }
+  EXPECT_EQ(converted_integer("-8#17").value, -15);
+  EXPECT_FALSE(converted_integer("-8#17").error.has_value());
+  EXPECT_EQ(bits(converted_real("12345", 2).value), bits(123.45f));
+  EXPECT_FALSE(converted_real("12345", 2).error.has_value());
 }
 
 struct CharacterCase {

@@ -1,6 +1,8 @@
 // The F-family report layout, the normal stop and the exit handlers.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include "platform/console.h"
 #include "platform/machine.h"
 #include "runtime/runtime_error.h"
@@ -26,6 +28,15 @@ TEST(RunTimeErrorDeathTest, ReportLayout) {
       },
       ::testing::ExitedWithCode(1),
       "^\r\nrun-time error F6102: OPEN\\(\\)\r\n- REAL indefinite \\( uninitialized or previous error \\)\r\n$");
+}
+
+TEST(InternalErrorDeathTest, AbortsWithItsMessageAndNoRunEnd) {
+  EXPECT_EXIT(
+      {
+        register_exit_handler([] { platform::write_text(platform::standard_error, "handler ran"); });
+        internal_error("tab to the left on input");
+      },
+      ::testing::KilledBySignal(SIGABRT), "^\r\ninternal error: tab to the left on input\r\n$");
 }
 
 TEST(RunTimeError, MessageTexts) {

@@ -1,0 +1,872 @@
+// The deck check. Records are split as the record layer splits them (at
+// line feeds; Ctrl-Z and NUL bytes at the very end dropped; a last line
+// without its line end still read), each card is walked with its own
+// layout over the record layer's field readers and conversions, and the
+// arithmetic that can fail is carried out on the run's numeric model with
+// its faults handed back instead of raised.
+#include "analysis/deck_check.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <optional>
+
+#include "analysis/card_layouts.h"
+#include "analysis/case_data.h"
+#include "recordio/format_walk.h"
+#include "recordio/input_editing.h"
+#include "runtime/extended.h"
+#include "runtime/library_compat.h"
+#include "runtime/power_algorithm.h"
+#include "runtime/runtime_error.h"
+
+namespace floodeval::analysis {
+namespace {
+
+using recordio::FormatProgram;
+using recordio::ItemKind;
+using runtime::RunTimeError;
+
+struct Record {
+  int line = 0;
+  std::string_view text;  // without its line feed
+};
+
+std::vector<Record> records_of(std::string_view deck) {
+  std::size_t end = deck.size();
+  while (end > 0 && (deck[end - 1] == 26 || deck[end - 1] == 0)) --end;
+  deck = deck.substr(0, end);
+  std::vector<Record> records;
+  std::size_t at = 0;
+  int line = 1;
+  while (at < deck.size()) {
+    const std::size_t feed = deck.find('\n', at);
+    if (feed == std::string_view::npos) {
+      records.push_back({line, deck.substr(at)});
+      break;
+    }
+    records.push_back({line++, deck.substr(at, feed - at)});
+    at = feed + 1;
+  }
+  return records;
+}
+
+// One record as the field readers see it: a carriage return or the end of
+// the text ends every field.
+struct CardSource {
+  std::string_view text;
+  int position = 0;
+
+  int peek() const {
+    return position < static_cast<int>(text.size()) ? static_cast<unsigned char>(text[static_cast<std::size_t>(position)])
+                                                    : '\n';
+  }
+  void advance() { ++position; }
+  int column() const { return position + 1; }
+  // What the walk carries out on its way; the card layouts have no moves,
+  // and each fits one record.
+  void literal(std::string_view) {}
+  void skip(int n) {
+    for (; n > 0 && peek() != '\r' && peek() != '\n'; --n) advance();
+  }
+  void tab(int n) {
+    if (n > column()) skip(n - column());
+  }
+  void record_break() {}
+};
+
+struct Field {
+  std::string_view name;
+  ItemKind kind = ItemKind::integer;
+  int first = 1;  // first column
+  int width = 0;  // the columns the layout gives it
+  std::string_view raw;  // the columns it took
+  std::string text;      // its significant characters
+  std::int32_t integer = 0;
+  float real = 0;
+  std::optional<RunTimeError> error;
+
+  int last_column() const { return first + width - 1; }
+  bool ended_by_comma() const { return !raw.empty() && raw.back() == ','; }
+};
+
+struct Card {
+  Record record;
+  std::vector<Field> fields;
+  int rest = 0;  // where the record's unread part begins (0-based)
+};
+
+Card read_card(const Record& record, const FormatProgram& layout, std::initializer_list<std::string_view> names) {
+  Card card{record, {}, 0};
+  CardSource source{record.text};
+  recordio::Walk walk{&layout};
+  for (std::string_view name : names) {
+    const recordio::FormatItem* item = recordio::next_data_item(walk, source, true);
+    if (item == nullptr || !item->is_data()) break;
+    Field f;
+    f.name = name;
+    f.kind = item->kind;
+    f.width = item->width;
+    f.first = source.column();
+    if (item->kind == ItemKind::character) {
+      char word[4];
+      recordio::read_character_field(source, item->width, word, 4);
+    } else {
+      const recordio::NumericField text = recordio::read_numeric_field(source, item->width);
+      f.text = std::string(text.view());
+      if (item->kind == ItemKind::integer) {
+        const auto r = recordio::converted_integer(text.view());
+        f.integer = r.value;
+        f.error = r.error;
+      } else {
+        const auto r = recordio::converted_real(text.view(), item->decimals);
+        f.real = r.value;
+        f.error = r.error;
+      }
+    }
+    f.raw = record.text.substr(static_cast<std::size_t>(f.first - 1),
+                               static_cast<std::size_t>(source.position - (f.first - 1)));
+    card.fields.push_back(f);
+  }
+  recordio::next_data_item(walk, source, false);
+  card.rest = source.position;
+  return card;
+}
+
+// --- texts
+
+std::string number_text(float v) {
+  char buffer[32];
+  const auto r = compat::to_chars(buffer, buffer + sizeof buffer, v);
+  return std::string(buffer, r.ptr);
+}
+
+std::string number_text(std::int32_t v) { return std::to_string(v); }
+
+std::string years_text(std::int32_t v) { return std::to_string(v) + (v == 1 ? " year" : " years"); }
+
+// A field's columns as the user typed them, blanks around them dropped,
+// control and non-ASCII bytes shown as escapes.
+std::string quoted(std::string_view raw) {
+  std::size_t first = 0;
+  std::size_t end = raw.size();
+  while (first < end && (raw[first] == ' ')) ++first;
+  while (end > first && (raw[end - 1] == ' ')) --end;
+  std::string out = "\"";
+  for (std::size_t i = first; i < end; ++i) {
+    const auto c = static_cast<unsigned char>(raw[i]);
+    if (c == '\t') {
+      out += "\\t";
+    } else if (c < 32 || c > 126) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+std::string columns_text(const Field& f) {
+  return f.name.empty() ? "" : std::string(f.name) + " (columns " + std::to_string(f.first) + "-" +
+                                   std::to_string(f.last_column()) + ")";
+}
+
+std::string value_text(const Field& f) {
+  return f.kind == ItemKind::integer ? number_text(f.integer) : number_text(f.real);
+}
+
+std::string read_as(const Field& f) {
+  return std::string(f.name) + " read as " + value_text(f) + " from " + quoted(f.raw);
+}
+
+std::string run_error_text(RunTimeError e) {
+  return "F" + std::to_string(static_cast<int>(e)) + " " + std::string(runtime::message_text(e));
+}
+
+bool is_digit(int c) { return c >= '0' && c <= '9'; }
+bool is_blank(int c) { return c == ' ' || c == '\t'; }
+
+int first_nonblank_column(const Field& f) {
+  for (std::size_t i = 0; i < f.raw.size(); ++i) {
+    if (!is_blank(static_cast<unsigned char>(f.raw[i]))) return f.first + static_cast<int>(i);
+  }
+  return f.first;
+}
+
+// --- findings about a card's form
+
+struct Story {
+  int column = 0;
+  std::string text;
+  explicit operator bool() const { return column != 0; }
+};
+
+Story byte_order_mark(const Card& card) {
+  if (card.record.line == 1 && card.record.text.starts_with("\xEF\xBB\xBF")) {
+    return {1,
+            "the file begins with a byte-order mark (the bytes EF BB BF that some editors write "
+            "before the text): the option card reads them as characters; save the deck as plain "
+            "text without it"};
+  }
+  return {};
+}
+
+Story non_ascii(const Card& card, std::size_t end) {
+  const std::string_view text = card.record.text.substr(0, end);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c > 126 || (c < 32 && c != '\t' && c != '\r')) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "0x%02X", c);
+      return {static_cast<int>(i) + 1,
+              std::string("the byte ") + hex +
+                  (c > 126 ? " is not a plain ASCII character (a typographic quote, dash or accented "
+                             "letter from a word processor?)"
+                           : " is a control character, not text")};
+    }
+  }
+  return {};
+}
+
+// Commas, tabs, numbers cut by a field's end, blanks inside a number and
+// characters outside every field: the first of these on a card of
+// numbers, with what was read because of it.
+Story form_of_numbers(const Card& card, std::string_view card_name) {
+  for (const Field& f : card.fields) {
+    if (f.ended_by_comma()) {
+      const int column = f.first + static_cast<int>(f.raw.size()) - 1;
+      const bool decimal = column >= 2 && is_digit(static_cast<unsigned char>(card.record.text[static_cast<std::size_t>(column - 2)])) &&
+                           is_digit(CardSource{card.record.text, column}.peek());
+      return {column, "a comma in column " + std::to_string(column) + " ends " + std::string(f.name) +
+                          "'s field early and the next field begins after it: " + read_as(f) + "; " +
+                          (decimal ? "decimals are written with a point (50.0, not 50,0)"
+                                   : "fields are placed by column, not separated by commas")};
+    }
+  }
+  for (const Field& f : card.fields) {
+    const std::size_t tab = f.raw.find('\t');
+    if (tab != std::string_view::npos) {
+      return {f.first + static_cast<int>(tab),
+              "a tab counts as one column, not as a move to the next tab stop, and is skipped "
+              "inside a field: " + read_as(f) + "; place the fields by column with blanks"};
+    }
+  }
+  for (std::size_t i = 0; i < card.fields.size(); ++i) {
+    const Field& f = card.fields[i];
+    if (static_cast<int>(f.raw.size()) != f.width) continue;
+    const auto last = static_cast<unsigned char>(f.raw.back());
+    const int next = CardSource{card.record.text, f.first - 1 + f.width}.peek();
+    if ((is_digit(last) || last == '.') && (is_digit(next) || next == '.')) {
+      const int column = f.last_column() + 1;
+      return {column, columns_text(f) + " read as " + value_text(f) + " from " + quoted(f.raw) +
+                          ": the number goes on in column " + std::to_string(column) +
+                          ", beyond the field; is the card shifted to the right?"};
+    }
+  }
+  for (const Field& f : card.fields) {
+    std::size_t first = f.raw.find_first_not_of(' ');
+    std::size_t last = f.raw.find_last_not_of(' ');
+    if (first != std::string_view::npos && f.raw.substr(first, last - first + 1).find(' ') != std::string_view::npos) {
+      return {f.first + static_cast<int>(first),
+              read_as(f) + ": blanks inside a field are ignored, so each number must stand in its own columns (" +
+                  std::string(f.name) + " in " + std::to_string(f.first) + "-" + std::to_string(f.last_column()) + ")"};
+    }
+  }
+  const std::string_view text = card.record.text;
+  for (std::size_t i = static_cast<std::size_t>(card.rest); i < text.size() && text[i] != '\r'; ++i) {
+    if (text[i] != ' ') {
+      const int column = static_cast<int>(i) + 1;
+      std::size_t end = text.find('\r', i);
+      if (end == std::string_view::npos) end = text.size();
+      return {column, "characters from column " + std::to_string(column) + " on " +
+                          quoted(text.substr(i, end - i)) + " lie outside every field of " +
+                          std::string(card_name) + " and are not read; is the card shifted to the right?"};
+    }
+  }
+  return {};
+}
+
+// --- the run's arithmetic, faults handed back
+
+using Backend = runtime::extended::Backend;
+using Value = Backend::Value;
+
+struct MathFault {
+  int number = 0;  // M61nn or M620t
+  std::string_view text;
+};
+
+struct Arithmetic {
+  std::optional<MathFault> fault;
+
+  Value operator()(runtime::Checked<Value> r) {
+    note(r.fault);
+    return r.value;
+  }
+  float store(Value v) {
+    const runtime::Checked<float> r = Backend::to_single(v);
+    note(r.fault);
+    return r.value;
+  }
+  Value power(Value x, std::int32_t n) {
+    const auto r = runtime::power_algorithm<Backend>(x, n);
+    if (!fault && r.error == runtime::PowerError::sing) fault = MathFault{6202, "** : SING error"};
+    if (!fault && r.error == runtime::PowerError::overflow) fault = MathFault{6203, "** : OVERFLOW error"};
+    return r.value;
+  }
+  void note(runtime::Fault f) {
+    if (fault) return;
+    switch (f) {
+      case runtime::Fault::none: return;
+      case runtime::Fault::invalid: fault = MathFault{6101, "invalid"}; return;
+      case runtime::Fault::divide_by_zero: fault = MathFault{6103, "divide by 0"}; return;
+      case runtime::Fault::overflow: fault = MathFault{6104, "overflow"}; return;
+    }
+  }
+};
+
+Value load(float v) { return Backend::from_float(v); }
+
+std::string math_text(const MathFault& f) {
+  return "M" + std::to_string(f.number) + " " + std::string(f.text);
+}
+
+// The threshold of a return period, as the damage computation forms it: 100/YEARS cut to two decimals, in extended.
+float threshold(std::int32_t years) {
+  using runtime::extended;
+  if (years == 0) return 0;  // the run fails there; the callers report it
+  const extended hundred = extended::from_single(100.0f);
+  const extended scaled = extended::from_single(1.0f) / extended::from_integer(years) * hundred * hundred;
+  return runtime::store_single(extended::from_integer(runtime::truncating_conversion(scaled)) / hundred);
+}
+
+// --- the check
+
+class Checker {
+ public:
+  explicit Checker(std::string_view deck) : records_(records_of(deck)) {}
+
+  std::vector<Finding> run();
+
+ private:
+  void add(int line, int column, Severity severity, std::string message) {
+    findings_.push_back({line, column, severity, std::move(message)});
+  }
+  const Record* next_record() { return next_ < records_.size() ? &records_[next_++] : nullptr; }
+  int last_line() const { return records_.empty() ? 1 : records_.back().line; }
+
+  void line_ends();
+  // False when the card holds a field that does not convert (reported).
+  bool fields_convert(const Card& card, std::string_view card_name, bool economic = false);
+  void option_card();
+  bool one_case();
+  bool points(int count_line);
+  void point_meaning(const Card& card, int j);
+  bool levels(int count_line);
+  void damage_arithmetic();
+  bool economic_card();
+  void end_of_deck_in_case(int line, int column, const std::string& missing);
+  const Record* card_of_run(int count_line, int column, int index, std::int32_t count, std::string_view kind);
+
+  std::vector<Record> records_;
+  std::size_t next_ = 0;
+  std::vector<Finding> findings_;
+  bool lines_end_in_cr_ = false;
+  std::int32_t pvopt_ = 0;
+  // The case being read.
+  int title_line_ = 0;
+  int end_lookalike_line_ = 0;
+  std::int32_t npt_ = 0;
+  std::int32_t nlev_ = 0;
+  CaseData c_;
+  std::array<int, max_points + 1> point_line_{};
+  std::array<bool, max_points + 1> point_plain_{};  // read without a finding
+  bool order_told_ = false;
+  bool damage_told_ = false;
+  bool damage_fault_ = false;
+};
+
+void Checker::line_ends() {
+  for (const Record& r : records_) {
+    const std::size_t cr = r.text.find('\r');
+    if (cr == std::string_view::npos || cr + 1 == r.text.size()) continue;
+    const int column = static_cast<int>(cr) + 1;
+    if (records_.size() == 1 || r.text.find('\r', cr + 1) != std::string_view::npos) {
+      lines_end_in_cr_ = true;
+      add(r.line, column, Severity::error,
+          "the lines of this file end in a carriage return alone (as some old editors write "
+          "them), which does not end a card: the whole file reads as one card, and the run stops "
+          "with F6501 end of file; save the deck with ordinary line ends");
+      return;
+    }
+    add(r.line, column, Severity::warning,
+        "a carriage return in column " + std::to_string(column) +
+            " ends the card's fields there: the rest of the line is not read");
+  }
+}
+
+bool Checker::fields_convert(const Card& card, std::string_view card_name, bool economic) {
+  for (const Field& f : card.fields) {
+    if (!f.error) continue;
+    if (Story bom = byte_order_mark(card)) {
+      add(card.record.line, bom.column, Severity::error,
+          bom.text + " (the run stops with " + run_error_text(*f.error) + ")");
+      return false;
+    }
+    std::string message = columns_text(f) + " of " + std::string(card_name) + ": " + quoted(f.raw) +
+                          " is not " + (f.kind == ItemKind::integer ? "a whole number" : "a number") +
+                          " (the run stops with " + run_error_text(*f.error) + ")";
+    int column = first_nonblank_column(f);
+    const bool letters = std::any_of(f.text.begin(), f.text.end(), [](char ch) {
+      return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
+    });
+    if (Story odd = non_ascii(card, static_cast<std::size_t>(f.first - 1) + f.raw.size())) {
+      message += "; " + odd.text;
+      column = odd.column;
+    } else if (Story form = form_of_numbers(card, card_name); form && form.column <= f.last_column()) {
+      message += "; " + form.text;
+      column = form.column;
+    } else if (economic && letters) {
+      message += "; is the economic card missing? With PVOPT set on the option card, every case "
+                 "needs one after its level cards";
+    } else if (f.kind == ItemKind::integer && f.text.find('.') != std::string::npos) {
+      message += ": counts, return periods, the life and the option are written without a decimal point";
+    }
+    add(card.record.line, column, Severity::error, std::move(message));
+    return false;
+  }
+  return true;
+}
+
+void Checker::option_card() {
+  const Record* r = next_record();
+  if (r == nullptr) {
+    if (!lines_end_in_cr_) {
+      add(1, 1, Severity::error, "the deck is empty: the run stops with F6501 end of file at the option card");
+    }
+    return;
+  }
+  const Card card = read_card(*r, cards::option_card, {"PVOPT"});
+  if (!fields_convert(card, "the option card")) return;
+  pvopt_ = card.fields[0].integer;
+  if (Story form = form_of_numbers(card, "the option card")) {
+    add(r->line, form.column, Severity::warning, form.text);
+  }
+  while (one_case()) {
+  }
+}
+
+void Checker::end_of_deck_in_case(int line, int column, const std::string& missing) {
+  if (lines_end_in_cr_) return;
+  if (end_lookalike_line_ != 0) {
+    add(end_lookalike_line_, 1, Severity::error,
+        "this card is not read as the END card (that takes END in capitals in columns 1-3 and a "
+        "blank or nothing after it), so it starts a case, and the deck ends inside that case: the "
+        "run stops with F6501 end of file");
+    return;
+  }
+  add(line, column, Severity::error,
+      "the deck ends in the middle of a case, " + missing + ": the run stops with F6501 end of file");
+}
+
+// Card `index` of the `count` point or level cards that the count card on
+// `count_line` asks for; nullptr, reported, where the deck has ended.
+const Record* Checker::card_of_run(int count_line, int column, int index, std::int32_t count, std::string_view kind) {
+  const Record* r = next_record();
+  if (r == nullptr) {
+    end_of_deck_in_case(count_line, column,
+                        "after " + std::to_string(index - 1) + " of its " + number_text(count) + " " +
+                            std::string(kind) + " cards");
+  }
+  return r;
+}
+
+// The title card and everything of its case; false at the END card or
+// where the deck can no longer be followed.
+bool Checker::one_case() {
+  const Record* title = next_record();
+  if (title == nullptr) {
+    if (!lines_end_in_cr_) {
+      add(last_line(), 1, Severity::error,
+          "the deck has no END card: after the last case the run stops with F6501 end of file; "
+          "end the deck with a card holding END in columns 1-3");
+    }
+    return false;
+  }
+  recordio::Word first{};
+  CardSource source{title->text};
+  recordio::read_character_field(source, 4, first.data(), 4);
+  if (std::memcmp(first.data(), "END ", 4) == 0) {
+    for (const Record* r = next_record(); r != nullptr; r = next_record()) {
+      if (r->text.find_first_not_of(" \t\r") != std::string_view::npos) {
+        add(r->line, 1, Severity::warning, "this card and any after it follow the END card and are not read");
+        break;
+      }
+    }
+    return false;
+  }
+  title_line_ = title->line;
+  end_lookalike_line_ = 0;
+  const std::size_t at = title->text.find_first_not_of(' ');
+  if (at != std::string_view::npos && title->text.size() - at >= 3) {
+    std::string word(title->text.substr(at, 3));
+    for (char& ch : word) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
+    const int after = CardSource{title->text, static_cast<int>(at) + 3}.peek();
+    const bool alone = !((after >= 'A' && after <= 'Z') || (after >= 'a' && after <= 'z') || is_digit(after));
+    if (word == "END" && alone) end_lookalike_line_ = title->line;
+  }
+  Card title_card{*title, {}, static_cast<int>(title->text.size())};
+  if (Story odd = non_ascii(title_card, std::min<std::size_t>(title->text.size(), 80))) {
+    add(title->line, odd.column, Severity::warning, odd.text + "; the title is copied to the report byte for byte");
+  } else if (const std::size_t tab = title->text.substr(0, 80).find('\t'); tab != std::string_view::npos) {
+    add(title->line, static_cast<int>(tab) + 1, Severity::warning,
+        "a tab in the title counts as one column and is copied to the report as it stands");
+  }
+
+  const Record* count = next_record();
+  if (count == nullptr) {
+    end_of_deck_in_case(title->line, 1, "after its title card: the count card is missing");
+    return false;
+  }
+  const Card card = read_card(*count, cards::count_card, {"NPT", "NLEV"});
+  if (!fields_convert(card, "the count card")) return false;
+  npt_ = card.fields[0].integer;
+  nlev_ = card.fields[1].integer;
+  const Story form = form_of_numbers(card, "the count card");
+  const std::string because = form ? form.text + "; and " : "";
+  const int column = form ? form.column : 1;
+  if (npt_ > max_points) {
+    add(count->line, form ? column : card.fields[0].first, Severity::error,
+        because + "NPT is " + number_text(npt_) + ", above the limit of " + std::to_string(max_points) +
+            " points (the run stops with " + run_error_text(RunTimeError::too_many_points) + ")");
+    return false;
+  }
+  if (nlev_ > max_levels) {
+    add(count->line, form ? column : card.fields[1].first, Severity::error,
+        because + "NLEV is " + number_text(nlev_) + ", above the limit of " + std::to_string(max_levels) +
+            " levels (the run stops with " + run_error_text(RunTimeError::too_many_levels) + ")");
+    return false;
+  }
+  if (form) {
+    add(count->line, form.column, Severity::warning, form.text);
+  } else if (npt_ < 2) {
+    add(count->line, card.fields[0].first, Severity::warning,
+        "NPT is " + number_text(npt_) + ": a curve needs at least two points, so this case has no interval and "
+        "every sum and reduction is 0");
+  } else if (nlev_ < 0) {
+    add(count->line, card.fields[1].first, Severity::warning,
+        "NLEV is " + number_text(nlev_) + ": no level card is read");
+  }
+  if (!points(count->line) || !levels(count->line)) return false;
+  if (end_lookalike_line_ != 0) {
+    add(end_lookalike_line_, 1, Severity::warning,
+        "this card starts a case: only END in capitals in columns 1-3, with a blank or nothing after "
+        "it, ends the deck");
+  }
+  damage_arithmetic();
+  return pvopt_ == 0 || economic_card();
+}
+
+bool Checker::points(int count_line) {
+  order_told_ = false;
+  damage_told_ = false;
+  for (int j = 1; j <= npt_; ++j) {
+    const Record* r = card_of_run(count_line, 1, j, npt_, "point");
+    if (r == nullptr) return false;
+    const std::string name = "point card " + std::to_string(j);
+    const Card card = read_card(*r, cards::point_card, {"FREQ", "DMG"});
+    point_line_[static_cast<std::size_t>(j)] = r->line;
+    point_plain_[static_cast<std::size_t>(j)] = false;
+    c_.FREQ(j) = card.fields[0].real;
+    c_.DMG(j) = card.fields[1].real;
+    if (!fields_convert(card, name)) continue;
+    if (Story form = form_of_numbers(card, name)) {
+      add(r->line, form.column, Severity::warning, form.text);
+      continue;
+    }
+    bool told = false;
+    for (const Field& f : card.fields) {
+      if (f.text.find('.') == std::string::npos && f.real != 0) {
+        add(r->line, first_nonblank_column(f), Severity::warning,
+            std::string(f.name) + " " + quoted(f.raw) + " read as " + number_text(f.real) +
+                ": a point card field without a decimal point has two implied decimals; write the point");
+        told = true;
+        break;
+      }
+    }
+    if (told) continue;
+    point_plain_[static_cast<std::size_t>(j)] = true;
+    point_meaning(card, j);
+  }
+  return true;
+}
+
+void Checker::point_meaning(const Card& card, int j) {
+  const Field& freq = card.fields[0];
+  const Field& dmg = card.fields[1];
+  const int line = card.record.line;
+  const float f = c_.FREQ(j);
+  const float d = c_.DMG(j);
+  if (f > 100 || f < 0) {
+    add(line, first_nonblank_column(freq), Severity::warning,
+        "FREQ " + number_text(f) + " lies outside 0 to 100: frequencies are per cent per year");
+    return;
+  }
+  if (d < 0) {
+    add(line, first_nonblank_column(dmg), Severity::warning, "DMG " + number_text(d) + " is a negative damage");
+    return;
+  }
+  if (j < 2 || !point_plain_[static_cast<std::size_t>(j - 1)]) return;
+  const float before = c_.FREQ(j - 1);
+  const std::string previous = " on line " + std::to_string(point_line_[static_cast<std::size_t>(j - 1)]);
+  if (!(f < before) && !order_told_) {
+    order_told_ = true;
+    add(line, first_nonblank_column(freq), Severity::warning,
+        "FREQ " + number_text(f) + " does not fall from " + number_text(before) + previous +
+            ": points go from the most frequent to the rarest; " +
+            (f == before ? "equal frequencies give an interval of no width"
+                         : "a rising frequency gives a negative discrete frequency and a negative reduction"));
+    return;
+  }
+  if (f < before && d < c_.DMG(j - 1) && !damage_told_) {
+    damage_told_ = true;
+    add(line, first_nonblank_column(dmg), Severity::warning,
+        "DMG " + number_text(d) + " falls from " + number_text(c_.DMG(j - 1)) + previous +
+            " while the frequency falls: a rarer flood should do at least as much damage");
+  }
+}
+
+bool Checker::levels(int count_line) {
+  for (int k = 1; k <= nlev_; ++k) {
+    const Record* r = card_of_run(count_line, 6, k, nlev_, "level");
+    if (r == nullptr) return false;
+    const std::string name = "level card " + std::to_string(k);
+    const Card card = read_card(*r, cards::level_card, {"YEARS"});
+    c_.YEARS(k) = card.fields[0].integer;
+    if (!fields_convert(card, name)) {
+      damage_fault_ = true;  // the run ends here: no damage to follow
+      continue;
+    }
+    const Field& f = card.fields[0];
+    const int column = first_nonblank_column(f);
+    const std::int32_t years = f.integer;
+    if (years == 0 && npt_ >= 2) {
+      add(r->line, column, Severity::error,
+          "a return period of 0 years has no frequency: the run stops with M6103 divide by 0 before "
+          "this case's report");
+      damage_fault_ = true;
+      continue;
+    }
+    if (Story form = form_of_numbers(card, name)) {
+      add(r->line, form.column, Severity::warning, form.text);
+      continue;
+    }
+    if (years < 0) {
+      add(r->line, column, Severity::warning,
+          "a negative return period (" + years_text(years) + ") removes every interval");
+      continue;
+    }
+    if (npt_ < 2 || years == 0) continue;
+    // The curve's range, against the level's frequency as the user means
+    // it; the run cuts it to two decimals (see threshold()).
+    int most = 1;
+    int rarest = 1;
+    for (int j = 2; j <= npt_; ++j) {
+      if (c_.FREQ(j) > c_.FREQ(most)) most = j;
+      if (c_.FREQ(j) < c_.FREQ(rarest)) rarest = j;
+    }
+    const auto frequency = static_cast<float>(100.0 / years);
+    char t_text[32];
+    std::snprintf(t_text, sizeof t_text, "%.2f", static_cast<double>(threshold(years)));
+    const std::string level = "a return period of " + years_text(years) + " is the frequency " + t_text +
+                              " per cent per year, ";
+    const auto point = [&](int j) {
+      return number_text(c_.FREQ(j)) + " on line " + std::to_string(point_line_[static_cast<std::size_t>(j)]);
+    };
+    if (frequency > c_.FREQ(most)) {
+      add(r->line, column, Severity::warning,
+          level + "above the curve's most frequent point (" + point(most) + "): the level removes nothing");
+    } else if (frequency < c_.FREQ(rarest)) {
+      add(r->line, column, Severity::warning,
+          level + "below the curve's rarest point (" + point(rarest) +
+              "): the level removes every interval, and the curve says nothing of floods that rare");
+    }
+  }
+  return true;
+}
+
+// The damage computation's stores, which overflow only with values written
+// in exponent form.
+void Checker::damage_arithmetic() {
+  if (damage_fault_) {
+    damage_fault_ = false;
+    c_.NLEV = 0;
+    for (int k = 1; k <= max_levels; ++k) c_.REDPV(k) = 0;
+    return;
+  }
+  Arithmetic a;
+  const Value two = load(2.0f);
+  const Value hundredth = load(compat::bit_cast<float>(0x3C23D70Au));
+  float sumbefore = 0;
+  std::array<float, max_levels + 1> sumresid{};
+  std::array<float, max_levels + 1> thresholds{};
+  for (int k = 1; k <= nlev_; ++k) thresholds[static_cast<std::size_t>(k)] = npt_ >= 2 ? threshold(c_.YEARS(k)) : 0;
+  for (int j = 2; j <= npt_ && !a.fault; ++j) {
+    const float avgdmg = a.store(a(Backend::div(a(Backend::add(load(c_.DMG(j - 1)), load(c_.DMG(j)))), two)));
+    const Value d = a(Backend::mul(a(Backend::sub(load(c_.FREQ(j - 1)), load(c_.FREQ(j)))), hundredth));
+    a.store(d);
+    const Value b = a(Backend::mul(d, load(avgdmg)));
+    const float before = a.store(b);
+    sumbefore = a.store(a(Backend::add(b, load(sumbefore))));
+    for (int k = 1; k <= nlev_; ++k) {
+      const float resid = c_.FREQ(j) < thresholds[static_cast<std::size_t>(k)] ? before : 0.0f;
+      float& sum = sumresid[static_cast<std::size_t>(k)];
+      sum = a.store(a(Backend::add(load(resid), load(sum))));
+    }
+    if (a.fault) {
+      add(point_line_[static_cast<std::size_t>(j)], 1, Severity::error,
+          "the damage of the interval ending at this point is too large to be stored: the run stops with " +
+              math_text(*a.fault) + " before this case's report");
+      c_.NLEV = 0;
+      return;
+    }
+  }
+  c_.NLEV = nlev_;
+  for (int k = 1; k <= nlev_; ++k) {
+    c_.REDPV(k) = a.store(a(Backend::sub(load(sumbefore), load(sumresid[static_cast<std::size_t>(k)]))));
+  }
+}
+
+// False when the deck can no longer be followed: the card is missing, or
+// a field of it does not convert (most likely the next title card).
+bool Checker::economic_card() {
+  const Record* r = next_record();
+  if (r == nullptr) {
+    if (lines_end_in_cr_) return false;
+    add(last_line(), 1, Severity::error,
+        "the deck ends where the economic card of the case on line " + std::to_string(title_line_) +
+            " should be (PVOPT is set on the option card): the run stops with F6501 end of file");
+    return false;
+  }
+  const Card card = read_card(*r, cards::economic_card, {"G", "I", "N"});
+  if (!fields_convert(card, "the economic card", true)) return false;
+  const Field& g = card.fields[0];
+  const Field& i = card.fields[1];
+  const Field& n = card.fields[2];
+  if (n.integer > max_years) {
+    add(r->line, first_nonblank_column(n), Severity::error,
+        "N is " + number_text(n.integer) + " years, above the limit of " + std::to_string(max_years) +
+            " (the run stops with " + run_error_text(RunTimeError::too_many_years) + ")");
+    return true;
+  }
+  std::string rate_hint;
+  int rate_column = 0;
+  for (const Field* f : {&g, &i}) {
+    if (f->real >= 1) {
+      char percent[32];
+      std::snprintf(percent, sizeof percent, "%g", static_cast<double>(f->real) * 100);
+      rate_hint = std::string(f->name) + " " + quoted(f->raw) + " read as a rate of " + percent +
+                  "%: rates are fractions (0.05 for 5%)";
+      rate_column = first_nonblank_column(*f);
+      break;
+    }
+  }
+
+  // The economic section's arithmetic, step by step as the run does it.
+  Arithmetic a;
+  const Value one = load(1.0f);
+  const Value rate = load(i.real);
+  std::string where;
+  int column = first_nonblank_column(i);
+  const Value p = a.power(a(Backend::add(one, rate)), n.integer);
+  const float crf = a.fault ? 0 : a.store(a(Backend::add(a(Backend::div(rate, a(Backend::sub(p, one)))), rate)));
+  if (a.fault) {
+    where = "the capital recovery factor I + I/((1+I)**N - 1) cannot be formed";
+    if (i.real == 0) {
+      where += ": a rate of interest of 0 makes it 0/0";
+    } else if (n.integer == 0) {
+      where += ": a life of 0 years makes it divide by 0";
+      column = first_nonblank_column(n);
+    }
+  }
+  float sumratio = 0;
+  for (std::int32_t year = 1; year <= n.integer && !a.fault; ++year) {
+    const float grow = a.store(a.power(a(Backend::add(one, load(g.real))), year));
+    if (a.fault) {
+      where = "the growth factor (1+G)**N of year " + std::to_string(year) + " is too large";
+      column = first_nonblank_column(g);
+      break;
+    }
+    const Value discount = a.power(a(Backend::add(one, rate)), year);
+    a.store(discount);
+    if (a.fault) {
+      where = "the discount factor (1+I)**N of year " + std::to_string(year) + " is too large";
+      break;
+    }
+    const Value ratio = a(Backend::div(load(grow), discount));
+    a.store(ratio);
+    if (a.fault) {
+      where = "the discount factor of year " + std::to_string(year) + " is 0, and the ratio divides by it";
+      break;
+    }
+    sumratio = a.store(a(Backend::add(ratio, load(sumratio))));
+    if (a.fault) where = "the sum of the ratios is too large";
+  }
+  if (!a.fault) {
+    const float alpha = a.store(a(Backend::mul(load(crf), load(sumratio))));
+    if (a.fault) where = "ALPHA is too large";
+    for (int k = 1; k <= c_.NLEV && !a.fault; ++k) {
+      a.store(a(Backend::mul(load(c_.REDPV(k)), load(alpha))));
+      if (a.fault) where = "the reduction in total value of level " + std::to_string(k) + " is too large";
+    }
+  }
+  if (a.fault) {
+    std::string message = where + ": the run stops with " + math_text(*a.fault) +
+                          " after this case's damage report";
+    if (!rate_hint.empty()) {
+      message += "; " + rate_hint;
+      column = rate_column;
+    }
+    add(r->line, column, Severity::error, std::move(message));
+    return true;
+  }
+  if (Story form = form_of_numbers(card, "the economic card")) {
+    add(r->line, form.column, Severity::warning, form.text);
+  } else if (!rate_hint.empty()) {
+    add(r->line, rate_column, Severity::warning, rate_hint);
+  } else if (n.integer < 0) {
+    add(r->line, first_nonblank_column(n), Severity::warning,
+        "a life of " + years_text(n.integer) + " gives no year rows, and every total value is 0");
+  }
+  return true;
+}
+
+std::vector<Finding> Checker::run() {
+  line_ends();
+  option_card();
+  std::stable_sort(findings_.begin(), findings_.end(), [](const Finding& a, const Finding& b) {
+    return a.line != b.line ? a.line < b.line : a.column < b.column;
+  });
+  return std::move(findings_);
+}
+
+}  // namespace
+
+std::vector<Finding> check_deck(std::string_view deck) { return Checker(deck).run(); }
+
+std::string finding_line(std::string_view deck_name, const Finding& finding) {
+  std::string line(deck_name);
+  line += ':' + std::to_string(finding.line) + ':' + std::to_string(finding.column) + ": ";
+  line += finding.severity == Severity::error ? "error: " : "warning: ";
+  line += finding.message;
+  line += '\n';
+  return line;
+}
+
+}  // namespace floodeval::analysis

@@ -1,0 +1,30 @@
+// A deck read as a run reads it, card by card with the same layouts, the
+// same field editing and the same limits, but without connecting a unit
+// or writing a report: every mistake found is kept, with its line and
+// column, instead of ending the run at the first.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace floodeval::analysis {
+
+enum class Severity { warning, error };
+
+struct Finding {
+  int line = 0;    // the card's line in the file, from 1
+  int column = 0;  // the first column concerned, from 1
+  Severity severity = Severity::warning;
+  std::string message;
+};
+
+// Everything found in the deck's bytes, in the order a run meets it.
+// Errors are what would end a run (its report number is named); warnings
+// are what a run reads without complaint but most likely not as meant.
+std::vector<Finding> check_deck(std::string_view deck);
+
+// "DECK:LINE:COLUMN: error: MESSAGE" (or "warning:") and a line feed.
+std::string finding_line(std::string_view deck_name, const Finding& finding);
+
+}  // namespace floodeval::analysis

@@ -1,0 +1,432 @@
+#include "analysis/exports/html_export.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "analysis/exports/export_text.h"
+#include "recordio/output_editing.h"
+
+namespace floodeval::analysis {
+namespace {
+
+// The chart's frame, in SVG user units.
+constexpr double chart_width = 640, chart_height = 340;
+constexpr double plot_left = 70, plot_right = 620, plot_top = 24, plot_bottom = 290;
+
+constexpr int level_colours = 5;
+
+// A value as the report edits it (Fw.d), without the field's blanks.
+void report_digits(std::string& out, float v, int w, int d) {
+  char field[16];
+  recordio::edit_fixed(v, w, d, field);
+  int first = 0;
+  while (first < w && field[first] == ' ') ++first;
+  out.append(field + first, static_cast<std::size_t>(w - first));
+}
+
+void report_integer(std::string& out, std::int32_t v, int w) {
+  char field[16];
+  recordio::edit_integer(v, w, field);
+  int first = 0;
+  while (first < w && field[first] == ' ') ++first;
+  out.append(field + first, static_cast<std::size_t>(w - first));
+}
+
+// A coordinate to one decimal: enough on screen, short in the file.
+void coordinate(std::string& out, double v) {
+  const long long tenths = std::llround(v * 10);
+  const long long whole = tenths / 10;
+  const long long tenth = tenths % 10;
+  if (tenths < 0 && whole == 0) out += '-';
+  append_integer(out, whole);
+  if (tenth != 0) {
+    out += '.';
+    out += static_cast<char>('0' + (tenth < 0 ? -tenth : tenth));
+  }
+}
+
+void attribute(std::string& out, std::string_view name, double v) {
+  out += ' ';
+  out += name;
+  out += "=\"";
+  coordinate(out, v);
+  out += '"';
+}
+
+void level_name(std::string& out, std::int32_t years) {
+  append_integer(out, years);
+  out += "-year";
+}
+
+// A decade's label: 100, 10, 1, 0.1, 0.01 ...
+std::string decade_label(int exponent) {
+  if (exponent >= 0 && exponent <= 6) return std::string("1") + std::string(static_cast<std::size_t>(exponent), '0');
+  if (exponent < 0 && exponent >= -6) return "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + "1";
+  return "1e" + std::to_string(exponent);
+}
+
+// A step of 1, 2 or 5 times a power of ten, near a fifth of the span.
+double nice_step(double span) {
+  double raw = span / 5;
+  double power = std::pow(10.0, std::floor(std::log10(raw)));
+  double m = raw / power;
+  return (m <= 1 ? 1 : m <= 2 ? 2 : m <= 5 ? 5 : 10) * power;
+}
+
+bool plottable(float freq) { return std::isfinite(freq) && freq > 0; }
+
+// Interval j remains under level k as the computation counts it: its
+// damage stays in RESID(k,j) whole. An interval that counts nothing (a
+// BEFORE of zero) is not shaded.
+bool remains(const CaseData& c, int k, int j) {
+  float before = c.BEFORE(j);
+  float resid = c.RESID_run(j)[k - 1];
+  return before != 0 && std::memcmp(&resid, &before, sizeof resid) == 0;
+}
+
+void chart(std::string& out, const CaseData& c, const CaseProgress& p) {
+  // The axes' ranges: every plottable point, every level's frequency.
+  double lo = HUGE_VAL, hi = -HUGE_VAL, dmin = 0, dmax = 0;
+  int drawn = 0;
+  for (int j = 1; j <= p.points; ++j) {
+    if (!plottable(c.FREQ(j)) || !std::isfinite(c.DMG(j))) continue;
+    ++drawn;
+    lo = std::min(lo, std::log10(static_cast<double>(c.FREQ(j))));
+    hi = std::max(hi, std::log10(static_cast<double>(c.FREQ(j))));
+    dmin = std::min(dmin, static_cast<double>(c.DMG(j)));
+    dmax = std::max(dmax, static_cast<double>(c.DMG(j)));
+  }
+  for (int k = 1; k <= p.levels; ++k) {
+    if (c.YEARS(k) <= 0) continue;
+    double f = std::log10(100.0 / c.YEARS(k));
+    lo = std::min(lo, f);
+    hi = std::max(hi, f);
+  }
+  if (lo > hi) lo = hi = 0;
+  lo = std::floor(lo);
+  hi = std::ceil(hi);
+  if (hi <= lo) hi = lo + 1;
+  if (dmax <= dmin) dmax = dmin + 1;
+  const double step = nice_step(dmax - dmin);
+  dmin = std::floor(dmin / step) * step;
+  dmax = std::ceil(dmax / step) * step;
+
+  // Frequency falls from left to right: rarer floods stand further right,
+  // in the order of the table.
+  auto x = [&](double freq) {
+    return plot_left + (hi - std::log10(freq)) / (hi - lo) * (plot_right - plot_left);
+  };
+  auto y = [&](double dmg) { return plot_bottom - (dmg - dmin) / (dmax - dmin) * (plot_bottom - plot_top); };
+
+  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"chart\" viewBox=\"0 0 ";
+  coordinate(out, chart_width);
+  out += ' ';
+  coordinate(out, chart_height);
+  out += "\" role=\"img\" aria-label=\"Damage against exceedance frequency\">\n";
+
+  // Grid and axes.
+  out += "<g class=\"grid\">";
+  const int decades = static_cast<int>(hi - lo);
+  const int every = std::max(1, decades / 10);
+  for (int e = static_cast<int>(hi); e >= static_cast<int>(lo); e -= every) {
+    double gx = x(std::pow(10.0, e));
+    out += "<line";
+    attribute(out, "x1", gx);
+    attribute(out, "y1", plot_top);
+    attribute(out, "x2", gx);
+    attribute(out, "y2", plot_bottom);
+    out += "/><text class=\"xt\"";
+    attribute(out, "x", gx);
+    attribute(out, "y", plot_bottom + 16);
+    out += '>';
+    out += decade_label(e);
+    out += "</text>";
+  }
+  for (double v = dmin; v <= dmax + step / 2; v += step) {
+    double gy = y(v);
+    out += "<line";
+    attribute(out, "x1", plot_left);
+    attribute(out, "y1", gy);
+    attribute(out, "x2", plot_right);
+    attribute(out, "y2", gy);
+    out += "/><text class=\"yt\"";
+    attribute(out, "x", plot_left - 6);
+    attribute(out, "y", gy + 4);
+    out += '>';
+    append_real(out, static_cast<float>(std::abs(v) < step / 2 ? 0.0 : v), "");
+    out += "</text>";
+  }
+  out += "</g>\n<text class=\"axis\"";
+  attribute(out, "x", (plot_left + plot_right) / 2);
+  attribute(out, "y", chart_height - 8);
+  out += ">Exceedance frequency (per cent per year)</text><text class=\"axis\" transform=\"rotate(-90)\"";
+  attribute(out, "x", -(plot_top + plot_bottom) / 2);
+  attribute(out, "y", 16);
+  out += ">Damage (10**6)</text>\n";
+
+  // What each level leaves: the intervals the computation keeps, whole.
+  if (p.damage) {
+    for (int k = 1; k <= p.levels; ++k) {
+      std::string d;
+      for (int j = 2; j <= p.points; ++j) {
+        if (!remains(c, k, j) || !plottable(c.FREQ(j - 1)) || !plottable(c.FREQ(j))) continue;
+        d += 'M';
+        coordinate(d, x(c.FREQ(j - 1)));
+        d += ',';
+        coordinate(d, y(0));
+        d += 'V';
+        coordinate(d, y(c.DMG(j - 1)));
+        d += 'L';
+        coordinate(d, x(c.FREQ(j)));
+        d += ',';
+        coordinate(d, y(c.DMG(j)));
+        d += 'V';
+        coordinate(d, y(0));
+        d += 'Z';
+      }
+      if (d.empty()) continue;
+      out += "<path class=\"resid l";
+      append_integer(out, (k - 1) % level_colours + 1);
+      out += "\" d=\"";
+      out += d;
+      out += "\"><title>";
+      out += "Remaining under the ";
+      level_name(out, c.YEARS(k));
+      out += " level: ";
+      report_digits(out, c.SUMRESID(k), 9, 4);
+      out += "</title></path>\n";
+    }
+  }
+
+  // The curve and its points.
+  out += "<polyline class=\"curve\" points=\"";
+  bool first = true;
+  for (int j = 1; j <= p.points; ++j) {
+    if (!plottable(c.FREQ(j)) || !std::isfinite(c.DMG(j))) continue;
+    if (!first) out += ' ';
+    first = false;
+    coordinate(out, x(c.FREQ(j)));
+    out += ',';
+    coordinate(out, y(c.DMG(j)));
+  }
+  out += "\"/>\n";
+  for (int j = 1; j <= p.points; ++j) {
+    if (!plottable(c.FREQ(j)) || !std::isfinite(c.DMG(j))) continue;
+    out += "<circle class=\"point\"";
+    attribute(out, "cx", x(c.FREQ(j)));
+    attribute(out, "cy", y(c.DMG(j)));
+    out += " r=\"3.5\"><title>";
+    report_digits(out, c.FREQ(j), 9, 4);
+    out += " % per year: ";
+    report_digits(out, c.DMG(j), 9, 4);
+    out += "</title></circle>\n";
+  }
+
+  // The levels, at the frequency of their return period.
+  for (int k = 1; k <= p.levels; ++k) {
+    if (c.YEARS(k) <= 0) continue;
+    double lx = x(100.0 / c.YEARS(k));
+    out += "<g class=\"level l";
+    append_integer(out, (k - 1) % level_colours + 1);
+    out += "\"><line";
+    attribute(out, "x1", lx);
+    attribute(out, "y1", plot_top - 6);
+    attribute(out, "x2", lx);
+    attribute(out, "y2", plot_bottom);
+    out += "/><text";
+    attribute(out, "x", lx);
+    attribute(out, "y", plot_top - 10);
+    out += '>';
+    level_name(out, c.YEARS(k));
+    out += "</text></g>\n";
+  }
+  out += "</svg>\n";
+
+  const int hidden_points = p.points - drawn;
+  int hidden_levels = 0;
+  for (int k = 1; k <= p.levels; ++k) hidden_levels += c.YEARS(k) <= 0;
+  if (hidden_points > 0 || hidden_levels > 0) {
+    out += "<p class=\"note\">Not drawn on the logarithmic axis:";
+    if (hidden_points > 0) {
+      out += ' ';
+      append_integer(out, hidden_points);
+      out += hidden_points == 1 ? " point" : " points";
+      out += " at a frequency of 0 or below";
+    }
+    if (hidden_levels > 0) {
+      out += hidden_points > 0 ? "; " : " ";
+      append_integer(out, hidden_levels);
+      out += hidden_levels == 1 ? " level" : " levels";
+      out += " with a return period of 0 or below";
+    }
+    out += ".</p>\n";
+  }
+}
+
+void cell(std::string& out, float v, int w, int d) {
+  out += "<td>";
+  report_digits(out, v, w, d);
+  out += "</td>";
+}
+
+void damage_table(std::string& out, const CaseData& c, const CaseProgress& p) {
+  const int levels = p.levels;
+  out += "<table class=\"damage\"><thead><tr><th>Frequency<br/>% per year</th><th>Damage<br/>10**6</th>";
+  if (p.damage) {
+    out += "<th>Average damage<br/>10**6</th><th>Discrete frequency</th><th>Before<br/>10**6</th>";
+    for (int k = 1; k <= levels; ++k) {
+      out += "<th>";
+      level_name(out, c.YEARS(k));
+      out += "<br/>10**6</th>";
+    }
+  }
+  out += "</tr></thead>\n<tbody>\n";
+  for (int j = 1; j <= p.points; ++j) {
+    out += "<tr>";
+    cell(out, c.FREQ(j), 9, 4);
+    cell(out, c.DMG(j), 9, 4);
+    if (p.damage) {
+      cell(out, c.AVGDMG(j), 9, 4);
+      cell(out, c.DISFREQ(j), 9, 4);
+      cell(out, c.BEFORE(j), 9, 4);
+      for (int k = 1; k <= levels; ++k) cell(out, c.RESID_run(j)[k - 1], 9, 4);
+    }
+    out += "</tr>\n";
+  }
+  out += "</tbody>";
+  if (p.damage) {
+    out += "\n<tfoot><tr><th colspan=\"4\">Sum</th>";
+    cell(out, c.SUMBEFORE, 9, 4);
+    for (int k = 1; k <= levels; ++k) cell(out, c.SUMRESID(k), 9, 4);
+    out += "</tr>\n<tr><th colspan=\"5\">Reduction (present value)</th>";
+    for (int k = 1; k <= levels; ++k) cell(out, c.REDPV(k), 9, 4);
+    out += "</tr>";
+    if (p.total_value) {
+      out += "\n<tr><th colspan=\"5\">Reduction (total value)</th>";
+      for (int k = 1; k <= levels; ++k) cell(out, c.REDTV(k), 9, 4);
+      out += "</tr>";
+    }
+    out += "</tfoot>";
+  }
+  out += "</table>\n";
+}
+
+void economics_tables(std::string& out, const CaseData& c, const CaseProgress& p) {
+  if (!p.economic_card) return;
+  out += "<table class=\"rates\"><tbody><tr><th>Rate of income increase</th>";
+  cell(out, c.G, 10, 2);
+  out += "</tr><tr><th>Rate of interest</th>";
+  cell(out, c.I, 10, 2);
+  out += "</tr><tr><th>Life of facilities (years)</th><td>";
+  report_integer(out, c.N, 10);
+  out += "</td></tr>";
+  if (p.alpha) {
+    out += "<tr><th>ALPHA</th>";
+    cell(out, c.ALPHA, 10, 4);
+    out += "</tr>";
+  }
+  out += "</tbody></table>\n";
+  if (!p.crf) return;
+  out += "<table class=\"years\"><thead><tr><th>N</th><th>(1)=(1+G)**N</th><th>(2)=(1+I)**N</th>"
+         "<th>(3)=(1)/(2)</th></tr></thead>\n<tbody>\n";
+  for (int n = 1; n <= p.years; ++n) {
+    out += "<tr><td>";
+    report_integer(out, n, 2);
+    out += "</td>";
+    cell(out, c.GROW(n), 10, 4);
+    cell(out, c.DISC(n), 10, 4);
+    cell(out, c.RATIO(n), 10, 4);
+    out += "</tr>\n";
+  }
+  out += "</tbody>";
+  if (p.ratio_sum) {
+    out += "<tfoot><tr><th colspan=\"3\">Sum</th>";
+    cell(out, c.SUMRATIO, 10, 4);
+    out += "</tr></tfoot>";
+  }
+  out += "</table>\n";
+}
+
+constexpr std::string_view style = R"(<style>
+body{font-family:sans-serif;margin:1em 2em;color:#222}
+section.case{content-visibility:auto;contain-intrinsic-size:auto 900px;border-top:1px solid #bbb;padding-top:.5em}
+h2{font-size:1.1em;white-space:pre-wrap}
+svg.chart{width:100%;max-width:640px;height:auto;display:block}
+.grid line{stroke:#ddd;stroke-width:1}
+.grid text,.axis{font-size:11px;fill:#444}
+.xt,.axis{text-anchor:middle}
+.yt{text-anchor:end}
+.curve{fill:none;stroke:#1f4e79;stroke-width:2}
+.point{fill:#1f4e79}
+.level line{stroke-width:1.5;stroke-dasharray:5 3}
+.level text{font-size:11px;text-anchor:middle}
+.resid{fill-opacity:.3;stroke:none}
+.l1 line{stroke:#c0392b}.l1 text,path.l1{fill:#c0392b}
+.l2 line{stroke:#d68910}.l2 text,path.l2{fill:#d68910}
+.l3 line{stroke:#27ae60}.l3 text,path.l3{fill:#27ae60}
+.l4 line{stroke:#8e44ad}.l4 text,path.l4{fill:#8e44ad}
+.l5 line{stroke:#2c3e50}.l5 text,path.l5{fill:#2c3e50}
+table{border-collapse:collapse;margin:.6em 0;font-size:.9em}
+th,td{border:1px solid #ccc;padding:.15em .5em}
+td{text-align:right;font-family:monospace}
+th{background:#f3f3f3;font-weight:normal}
+.note{font-size:.9em;color:#555}
+pre{background:#f6f6f6;padding:.5em}
+</style>
+)";
+
+}  // namespace
+
+void HtmlExport::begin(const RunHeader& run) {
+  economics_on_ = run.pvopt.value_or(0) != 0;
+  std::string deck = run.deck ? as_utf8(*run.deck) : std::string();
+  out_ += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\"/>\n<title>floodeval";
+  if (run.deck) {
+    out_ += ": ";
+    append_html_escaped(out_, deck);
+  }
+  out_ += "</title>\n";
+  out_ += style;
+  out_ += "</head>\n<body>\n<header><h1>floodeval ";
+  append_html_escaped(out_, run.version);
+  out_ += "</h1><p>Deck: ";
+  if (run.deck) {
+    out_ += "<code>";
+    append_html_escaped(out_, deck);
+    out_ += "</code>";
+  } else {
+    out_ += "not opened";
+  }
+  if (run.pvopt) out_ += economics_on_ ? "; with the economic section." : "; without the economic section.";
+  out_ += "</p><p class=\"note\">Shaded under each protection level: the damage that remains, interval by "
+          "interval, as the computation counts it: an interval whose rarer end lies below the level's "
+          "frequency remains whole.</p></header>\n";
+}
+
+void HtmlExport::write_case(const CaseData& c, const CaseProgress& p) {
+  out_ += "<section class=\"case\" id=\"case-";
+  append_integer(out_, p.number);
+  out_ += "\">\n<h2>";
+  append_integer(out_, p.number);
+  out_ += ". ";
+  append_html_escaped(out_, as_utf8(title_text(c)));
+  out_ += "</h2>\n";
+  chart(out_, c, p);
+  damage_table(out_, c, p);
+  if (economics_on_) economics_tables(out_, c, p);
+  if (!p.complete) out_ += "<p class=\"note\">The run ended in this case; it shows what was stored.</p>\n";
+  out_ += "</section>\n";
+}
+
+void HtmlExport::end(int status, std::string_view text) {
+  out_ += "<footer><p>The run ended with exit status ";
+  append_integer(out_, status);
+  out_ += ":</p><pre class=\"end\">";
+  append_html_escaped(out_, as_utf8(text));
+  out_ += "</pre></footer>\n</body>\n</html>\n";
+}
+
+}  // namespace floodeval::analysis

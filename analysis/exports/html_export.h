@@ -1,0 +1,21 @@
+// One self-contained page for the run: for each case its title, a chart
+// of the damage-frequency curve with the protection levels and the damage
+// each leaves, and the report's numbers as tables. No script, no outside
+// resource; the markup is well-formed XML as well as HTML5.
+#pragma once
+
+#include "analysis/exports/export_writer.h"
+
+namespace floodeval::analysis {
+
+class HtmlExport final : public ExportWriter {
+ public:
+  void begin(const RunHeader& run) override;
+  void write_case(const CaseData& c, const CaseProgress& progress) override;
+  void end(int status, std::string_view text) override;
+
+ private:
+  bool economics_on_ = false;
+};
+
+}  // namespace floodeval::analysis

@@ -1,0 +1,20 @@
+// The run as one JSON document: the run's header, every case with the
+// items the report shows, and how the run ended.
+#pragma once
+
+#include "analysis/exports/export_writer.h"
+
+namespace floodeval::analysis {
+
+class JsonExport final : public ExportWriter {
+ public:
+  void begin(const RunHeader& run) override;
+  void write_case(const CaseData& c, const CaseProgress& progress) override;
+  void end(int status, std::string_view text) override;
+
+ private:
+  bool first_case_ = true;
+  bool economics_on_ = false;
+};
+
+}  // namespace floodeval::analysis

@@ -1,0 +1,142 @@
+#include "analysis/exports/run_exports.h"
+
+#if FLOODEVAL_THREADS
+#include "platform/threads.h"
+#include "recordio/handover_ring.h"
+#endif
+#include "recordio/unit_table.h"
+
+namespace floodeval::analysis {
+namespace {
+
+constexpr int deck_unit = 1;
+
+// Text is handed on in pieces of about this size: few writes, little held.
+constexpr std::size_t hand_on_size = 1 << 16;
+
+}  // namespace
+
+#if FLOODEVAL_THREADS
+// A case that ended, copied for the writing thread.
+struct RunExports::Handover {
+  struct Slot {
+    RunExports* owner;
+    CaseData data;
+    CaseProgress progress;
+  };
+  static unsigned write(Slot& slot) {
+    slot.owner->write_case(slot.data, slot.progress);
+    return 1;
+  }
+  // The one ring a process has; a child of fork starts it afresh.
+  static inline Handover* forked = nullptr;
+  static void after_fork() {
+    if (forked != nullptr) forked->ring.reset_in_child();
+  }
+  recordio::HandoverRing<Slot, 64, 8> ring{write};
+};
+#else
+struct RunExports::Handover {};
+#endif
+
+RunExports::RunExports(std::string version, bool on_a_thread_of_its_own) {
+  header_.version = std::move(version);
+#if FLOODEVAL_THREADS
+  if (!on_a_thread_of_its_own) return;
+  // Without a thread (the system refuses one) the run writes them itself.
+  auto* handover = new Handover;
+  if (!handover->ring.start()) {
+    delete handover;
+    return;
+  }
+  Handover::forked = handover_ = handover;
+  platform::run_after_fork_in_child(Handover::after_fork);
+#else
+  (void)on_a_thread_of_its_own;
+#endif
+}
+
+// The writing thread may still sleep on the ring: it is never freed.
+RunExports::~RunExports() = default;
+
+void RunExports::add(std::unique_ptr<ExportWriter> writer, ExportSink& sink) {
+  outputs_.push_back({std::move(writer), &sink});
+}
+
+void RunExports::begin() {
+  begun_ = true;
+  std::string_view deck = recordio::connected_name(deck_unit);
+  if (!deck.empty()) header_.deck = std::string(deck);
+  for (Output& o : outputs_) o.writer->begin(header_);
+}
+
+void RunExports::write_case(const CaseData& c, const CaseProgress& progress) {
+  for (Output& o : outputs_) o.writer->write_case(c, progress);
+  hand_on(false);
+}
+
+void RunExports::hand_on(bool all) {
+  for (Output& o : outputs_) {
+    std::string& text = o.writer->text();
+    if (all || text.size() >= hand_on_size) {
+      o.sink->put(text);
+      text.clear();
+    }
+  }
+}
+
+void RunExports::stored(const CaseData& c, Stored item, int index) {
+  data_ = &c;
+  switch (item) {
+    case Stored::option_card:
+      header_.pvopt = c.PVOPT;
+      begin();
+      break;
+    case Stored::title:
+      progress_ = CaseProgress{};
+      progress_.number = ++cases_;
+      in_case_ = true;
+      break;
+    case Stored::point: progress_.points = index; break;
+    case Stored::level: progress_.levels = index; break;
+    case Stored::damage: progress_.damage = true; break;
+    case Stored::economic_card: progress_.economic_card = true; break;
+    case Stored::crf: progress_.crf = true; break;
+    case Stored::year: progress_.years = index; break;
+    case Stored::ratio_sum: progress_.ratio_sum = true; break;
+    case Stored::alpha: progress_.alpha = true; break;
+    case Stored::total_value: progress_.total_value = true; break;
+    case Stored::case_end:
+      progress_.complete = true;
+      in_case_ = false;
+#if FLOODEVAL_THREADS
+      if (handover_ != nullptr) {
+        Handover::Slot* slot = handover_->ring.free_slots(1);
+        slot->owner = this;
+        slot->data = c;
+        slot->progress = progress_;
+        handover_->ring.hand_over(1);
+        break;
+      }
+#endif
+      write_case(c, progress_);
+      break;
+  }
+}
+
+void RunExports::finish(int status, std::string_view text) {
+  if (finished_) return;
+  finished_ = true;
+#if FLOODEVAL_THREADS
+  if (handover_ != nullptr) handover_->ring.drain();
+#endif
+  if (!begun_) begin();
+  if (in_case_ && data_ != nullptr) {
+    in_case_ = false;
+    write_case(*data_, progress_);
+  }
+  for (Output& o : outputs_) o.writer->end(status, text);
+  hand_on(true);
+}
+
+}  // namespace floodeval::analysis

@@ -1,0 +1,66 @@
+// Follows a run for its exports: keeps track of how far the current case
+// got and hands each writer the cases as they end. The run's ending, by
+// the stop or by an error, is finish(): it writes the case cut short and
+// closes every document.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analysis/exports/export_writer.h"
+#include "analysis/run_observer.h"
+
+namespace floodeval::analysis {
+
+// Where an export's text goes. A sink that cannot write keeps the failure
+// to itself; the run goes on.
+class ExportSink {
+ public:
+  virtual ~ExportSink() = default;
+  virtual void put(std::string_view text) = 0;
+};
+
+class RunExports final : public RunObserver {
+ public:
+  // With `on_a_thread_of_its_own`, the cases that end are copied and
+  // written by a thread of their own, so that the run does not wait for
+  // their text; that thread lives as long as the process, and so must the
+  // object. finish() waits for it, and writes the rest itself.
+  explicit RunExports(std::string version, bool on_a_thread_of_its_own = false);
+  ~RunExports();
+
+  void add(std::unique_ptr<ExportWriter> writer, ExportSink& sink);
+  bool empty() const { return outputs_.empty(); }
+
+  void stored(const CaseData& c, Stored item, int index) override;
+
+  // Writes the case in progress as far as it got, ends every document and
+  // hands the rest of the text on. Later calls do nothing.
+  void finish(int status, std::string_view text);
+
+ private:
+  struct Output {
+    std::unique_ptr<ExportWriter> writer;
+    ExportSink* sink;
+  };
+
+  struct Handover;
+
+  void begin();
+  void write_case(const CaseData& c, const CaseProgress& progress);
+  void hand_on(bool all);
+
+  std::vector<Output> outputs_;
+  RunHeader header_;
+  bool begun_ = false;
+  bool finished_ = false;
+  const CaseData* data_ = nullptr;
+  bool in_case_ = false;
+  int cases_ = 0;
+  CaseProgress progress_;
+  Handover* handover_ = nullptr;
+};
+
+}  // namespace floodeval::analysis

@@ -1,0 +1,45 @@
+// What the run driver has stored so far, told to whoever follows the run
+// (the exports). Nobody follows an ordinary run: then every notice is one
+// test of a pointer that is null.
+#pragma once
+
+#include "analysis/case_data.h"
+
+namespace floodeval::analysis {
+
+// The items a notice stands for, in the order a case stores them. `index`
+// is the point, level or year just stored; 0 for the others.
+enum class Stored {
+  option_card,    // PVOPT, and the deck's unit is connected
+  title,          // TITLE of a case (not the END card)
+  point,          // FREQ(index), DMG(index)
+  level,          // YEARS(index)
+  damage,         // every item of the damage computation
+  economic_card,  // G, I, N
+  crf,            // CRF
+  year,           // GROW, DISC, RATIO of year index, and SUMRATIO so far
+  ratio_sum,      // SUMRATIO complete
+  alpha,          // ALPHA
+  total_value,    // REDTV(1..NLEV)
+  case_end,       // the case's last record has been written
+};
+
+class RunObserver {
+ public:
+  virtual void stored(const CaseData& c, Stored item, int index) = 0;
+
+ protected:
+  ~RunObserver() = default;
+};
+
+namespace observer_detail {
+inline RunObserver* current = nullptr;
+}
+
+inline void set_run_observer(RunObserver* observer) { observer_detail::current = observer; }
+
+inline void note(const CaseData& c, Stored item, int index = 0) {
+  if (observer_detail::current != nullptr) [[unlikely]] observer_detail::current->stored(c, item, index);
+}
+
+}  // namespace floodeval::analysis

@@ -1,0 +1,137 @@
+#include "app/options.h"
+
+#include <algorithm>
+#include <array>
+
+#include "floodeval/version.h"
+
+namespace floodeval::app {
+namespace {
+
+constexpr std::array<OptionRow, 6> rows{{
+    {"help", "-h", "", nullptr, Action::help, "show this help and exit"},
+    {"version", "-V", "", nullptr, Action::version, "show the version and exit"},
+    {"check", "", "DECK", &Options::check_deck, Action::check,
+     "report common mistakes in DECK; no report is written"},
+    {"json", "", "FILE", &Options::json_file, Action::run, "also write the run's values to FILE as JSON"},
+    {"csv", "", "FILE", &Options::csv_file, Action::run, "also write a summary table to FILE as CSV"},
+    {"html", "", "FILE", &Options::html_file, Action::run, "also write a page of charts and tables to FILE"},
+}};
+
+const OptionRow* find_long(std::string_view name) {
+  for (const OptionRow& row : rows) {
+    if (row.long_name == name) return &row;
+  }
+  return nullptr;
+}
+
+const OptionRow* find_short(std::string_view argument) {
+  for (const OptionRow& row : rows) {
+    if (!row.short_name.empty() && row.short_name == argument) return &row;
+  }
+  return nullptr;
+}
+
+Options usage_error(std::string text) {
+  Options o;
+  o.action = Action::usage_error;
+  o.error = std::move(text) + " (see 'floodeval --help')";
+  return o;
+}
+
+}  // namespace
+
+std::span<const OptionRow> option_table() { return rows; }
+
+Options parse_options(std::span<const std::string_view> arguments) {
+  Options o;
+  bool options_ended = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string_view argument = arguments[i];
+    if (options_ended) {
+      o.files.emplace_back(argument);
+      continue;
+    }
+    if (argument == "--") {
+      options_ended = true;
+      continue;
+    }
+    const OptionRow* row = nullptr;
+    std::string_view name = argument;
+    std::string_view attached;
+    bool has_attached = false;
+    if (argument.starts_with("--")) {
+      name = argument.substr(2);
+      if (const std::size_t equals = name.find('='); equals != std::string_view::npos) {
+        attached = name.substr(equals + 1);
+        name = name.substr(0, equals);
+        has_attached = true;
+      }
+      row = find_long(name);
+      if (row == nullptr) return usage_error("unknown option '" + std::string(argument) + "'");
+    } else {
+      row = find_short(argument);
+      if (row == nullptr) {
+        o.files.emplace_back(argument);
+        continue;
+      }
+    }
+    const std::string shown = "--" + std::string(row->long_name);
+    if (row->value == nullptr) {
+      if (has_attached) return usage_error("option '" + shown + "' takes no argument");
+    } else if (has_attached) {
+      o.*(row->value) = attached;
+    } else if (i + 1 < arguments.size()) {
+      o.*(row->value) = arguments[++i];
+    } else {
+      return usage_error("option '" + shown + "' needs a " + std::string(row->argument) + " argument");
+    }
+    if (row->action == Action::help || row->action == Action::version) {
+      o.action = row->action;
+      return o;
+    }
+    if (row->action != Action::run) o.action = row->action;
+  }
+  if (o.action == Action::check && !o.files.empty()) {
+    return usage_error("--check reads one deck and takes no file names ('" + o.files.front() + "')");
+  }
+  return o;
+}
+
+std::string help_text() {
+  std::string text =
+      "Usage: floodeval [OPTION]... [DECK [REPORT]]\n"
+      "       floodeval --check DECK\n"
+      "Evaluate flood-protection works: read the input deck DECK and write the\n"
+      "report to REPORT. A name left out is asked for on the console.\n"
+      "\n"
+      "Options:\n";
+  std::size_t width = 0;
+  std::vector<std::string> left;
+  for (const OptionRow& row : rows) {
+    std::string l = row.short_name.empty() ? "    " : std::string(row.short_name) + ", ";
+    l += "--" + std::string(row.long_name);
+    if (!row.argument.empty()) l += " " + std::string(row.argument);
+    width = std::max(width, l.size());
+    left.push_back(std::move(l));
+  }
+  left.emplace_back("    --");
+  for (std::size_t i = 0; i < left.size(); ++i) {
+    const std::string_view help = i < rows.size() ? rows[i].help : "end the options: later arguments are file names";
+    text += "  " + left[i] + std::string(width - left[i].size() + 2, ' ') + std::string(help) + "\n";
+  }
+  text +=
+      "\n"
+      "Exit status: 0 after the END card or a check that found nothing;\n"
+      "1 after an input, file or limit error (F reports), a power error, or a\n"
+      "check that found a mistake; 2 for a usage error or a deck --check cannot\n"
+      "open; 128 plus nn after floating-point error M61nn; 255 after a\n"
+      "start-up error.\n"
+      "\n"
+      "See floodeval(1).\n";
+  return text;
+}
+
+std::string version_text() { return "floodeval " + std::string(version) + "\n"; }
+
+}  // namespace floodeval::app

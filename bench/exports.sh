@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# The export options against the plain run: a run with --json and --csv
+# timed in turn with the same run without them, on one generated deck; the
+# sizes of the files; then --html on a smaller deck, with the page's size
+# and the time the system's headless Chromium takes to open it.
+#
+#   bench/exports.sh [BUILD_DIR]
+#
+# Knobs (environment): CASES (100000), HTML_CASES (10000), RUNS (7 pairs),
+# TMPDIR. The page is opened by tests/browser/page_open_time.mjs, whose npm
+# packages `make bench` installs.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "${1:-build-bench}" && pwd)
+floodeval=$build/app/floodeval
+measure=$build/bench/measure_run
+cases=${CASES:-100000}
+html_cases=${HTML_CASES:-10000}
+runs=${RUNS:-7}
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/floodeval-exports.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+deck() {  # deck CASES FILE: 9 points, 3 levels, option 1, N = 30
+  python3 "$here/gen_deck" --cases "$1" --points 9 --levels 3 --option 1 --years 30 --seed 1 -o "$2"
+}
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+field() { echo "$1" | awk -v n="$2" '{ print $n }'; }
+size() { stat -c %s "$1"; }
+
+echo "exports: $cases cases, 9 points, 3 levels, option 1, N = 30"
+deck "$cases" deck.dat
+"$measure" "$floodeval" deck.dat reference.txt >/dev/null
+
+: >pairs.txt
+for ((i = 1; i <= runs; ++i)); do
+  rm -f report.txt plain.txt out.json out.csv
+  a=$("$measure" "$floodeval" --json out.json --csv out.csv deck.dat report.txt)
+  b=$("$measure" "$floodeval" deck.dat plain.txt)
+  [ "$(field "$a" 5)" = 0 ] || { echo "the run with exports failed: $a" >&2; exit 1; }
+  [ "$(field "$b" 5)" = 0 ] || { echo "the plain run failed: $b" >&2; exit 1; }
+  echo "$a $b" >>pairs.txt
+done
+cmp -s report.txt reference.txt || { echo "the run with exports wrote another report" >&2; exit 1; }
+cmp -s plain.txt reference.txt || { echo "the plain run wrote another report" >&2; exit 1; }
+
+printf 'with --json --csv against the plain run, median of %d interleaved pairs:\n' "$runs"
+printf '  exports  wall %.3f s  user %.3f s  sys %.3f s  peak %d KiB\n' \
+  "$(awk '{ print $1 }' pairs.txt | median)" "$(awk '{ print $2 }' pairs.txt | median)" \
+  "$(awk '{ print $3 }' pairs.txt | median)" "$(awk '{ print $4 }' pairs.txt | sort -n | tail -1)"
+printf '  plain    wall %.3f s  user %.3f s  sys %.3f s  peak %d KiB\n' \
+  "$(awk '{ print $6 }' pairs.txt | median)" "$(awk '{ print $7 }' pairs.txt | median)" \
+  "$(awk '{ print $8 }' pairs.txt | median)" "$(awk '{ print $9 }' pairs.txt | sort -n | tail -1)"
+printf '  ratio wall %.3f (goal: at most 1.5), ratio cpu %.3f\n' \
+  "$(awk '{ print $1 / $6 }' pairs.txt | median)" "$(awk '{ print ($2 + $3) / ($7 + $8) }' pairs.txt | median)"
+printf '  report %d bytes, JSON %d bytes, CSV %d bytes\n' \
+  "$(size reference.txt)" "$(size out.json)" "$(size out.csv)"
+rm -f deck.dat reference.txt report.txt plain.txt out.json out.csv
+
+echo "page: $html_cases cases"
+deck "$html_cases" page_deck.dat
+a=$("$measure" "$floodeval" --html page.html page_deck.dat page_report.txt)
+[ "$(field "$a" 5)" = 0 ] || { echo "the run with --html failed: $a" >&2; exit 1; }
+printf '  run with --html  wall %.3f s, page %d bytes (%d per case)\n' \
+  "$(field "$a" 1)" "$(size page.html)" "$(($(size page.html) / html_cases))"
+printf '  chromium: %s\n' "$(node "$here/../tests/browser/page_open_time.mjs" page.html)"

@@ -1,0 +1,223 @@
+#include "analysis/deck_check.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace floodeval::analysis {
+namespace {
+
+// A deck a careful user writes: the option set, four points falling in
+// frequency and rising in damage, two levels inside the curve, an
+// economic card with fractions for rates.
+const std::vector<std::string> careful = {
+    "    1",                      // 1
+    "CAREFUL CASE",               // 2
+    "    4    2",                 // 3
+    "      50.0       0.0",       // 4
+    "      10.0       4.0",       // 5
+    "       1.0      22.0",       // 6
+    "       0.1      50.0",       // 7
+    "   10",                      // 8
+    "  100",                      // 9
+    "      0.03      0.08   30",  // 10
+    "END",                        // 11
+};
+
+std::string deck_of(const std::vector<std::string>& lines, std::string_view line_end = "\n") {
+  std::string deck;
+  for (const std::string& line : lines) deck += line + std::string(line_end);
+  return deck;
+}
+
+std::string shown(const std::vector<Finding>& findings) {
+  std::string text;
+  for (const Finding& f : findings) text += finding_line("deck.dat", f);
+  return text;
+}
+
+// One mistake in the careful deck: line `replaced` (from 1) becomes
+// `text`, or, when `removed` is not 0, that many lines from `replaced` on
+// are dropped.
+struct Mistake {
+  const char* name;
+  int replaced;
+  std::string text;
+  int removed;
+  int line;
+  int column;
+  Severity severity;
+  std::vector<std::string_view> words;
+};
+
+std::string deck_with(const Mistake& m) {
+  std::vector<std::string> lines = careful;
+  const auto at = static_cast<std::size_t>(m.replaced - 1);
+  if (m.removed != 0) {
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at),
+                lines.begin() + static_cast<std::ptrdiff_t>(std::min(lines.size(), at + static_cast<std::size_t>(m.removed))));
+  } else if (at < lines.size()) {
+    lines[at] = m.text;
+  } else {
+    lines.push_back(m.text);
+  }
+  return deck_of(lines);
+}
+
+constexpr auto W = Severity::warning;
+constexpr auto E = Severity::error;
+
+const Mistake mistakes[] = {
+    // Cards shifted one column to the right.
+    {"point_card_shifted", 5, "       10.0       4.0", 0, 5, 11, W, {"FREQ", "read as 10 from \"10.\"", "column 11", "shifted"}},
+    {"level_card_shifted", 9, "   100", 0, 9, 6, W, {"YEARS", "read as 10 from \"10\"", "column 6", "shifted"}},
+    {"outside_every_field", 4, "      50.0       0.0   x", 0, 4, 24, W, {"column 24", "\"x\"", "outside every field"}},
+    // Free format, commas, tabs.
+    {"count_card_free_format", 3, "4 2", 0, 3, 1, E, {"NPT", "read as 42 from \"4 2\"", "blanks inside a field are ignored", "F6801"}},
+    {"comma_decimals", 4, "50,0      0,0", 0, 4, 3, W, {"comma in column 3", "FREQ read as 0.5 from \"50,\"", "point"}},
+    {"tab_between_fields", 3, "    4\t   2", 0, 3, 6, W, {"tab", "NLEV read as 2"}},
+    {"tab_makes_a_bad_number", 4, "\t50.0\t0.0", 0, 4, 1, E, {"FREQ", "point card 1", "F6103", "tab"}},
+    // Bytes that are not plain text.
+    {"byte_order_mark", 1, "\xEF\xBB\xBF    1", 0, 1, 1, E, {"byte-order mark", "F6101"}},
+    {"non_ascii_in_a_number", 4, "\xC2\xA0    50.0       0.0", 0, 4, 1, E, {"0xC2", "ASCII", "F6103"}},
+    {"non_ascii_in_the_title", 2, "CAREFUL CASE \xC3\xA9", 0, 2, 14, W, {"0xC3", "copied to the report"}},
+    // What the numbers mean.
+    {"no_decimal_point", 6, "       100      22.0", 0, 6, 8, W, {"FREQ \"100\" read as 1", "implied decimals"}},
+    {"frequency_rises", 5, "      60.0       4.0", 0, 5, 7, W, {"FREQ 60 does not fall from 50 on line 4", "negative"}},
+    {"frequency_repeats", 5, "      50.0       4.0", 0, 5, 7, W, {"FREQ 50 does not fall from 50", "no width"}},
+    {"frequency_above_100", 4, "     150.0       0.0", 0, 4, 6, W, {"FREQ 150", "0 to 100"}},
+    {"frequency_below_0", 7, "      -0.1      50.0", 0, 7, 7, W, {"FREQ -0.1", "0 to 100"}},
+    {"negative_damage", 4, "      50.0      -1.0", 0, 4, 17, W, {"DMG -1", "negative damage"}},
+    {"damage_falls", 6, "       1.0       2.0", 0, 6, 18, W, {"DMG 2 falls from 4 on line 5"}},
+    {"level_removes_nothing", 8, "    1", 0, 8, 5, W, {"1 year", "100.00", "removes nothing"}},
+    {"level_removes_everything", 9, " 2000", 0, 9, 2, W, {"2000 years", "0.04", "rarest point (0.1 on line 7)"}},
+    {"negative_return_period", 9, " -100", 0, 9, 2, W, {"negative return period", "-100 years"}},
+    {"zero_return_period", 8, "    0", 0, 8, 5, E, {"0 years", "M6103"}},
+    // The economic card.
+    {"rate_in_per_cent", 10, "         3      0.08   30", 0, 10, 10, W, {"G \"3\" read as a rate of 300%", "fractions"}},
+    {"rate_in_per_cent_overflows", 10, "      0.03         5   50", 0, 10, 20, E, {"discount factor", "M6104", "I \"5\" read as a rate of 500%"}},
+    {"zero_life", 10, "      0.03      0.08    0", 0, 10, 25, E, {"life of 0 years", "M6103"}},
+    {"negative_life", 10, "      0.03      0.08   -5", 0, 10, 24, W, {"life of -5 years", "no year rows"}},
+    {"zero_interest", 10, "      0.03       0.0   30", 0, 10, 18, E, {"rate of interest of 0", "M6101"}},
+    {"interest_minus_one", 10, "      0.03      -1.0   30", 0, 10, 17, E, {"discount factor of year 1 is 0", "M6103"}},
+    {"life_beyond_the_limit", 10, "      0.03      0.08   90", 0, 10, 24, E, {"N is 90", "F6803"}},
+    {"economic_card_left_out", 10, "", 1, 10, 1, E, {"G (columns 1-10) of the economic card", "F6103", "economic card missing"}},
+    // Fields that do not convert, named by their card.
+    {"decimal_point_in_a_level", 8, "  1.5", 0, 8, 3, E, {"YEARS (columns 1-5) of level card 1", "\"1.5\"", "F6101", "decimal point"}},
+    {"letter_in_a_count", 3, "   1A    2", 0, 3, 4, E, {"NPT (columns 1-5) of the count card", "\"1A\"", "F6101"}},
+    {"levels_beyond_the_limit", 3, "    4    6", 0, 3, 6, E, {"NLEV is 6", "F6802"}},
+    // The deck's end.
+    {"deck_ends_in_the_points", 7, "", 99, 3, 1, E, {"3 of its 4 point cards", "F6501"}},
+    {"deck_ends_in_the_levels", 9, "", 99, 3, 6, E, {"1 of its 2 level cards", "F6501"}},
+    {"no_end_card", 11, "", 99, 10, 1, E, {"no END card", "F6501"}},
+    {"end_card_in_lower_case", 11, "end", 0, 11, 1, E, {"not read as the END card", "F6501"}},
+    {"cards_after_the_end_card", 12, "MORE", 0, 12, 1, W, {"follow the END card", "not read"}},
+};
+
+class DeckCheck : public testing::TestWithParam<Mistake> {};
+
+TEST_P(DeckCheck, GivesOneLineForOneMistake) {
+  const Mistake& m = GetParam();
+  const std::vector<Finding> findings = check_deck(deck_with(m));
+  ASSERT_EQ(findings.size(), 1u) << shown(findings);
+  const Finding& f = findings[0];
+  EXPECT_EQ(f.line, m.line) << shown(findings);
+  EXPECT_EQ(f.column, m.column) << shown(findings);
+  EXPECT_EQ(f.severity, m.severity) << shown(findings);
+  for (std::string_view word : m.words) EXPECT_NE(f.message.find(word), std::string::npos) << word << "\n" << shown(findings);
+}
+
+INSTANTIATE_TEST_SUITE_P(Mistakes, DeckCheck, testing::ValuesIn(mistakes),
+                         [](const testing::TestParamInfo<Mistake>& i) { return std::string(i.param.name); });
+
+TEST(DeckCheck, CarefulDecksGiveNothing) {
+  std::vector<std::string> damage_only = careful;
+  damage_only[0] = "    0";
+  damage_only.erase(damage_only.begin() + 9);
+  // A second case in the same deck, with one level and exponent forms.
+  std::vector<std::string> two_cases = careful;
+  two_cases.insert(two_cases.end() - 1, {"SECOND CASE", "    2    1", "     2.0E1       1.5", "      1.00     3.0E1",
+                                          "   50", "       0.0      0.05   10"});
+  const std::string decks[] = {
+      deck_of(careful),
+      deck_of(careful, "\r\n"),
+      deck_of(damage_only),
+      deck_of(two_cases),
+      // No line end after END; Ctrl-Z and NUL bytes at the very end.
+      deck_of(careful).substr(0, deck_of(careful).size() - 1),
+      deck_of(careful, "\r\n") + "\x1A",
+      deck_of(careful) + std::string(3, '\0'),
+  };
+  for (const std::string& deck : decks) EXPECT_EQ(shown(check_deck(deck)), "") << deck;
+}
+
+TEST(DeckCheck, LinesEndingInCarriageReturnsAlone) {
+  const std::vector<Finding> findings = check_deck(deck_of(careful, "\r"));
+  ASSERT_EQ(findings.size(), 1u) << shown(findings);
+  EXPECT_EQ(finding_line("d", findings[0]).substr(0, 15), "d:1:6: error: t");
+  EXPECT_NE(findings[0].message.find("carriage return alone"), std::string::npos);
+  EXPECT_NE(findings[0].message.find("F6501"), std::string::npos);
+}
+
+TEST(DeckCheck, EmptyDeck) {
+  for (std::string_view deck : {std::string_view(""), std::string_view("\x1A")}) {
+    const std::vector<Finding> findings = check_deck(deck);
+    ASSERT_EQ(findings.size(), 1u) << shown(findings);
+    EXPECT_EQ(findings[0].severity, Severity::error);
+    EXPECT_NE(findings[0].message.find("F6501"), std::string::npos);
+  }
+}
+
+TEST(DeckCheck, FindingLineHasTheFormEditorsRead) {
+  EXPECT_EQ(finding_line("a b.dat", {3, 7, Severity::error, "FREQ is wrong"}), "a b.dat:3:7: error: FREQ is wrong\n");
+  EXPECT_EQ(finding_line("d", {1, 1, Severity::warning, "x"}), "d:1:1: warning: x\n");
+}
+
+// Every deck of the whole-program cases whose run ends with an error of
+// the deck's own (a field, the end of the file, a limit, the arithmetic)
+// gets that error from the check, with the same report number; a deck
+// that runs to its END card gets no error.
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(DeckCheck, FindsTheErrorsOfTheWholeProgramCases) {
+  const std::regex deck_error("run-time error ((F61|F63|F68|M6)[0-9]{2}|F6501(?=: READ\\(deck))");
+  int compared = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(FLOODEVAL_GOLDEN_DIR)) {
+    std::istringstream args(read_file(entry.path() / "args"));
+    std::string first;
+    std::getline(args, first);
+    const auto deck = entry.path() / "files" / first;
+    if (first.empty() || !std::filesystem::is_regular_file(deck)) continue;
+    const std::string status = read_file(entry.path() / "status");
+    const std::string stderr_text = read_file(entry.path() / "stderr");
+    const std::vector<Finding> findings = check_deck(read_file(deck));
+    std::string errors;
+    for (const Finding& f : findings) {
+      if (f.severity == Severity::error) errors += finding_line(first, f);
+    }
+    std::smatch m;
+    if (std::regex_search(stderr_text, m, deck_error)) {
+      EXPECT_NE(errors.find(m[1].str()), std::string::npos) << entry.path().filename() << ": run gave " << m[1] << "\n" << shown(findings);
+      ++compared;
+    } else if (std::stoi(status) == 0) {
+      EXPECT_EQ(errors, "") << entry.path().filename();
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 0);
+}
+
+}  // namespace
+}  // namespace floodeval::analysis

@@ -1,0 +1,111 @@
+#include "app/options.h"
+
+#include <cctype>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "floodeval/version.h"
+
+namespace floodeval::app {
+namespace {
+
+struct Case {
+  std::vector<std::string_view> arguments;
+  Action action;
+  std::vector<std::string> files;
+  std::string_view error_part;  // for usage errors: a piece of the text
+};
+
+void PrintTo(const Case& c, std::ostream* os) {
+  for (std::string_view argument : c.arguments) *os << " '" << argument << "'";
+}
+
+class ParseOptions : public testing::TestWithParam<Case> {};
+
+TEST_P(ParseOptions, GivesActionAndFileNames) {
+  const Case& c = GetParam();
+  const Options o = parse_options(c.arguments);
+  EXPECT_EQ(o.action, c.action);
+  if (c.action == Action::usage_error) {
+    EXPECT_NE(o.error.find(c.error_part), std::string::npos) << o.error;
+    EXPECT_NE(o.error.find("--help"), std::string::npos) << o.error;
+  } else {
+    EXPECT_EQ(o.files, c.files);
+    EXPECT_EQ(o.error, "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ParseOptions,
+    testing::Values(
+        // Without options every argument is a file name, as it always was.
+        Case{{}, Action::run, {}, ""},
+        Case{{"deck.dat", "deck.report"}, Action::run, {"deck.dat", "deck.report"}, ""},
+        Case{{"a", "b", "c"}, Action::run, {"a", "b", "c"}, ""},
+        Case{{"-", "-x", "-hV", "-H", "-help"}, Action::run, {"-", "-x", "-hV", "-H", "-help"}, ""},
+        Case{{"", " "}, Action::run, {"", " "}, ""},
+        // The options themselves, anywhere on the line.
+        Case{{"-h"}, Action::help, {}, ""},
+        Case{{"--help"}, Action::help, {}, ""},
+        Case{{"-V"}, Action::version, {}, ""},
+        Case{{"--version"}, Action::version, {}, ""},
+        Case{{"deck.dat", "--help"}, Action::help, {"deck.dat"}, ""},
+        Case{{"--version", "--help"}, Action::version, {}, ""},
+        Case{{"--help", "--no-such"}, Action::help, {}, ""},
+        // "--" ends the options.
+        Case{{"--", "--help"}, Action::run, {"--help"}, ""},
+        Case{{"--"}, Action::run, {}, ""},
+        Case{{"deck", "--", "--", "-h"}, Action::run, {"deck", "--", "-h"}, ""},
+        // Usage errors name the argument.
+        Case{{"--no-such"}, Action::usage_error, {}, "'--no-such'"},
+        Case{{"deck.dat", "--helpp"}, Action::usage_error, {}, "'--helpp'"},
+        Case{{"---help"}, Action::usage_error, {}, "'---help'"},
+        Case{{"--no-such", "--help"}, Action::usage_error, {}, "'--no-such'"},
+        Case{{"--help=yes"}, Action::usage_error, {}, "takes no argument"}),
+    [](const testing::TestParamInfo<Case>& info) {
+      // The case's number and its arguments, in the characters a test name may hold.
+      std::string name = std::to_string(info.index);
+      for (std::string_view argument : info.param.arguments) {
+        name += '_';
+        for (char c : argument) name += std::isalnum(static_cast<unsigned char>(c)) ? c : 'x';
+      }
+      return name;
+    });
+
+TEST(HelpText, ListsEveryOptionOnALineOfItsOwn) {
+  const std::string help = help_text();
+  for (const OptionRow& row : option_table()) {
+    const std::string name = "--" + std::string(row.long_name);
+    int lines = 0;
+    std::istringstream in(help);
+    for (std::string line; std::getline(in, line);) {
+      if (line.find(name) != std::string::npos && line.find(row.help) != std::string::npos) ++lines;
+    }
+    EXPECT_EQ(lines, 1) << name << "\n" << help;
+  }
+  for (std::string_view part : {"Usage: floodeval", "DECK", "REPORT", "Exit status", "See floodeval(1)."}) {
+    EXPECT_NE(help.find(part), std::string::npos) << part;
+  }
+}
+
+TEST(VersionText, IsTheProjectVersionOnOneLine) {
+  EXPECT_EQ(version_text(), "floodeval " + std::string(version) + "\n");
+  // X.Y.Z
+  int dots = 0;
+  for (char c : version) {
+    if (c == '.') {
+      ++dots;
+    } else {
+      EXPECT_TRUE(c >= '0' && c <= '9') << version;
+    }
+  }
+  EXPECT_EQ(dots, 2) << version;
+}
+
+}  // namespace
+}  // namespace floodeval::app
