@@ -93,8 +93,9 @@ browser-deps:
 	fi
 	cd tests/browser && { [ -d node_modules/puppeteer-core ] || npm ci --no-audit --no-fund; }
 
-test-browser: build browser-deps
+test-browser: build wasm browser-deps
 	node tests/browser/export_page_test.mjs $(abspath $(BUILD))/app/floodeval
+	node tests/browser/web_page_test.mjs $(CURDIR)/$(WASM_BUILD)/web/index.html
 
 # --- benchmarks
 # Microbenchmarks of the hot paths, then the whole run against the
@@ -148,8 +149,8 @@ test-install: package
 # stand-ins' test under node, then every golden case through node from a
 # driver built for this machine (node reaches the host's files and
 # devices, and standard input answers the prompts).
-# `make test-web`: the page opened from disk in headless Chromium
-# (web/test/), puppeteer-core from npm driving Debian's chromium.
+# `make test-browser` also opens that page from disk in headless Chromium
+# (tests/browser/web_page_test.mjs).
 # `make bench-wasm`: a 100,000-case deck under node against the native
 # build (bench/wasm_run.sh).
 # `make serve`: the page on a local static server (SERVE_PORT), for a
@@ -160,7 +161,7 @@ WASM_TOOLCHAIN = $(CURDIR)/cmake/emscripten.cmake
 
 SERVE_PORT ?= 8019
 
-.PHONY: wasm test-wasm wasm-deps test-web serve bench-wasm
+.PHONY: wasm test-wasm wasm-deps serve bench-wasm
 wasm-deps:
 	@missing=""; for p in $(WASM_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
 	if [ -n "$$missing" ]; then \
@@ -184,15 +185,6 @@ test-wasm: wasm
 	  -DFLOODEVAL_GOLDEN_PROGRAM=$(CURDIR)/$(WASM_BUILD)/tests/floodeval-emulated
 	cmake --build $(WASM_BUILD)/host -j $(JOBS) --target golden_tests
 	cd $(WASM_BUILD)/host && ctest --output-on-failure -j $(JOBS) -R '^Cases/Golden'
-
-test-web: wasm
-	@missing=""; dpkg -s chromium >/dev/null 2>&1 || missing=chromium; \
-	command -v npm >/dev/null || missing="$$missing npm"; \
-	if [ -n "$$missing" ]; then \
-	  apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing </dev/null; \
-	fi
-	cd web/test && { [ -d node_modules/puppeteer-core ] || npm ci --no-audit --no-fund; }
-	node web/test/page_test.mjs $(CURDIR)/$(WASM_BUILD)/web/index.html
 
 serve: wasm
 	@echo "The page: http://127.0.0.1:$(SERVE_PORT)/index.html (Ctrl-C stops the server)"

@@ -1,15 +1,16 @@
-// The page opened from disk in the system's headless Chromium: a deck
-// dropped, picked or pasted gives the program's report, byte for byte
-// through the download button, with its messages and status; a long deck
-// leaves the page responsive. The page is the one `make wasm` builds,
-// given as the first argument.
+// The page of `make wasm` opened from disk in the system's headless
+// Chromium: a deck dropped, picked or pasted gives the program's report,
+// byte for byte through the download button, with its messages and
+// status; a long deck leaves the page responsive.
+//
+//   node web_page_test.mjs [PAGE]
 import assert from 'node:assert/strict';
 import { mkdtempSync, readFileSync, existsSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, before, test } from 'node:test';
-import puppeteer from 'puppeteer-core';
+import { launchChromium } from './chromium.mjs';
 
 const root = resolve(import.meta.dirname, '../..');
 const pagePath = resolve(process.argv[2] ?? join(root, 'build-wasm/web/index.html'));
@@ -21,12 +22,7 @@ let profile;
 before(async () => {
   assert.ok(existsSync(pagePath), `${pagePath} is missing: run make wasm`);
   profile = mkdtempSync(join(tmpdir(), 'floodeval-page-'));
-  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-    '--disable-background-networking', '--disable-component-update', '--disable-sync',
-    `--user-data-dir=${join(profile, 'profile')}`];
-  // Chromium's sandbox refuses to run as root.
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  browser = await puppeteer.launch({ executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium', headless: true, args });
+  browser = await launchChromium(join(profile, 'profile'));
 });
 
 after(async () => {
@@ -83,17 +79,24 @@ async function runDeck(page, way, file) {
   }));
 }
 
-async function downloadReport(page) {
+// Clicks a download button and returns the file the browser saved, once
+// the browser says the download is complete.
+async function download(page, button) {
   const folder = mkdtempSync(join(profile, 'download-'));
   const session = await browser.target().createCDPSession();
-  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
-  await page.click('#download-report');
-  for (let i = 0; i < 200; ++i) {
-    const done = readdirSync(folder).filter((f) => !f.endsWith('.crdownload'));
-    if (done.length === 1) return { name: done[0], bytes: readFileSync(join(folder, done[0])) };
-    await new Promise((r) => setTimeout(r, 50));
-  }
-  throw new Error('no download arrived');
+  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder, eventsEnabled: true });
+  const completed = new Promise((resolve, reject) => {
+    session.on('Browser.downloadProgress', (e) => {
+      if (e.state === 'completed') resolve();
+      if (e.state === 'canceled') reject(new Error('the download was canceled'));
+    });
+  });
+  await page.click(button);
+  await completed;
+  await session.detach();
+  const saved = readdirSync(folder);
+  assert.equal(saved.length, 1);
+  return { name: saved[0], bytes: readFileSync(join(folder, saved[0])) };
 }
 
 // What the console view shows of the program's messages.
@@ -120,7 +123,7 @@ for (const c of cases) {
     assert.equal(r.console, c.messages);
     if (c.report) {
       const expected = readFileSync(c.report);
-      const got = await downloadReport(page);
+      const got = await download(page, '#download-report');
       assert.equal(got.name, c.download);
       assert.ok(got.bytes.equals(expected), `the downloaded report differs from ${c.report}`);
       // Pages start where column 1 holds "1"; column 1 itself is not shown.
