@@ -1,8 +1,10 @@
 // The floating-point conversions to text where the library has none, from
-// the C library's exact printf conversions and its correctly rounded reads.
+// the C library's exact printf conversions (and, for doubles, its
+// correctly rounded reads).
 #include "runtime/library_compat.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -58,30 +60,97 @@ Digits step(Digits d, bool up) {
   return d;
 }
 
-template <class T>
-T read_back(const Digits& d) {
+double read_back(const Digits& d) {
   char buffer[48];
   // Digits without a point: the exponent counts from the last digit.
   std::snprintf(buffer, sizeof buffer, "%.*se%d", d.count, d.text, d.exponent - (d.count - 1));
-  if constexpr (std::is_same_v<T, float>) {
-    return std::strtof(buffer, nullptr);
-  } else {
-    return std::strtod(buffer, nullptr);
-  }
+  return std::strtod(buffer, nullptr);
 }
 
 // The fewest digits that read back as `value`; of two as short, the nearer.
-template <class T>
-Digits shortest_digits(T value) {
-  const int most = std::is_same_v<T, float> ? 9 : 17;
+Digits shortest_digits(double value) {
   for (int count = 1;; ++count) {
-    Digits nearest = rounded_digits(static_cast<double>(value), count);
-    const T back = read_back<T>(nearest);
-    if (back == value || count == most) return nearest;
+    Digits nearest = rounded_digits(value, count);
+    const double back = read_back(nearest);
+    if (back == value || count == 17) return nearest;
     // Only the nearest can read back, except next to a power of two, where
     // the values below lie closer together than those above.
     Digits other = step(nearest, back < value);
-    if (read_back<T>(other) == value) return other;
+    if (read_back(other) == value) return other;
+  }
+}
+
+// A float, and each midpoint between two floats, is a double, and its
+// whole decimal expansion (at most 113 significant digits) comes from one
+// exact conversion. A single's shortest form is then found by comparing
+// digits, without reading any back: runs write many singles.
+struct Exact {
+  char text[128];
+  int count = 0;
+  int exponent = 0;
+};
+
+Exact exact_digits(double value) {
+  char buffer[160];
+  std::snprintf(buffer, sizeof buffer, "%.120e", value);
+  Exact x;
+  const char* p = buffer;
+  for (; *p != 'e'; ++p) {
+    if (*p != '.') x.text[x.count++] = *p;
+  }
+  x.exponent = std::atoi(p + 1);
+  while (x.count > 1 && x.text[x.count - 1] == '0') --x.count;
+  return x;
+}
+
+// The order of two positive decimals given by their digits.
+int compare(const char* a, int a_count, int a_exponent, const char* b, int b_count, int b_exponent) {
+  if (a_exponent != b_exponent) return a_exponent < b_exponent ? -1 : 1;
+  for (int i = 0; i < a_count || i < b_count; ++i) {
+    const char x = i < a_count ? a[i] : '0';
+    const char y = i < b_count ? b[i] : '0';
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return 0;
+}
+int compare(const Digits& a, const Exact& b) {
+  return compare(a.text, a.count, a.exponent, b.text, b.count, b.exponent);
+}
+
+// `exact` rounded to `count` significant digits, ties to even.
+Digits rounded_digits(const Exact& exact, int count) {
+  Digits d;
+  d.count = exact.count < count ? exact.count : count;
+  d.exponent = exact.exponent;
+  std::memcpy(d.text, exact.text, static_cast<std::size_t>(d.count));
+  if (exact.count <= count) return d;
+  const char next = exact.text[count];
+  const bool more = exact.count > count + 1;  // trailing zeros are dropped
+  const bool odd = (d.text[count - 1] - '0') % 2 == 1;
+  return next > '5' || (next == '5' && (more || odd)) ? step(d, true) : d;
+}
+
+Digits shortest_digits(float value) {
+  const double v = value;
+  const double below = std::nextafter(value, 0.0f);
+  const float next = std::nextafter(value, INFINITY);
+  // Above the largest float, the midpoint lies as far as the one below.
+  const double above = std::isinf(next) ? v + (v - below) : next;
+  const Exact exact = exact_digits(v);
+  const Exact low = exact_digits((v + below) / 2);
+  const Exact high = exact_digits((v + above) / 2);
+  // A decimal on a midpoint reads as the neighbour with the even significand.
+  const bool midpoints_read_back = (bit_cast<std::uint32_t>(value) & 1) == 0;
+  auto reads_back = [&](const Digits& d) {
+    const int from_low = compare(d, low);
+    const int from_high = compare(d, high);
+    return (from_low > 0 || (from_low == 0 && midpoints_read_back)) && (from_high < 0 || (from_high == 0 && midpoints_read_back));
+  };
+  for (int count = 1;; ++count) {
+    Digits nearest = rounded_digits(exact, count);
+    if (reads_back(nearest) || count == 9) return nearest;
+    Digits other = step(nearest, compare(nearest, exact) < 0);
+    if (reads_back(other)) return other;
   }
 }
 

@@ -1,12 +1,18 @@
 // One run of the program, off the page's thread: the deck goes into a
 // file system in memory under its own name, the program runs on it as on
-// the command line, and the report's bytes come back with standard output,
-// standard error and the exit status. Each run has a module of its own,
-// so nothing of one run is left for the next.
+// the command line with the JSON, CSV and HTML exports, and the report's
+// bytes come back with the exports, standard output, standard error and
+// the exit status. Each run has a module of its own, so nothing of one run
+// is left for the next.
 /* global createFloodeval */
 'use strict';
 
 const REPORT_NAME = 'report.txt';
+// The exports go to a folder of their own, apart from the deck's.
+const EXPORTS = { json: '/exports/run.json', csv: '/exports/run.csv', html: '/exports/run.html' };
+// The charts of the first cases are shown on the page; the HTML export
+// has them all.
+const CHARTS_SHOWN = 12;
 
 function collector() {
   const chunks = [];
@@ -47,6 +53,38 @@ function pageStarts(report) {
   return Uint32Array.from(starts);
 }
 
+function readIfThere(program, name) {
+  try {
+    return program.FS.readFile(name);
+  } catch (missing) {
+    return null;  // the run ended before the file was made
+  }
+}
+
+// The export's style sheet and the title and chart of its first cases.
+function chartsOf(html) {
+  if (!html) return { style: '', charts: [], cases: 0 };
+  const text = new TextDecoder().decode(html);
+  const between = (from, open, close) => {
+    const start = text.indexOf(open, from);
+    if (start === -1) return null;
+    const end = text.indexOf(close, start);
+    return end === -1 ? null : { text: text.slice(start, end + close.length), end: end + close.length };
+  };
+  const style = between(0, '<style>', '</style>');
+  const charts = [];
+  let cases = 0;
+  for (let at = text.indexOf('<section class="case"'); at !== -1; at = text.indexOf('<section class="case"', at + 1)) {
+    ++cases;
+    if (charts.length === CHARTS_SHOWN) continue;
+    const title = between(at, '<h2>', '</h2>');
+    const svg = between(at, '<svg', '</svg>');
+    const next = text.indexOf('<section class="case"', at + 1);
+    if (title && svg && (next === -1 || svg.end <= next)) charts.push({ title: title.text, svg: svg.text });
+  }
+  return { style: style ? style.text.slice(7, -8) : '', charts, cases };
+}
+
 self.onmessage = async (event) => {
   const { deck, deckName } = event.data;
   const out = collector();
@@ -63,25 +101,27 @@ self.onmessage = async (event) => {
     });
     program.FS.mkdir('/run');
     program.FS.chdir('/run');
+    program.FS.mkdir('/exports');
     program.FS.writeFile(deckName, deck);
     const reportName = deckName === REPORT_NAME ? 'report-of-' + deckName : REPORT_NAME;
-    const status = program.callMain([deckName, reportName]);
-    let report = null;
-    try {
-      report = program.FS.readFile(reportName);
-    } catch (missing) {
-      report = null;  // the run ended before the report was opened
-    }
+    const status = program.callMain(['--json', EXPORTS.json, '--csv', EXPORTS.csv, '--html', EXPORTS.html,
+      deckName, reportName]);
+    const report = readIfThere(program, reportName);
+    const html = readIfThere(program, EXPORTS.html);
     const result = {
       status,
       pageStarts: report ? pageStarts(report) : new Uint32Array(0),
       stdout: out.bytes(),
       stderr: err.bytes(),
       report,
+      json: readIfThere(program, EXPORTS.json),
+      csv: readIfThere(program, EXPORTS.csv),
+      html,
+      charts: chartsOf(html),
       milliseconds: performance.now() - started,
     };
     const transfer = [result.stdout.buffer, result.stderr.buffer, result.pageStarts.buffer];
-    if (report) transfer.push(report.buffer);
+    for (const bytes of [report, result.json, result.csv, html]) if (bytes) transfer.push(bytes.buffer);
     self.postMessage(result, transfer);
   } catch (failure) {
     self.postMessage({ failure: String(failure && failure.stack ? failure.stack : failure) });

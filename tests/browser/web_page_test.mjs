@@ -1,7 +1,8 @@
 // The page of `make wasm` opened from disk in the system's headless
-// Chromium: a deck dropped, picked or pasted gives the program's report,
-// byte for byte through the download button, with its messages and
-// status; a long deck leaves the page responsive.
+// Chromium: a deck dropped, picked or pasted gives the program's report
+// and its JSON and CSV exports, byte for byte through the download
+// buttons, with its messages, status and charts; a long deck leaves the
+// page responsive.
 //
 //   node web_page_test.mjs [PAGE]
 import assert from 'node:assert/strict';
@@ -76,6 +77,10 @@ async function runDeck(page, way, file) {
     console: document.getElementById('console').textContent,
     pages: [...document.querySelectorAll('#report .page pre')].map((p) => p.textContent),
     canDownload: !document.getElementById('download-report').disabled,
+    charts: [...(document.getElementById('charts').shadowRoot?.querySelectorAll('figure') ?? [])].map((f) => ({
+      title: f.querySelector('figcaption').textContent,
+      points: f.querySelectorAll('svg .point').length,
+    })),
   }));
 }
 
@@ -102,16 +107,26 @@ async function download(page, button) {
 // What the console view shows of the program's messages.
 const shown = (bytes) => bytes.toString('latin1').replace(/\r\n?/g, '\n').replace(/^\n+/, '').trimEnd();
 
+// The exports as the golden runs of the same decks wrote them; the JSON
+// names the deck.
+const exported = (name, file, deck) =>
+  readFileSync(golden(name, `expected/${file}`), 'latin1').replace('"deck": "deck.dat"', `"deck": "${deck}"`);
+
 const cases = [
   { title: 'the example deck, dropped', way: 'drop', deck: join(root, 'examples/example.dat'),
     report: join(root, 'examples/example.report'), status: 0, messages: 'Stop - Program terminated.',
-    download: 'example.report' },
+    stem: 'example', json: exported('exports_example', 'out.json', 'example.dat'),
+    csv: exported('exports_example', 'out.csv'), charts: [{ title: '1. FLOOD DAMAGE EXAMPLE', points: 9 }] },
   { title: 'a deck whose economic factor overflows, picked', way: 'pick', deck: golden('factor_overflow', 'files/deck.dat'),
     report: golden('factor_overflow', 'expected/report.txt'), status: 132,
-    messages: shown(readFileSync(golden('factor_overflow', 'stderr'))), download: 'deck.report' },
+    messages: shown(readFileSync(golden('factor_overflow', 'stderr'))), stem: 'deck',
+    json: exported('exports_factor_overflow', 'out.json', 'deck.dat'), csv: exported('exports_factor_overflow', 'out.csv'),
+    charts: [{ title: '1. ECONOMIC', points: 9 }] },
   { title: 'a deck with a letter in its count card, pasted', way: 'paste',
     deck: golden('letter_in_count_card', 'files/deck.dat'), report: null, status: 1,
-    messages: shown(readFileSync(golden('letter_in_count_card', 'stderr'))).replace('READ(deck.dat)', 'READ(pasted.dat)') },
+    messages: shown(readFileSync(golden('letter_in_count_card', 'stderr'))).replace('READ(deck.dat)', 'READ(pasted.dat)'),
+    // The export draws the case whose count card failed, with no points.
+    charts: [{ title: '1. TITLE', points: 0 }] },
 ];
 
 for (const c of cases) {
@@ -124,8 +139,13 @@ for (const c of cases) {
     if (c.report) {
       const expected = readFileSync(c.report);
       const got = await download(page, '#download-report');
-      assert.equal(got.name, c.download);
+      assert.equal(got.name, `${c.stem}.report`);
       assert.ok(got.bytes.equals(expected), `the downloaded report differs from ${c.report}`);
+      for (const kind of ['json', 'csv']) {
+        const file = await download(page, `#download-${kind}`);
+        assert.equal(file.name, `${c.stem}.${kind}`);
+        assert.equal(file.bytes.toString('latin1'), c[kind]);
+      }
       // Pages start where column 1 holds "1"; column 1 itself is not shown.
       const lines = expected.toString('latin1').split('\r\n').slice(0, -1);
       assert.equal(r.pages.length, lines.filter((l) => l[0] === '1').length);
@@ -135,6 +155,7 @@ for (const c of cases) {
       assert.equal(r.canDownload, false);
       assert.equal(r.pages.length, 0);
     }
+    assert.deepEqual(r.charts, c.charts);
     assert.deepEqual(requests, [], 'the page reached out');
     assert.deepEqual(problems, []);
     console.log(`# ${c.title}: ${r.milliseconds} ms from the deck to the report on screen`);
@@ -165,8 +186,13 @@ test('a deck of 10,000 cases leaves the page responsive', async () => {
   await page.waitForFunction(() => document.body.dataset.reportShown === 'whole', { timeout: 120000, polling: 200 });
   const r = await page.evaluate(() => ({ status: Number(document.body.dataset.lastStatus),
     ms: Number(document.body.dataset.lastRunMs), gap: window.longestGap,
-    pages: document.querySelectorAll('#report .page').length }));
+    pages: document.querySelectorAll('#report .page').length,
+    charts: document.getElementById('charts').shadowRoot.querySelectorAll('figure svg').length,
+    more: document.getElementById('charts').shadowRoot.querySelector('.more')?.textContent }));
   assert.equal(r.status, 0);
+  // The first cases' charts; the HTML download has them all.
+  assert.equal(r.charts, 12);
+  assert.match(r.more, /first 12 of 10000 cases/);
   const pagesPerCase = (readFileSync(join(root, 'examples/example.report'), 'latin1').match(/^1/gm) || []).length;
   assert.equal(r.pages, 10000 * pagesPerCase);
   assert.ok(r.gap < 500, `the page stood still for ${Math.round(r.gap)} ms`);
