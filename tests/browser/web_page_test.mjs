@@ -199,3 +199,22 @@ test('a deck of 10,000 cases leaves the page responsive', async () => {
   console.log(`# 10,000 cases: ${r.ms} ms to the first page on screen, longest pause of the page ${Math.round(r.gap)} ms`);
   await page.close();
 });
+
+test('a run can be stopped, and the next deck runs as usual', async () => {
+  const { page } = await openPage();
+  const example = readFileSync(join(root, 'examples/example.dat'), 'latin1');
+  const optionCard = example.slice(0, example.indexOf('\n') + 1);
+  const cases = example.slice(optionCard.length, example.search(/^END/m));
+  await ways.drop(page, 'long.dat', Buffer.from(optionCard + cases.repeat(10000) + 'END\n', 'latin1'));
+  await page.waitForSelector('#stop:not([hidden])');
+  await page.click('#stop');
+  const stopped = await page.evaluate(() => ({ state: document.getElementById('state').textContent,
+    outcome: getComputedStyle(document.getElementById('outcome')).display,
+    pages: document.querySelectorAll('#report .page').length }));
+  assert.match(stopped.state, /^Stopped/);
+  assert.deepEqual([stopped.outcome, stopped.pages], ['none', 0]);
+  const r = await runDeck(page, 'pick', join(root, 'examples/example.dat'));
+  assert.equal(r.status, 0);
+  assert.equal(r.pages.length, 2);
+  await page.close();
+});
