@@ -145,6 +145,7 @@ test-install: package
 
 # --- WebAssembly and the page
 # `make wasm`: build-wasm/floodeval.js, the program for node with the
+# module inside, and build-wasm/web/index.html, the page with its own
 # module inside, from Debian's emscripten. `make test-wasm`: the library
 # stand-ins' test under node, then every golden case through node from a
 # driver built for this machine (node reaches the host's files and
@@ -158,16 +159,16 @@ test-install: package
 WASM_BUILD = build-wasm
 WASM_PACKAGES = emscripten nodejs googletest
 WASM_TOOLCHAIN = $(CURDIR)/cmake/emscripten.cmake
-
 SERVE_PORT ?= 8019
 
 .PHONY: wasm test-wasm wasm-deps serve bench-wasm
 wasm-deps:
 	@missing=""; for p in $(WASM_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
 	if [ -n "$$missing" ]; then \
-	  apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; \
+	  apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing </dev/null; \
 	fi
 
+# GoogleTest built for WebAssembly from the system's sources, as for ARM.
 $(WASM_BUILD)/googletest/install:
 	cmake -S /usr/src/googletest -B $(WASM_BUILD)/googletest -DCMAKE_TOOLCHAIN_FILE=$(WASM_TOOLCHAIN) \
 	  -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF -Dgtest_disable_pthreads=ON \

@@ -163,13 +163,16 @@ for (const c of cases) {
   });
 }
 
-test('a deck of 10,000 cases leaves the page responsive', async () => {
-  const { page } = await openPage();
-  // The example's option card, then its cases 10,000 times over.
+// The example's option card, then its cases 10,000 times over.
+function longDeck() {
   const example = readFileSync(join(root, 'examples/example.dat'), 'latin1');
   const optionCard = example.slice(0, example.indexOf('\n') + 1);
   const cases = example.slice(optionCard.length, example.search(/^END/m));
-  const deck = optionCard + cases.repeat(10000) + 'END\n';
+  return Buffer.from(optionCard + cases.repeat(10000) + 'END\n', 'latin1');
+}
+
+test('a deck of 10,000 cases leaves the page responsive', async () => {
+  const { page } = await openPage();
   // The longest time between two ticks of the page's own timer, from just
   // after the drop until the whole report is on screen.
   await page.evaluate(() => {
@@ -182,7 +185,7 @@ test('a deck of 10,000 cases leaves the page responsive', async () => {
       last = now;
     }, 10);
   });
-  await ways.drop(page, 'long.dat', Buffer.from(deck, 'latin1'));
+  await ways.drop(page, 'long.dat', longDeck());
   await page.waitForFunction(() => document.body.dataset.reportShown === 'whole', { timeout: 120000, polling: 200 });
   const r = await page.evaluate(() => ({ status: Number(document.body.dataset.lastStatus),
     ms: Number(document.body.dataset.lastRunMs), gap: window.longestGap,
@@ -202,10 +205,7 @@ test('a deck of 10,000 cases leaves the page responsive', async () => {
 
 test('a run can be stopped, and the next deck runs as usual', async () => {
   const { page } = await openPage();
-  const example = readFileSync(join(root, 'examples/example.dat'), 'latin1');
-  const optionCard = example.slice(0, example.indexOf('\n') + 1);
-  const cases = example.slice(optionCard.length, example.search(/^END/m));
-  await ways.drop(page, 'long.dat', Buffer.from(optionCard + cases.repeat(10000) + 'END\n', 'latin1'));
+  await ways.drop(page, 'long.dat', longDeck());
   await page.waitForSelector('#stop:not([hidden])');
   await page.click('#stop');
   const stopped = await page.evaluate(() => ({ state: document.getElementById('state').textContent,
