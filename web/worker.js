@@ -104,7 +104,8 @@ self.onmessage = async (event) => {
     program.FS.mkdir('/exports');
     program.FS.writeFile(deckName, deck);
     const reportName = deckName === REPORT_NAME ? 'report-of-' + deckName : REPORT_NAME;
-    const status = program.callMain(['--json', EXPORTS.json, '--csv', EXPORTS.csv, '--html', EXPORTS.html,
+    // "--": a deck whose name starts with a hyphen is still the deck.
+    const status = program.callMain(['--json', EXPORTS.json, '--csv', EXPORTS.csv, '--html', EXPORTS.html, '--',
       deckName, reportName]);
     const report = readIfThere(program, reportName);
     const html = readIfThere(program, EXPORTS.html);

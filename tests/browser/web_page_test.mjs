@@ -6,7 +6,7 @@
 //
 //   node web_page_test.mjs [PAGE]
 import assert from 'node:assert/strict';
-import { mkdtempSync, readFileSync, existsSync, readdirSync, rmSync } from 'node:fs';
+import { copyFileSync, mkdtempSync, readFileSync, existsSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -112,6 +112,11 @@ const shown = (bytes) => bytes.toString('latin1').replace(/\r\n?/g, '\n').replac
 const exported = (name, file, deck) =>
   readFileSync(golden(name, `expected/${file}`), 'latin1').replace('"deck": "deck.dat"', `"deck": "${deck}"`);
 
+// The example deck under names the program would not take as they stand.
+const renamed = mkdtempSync(join(tmpdir(), 'floodeval-decks-'));
+for (const name of ['con.dat', '-h']) copyFileSync(join(root, 'examples/example.dat'), join(renamed, name));
+after(() => rmSync(renamed, { recursive: true, force: true }));
+
 const cases = [
   { title: 'the example deck, dropped', way: 'drop', deck: join(root, 'examples/example.dat'),
     report: join(root, 'examples/example.report'), status: 0, messages: 'Stop - Program terminated.',
@@ -122,6 +127,13 @@ const cases = [
     messages: shown(readFileSync(golden('factor_overflow', 'stderr'))), stem: 'deck',
     json: exported('exports_factor_overflow', 'out.json', 'deck.dat'), csv: exported('exports_factor_overflow', 'out.csv'),
     charts: [{ title: '1. ECONOMIC', points: 9 }] },
+  // A device's name would reach the console, not the file; an option's
+  // name would be taken as the option.
+  ...[['con.dat', 'con'], ['-h', '-h']].map(([name, stem]) => ({
+    title: `the example deck named ${name}, picked`, way: 'pick', deck: join(renamed, name),
+    report: join(root, 'examples/example.report'), status: 0, messages: 'Stop - Program terminated.', stem,
+    json: exported('exports_example', 'out.json', name === 'con.dat' ? 'deck.dat' : name),
+    csv: exported('exports_example', 'out.csv'), charts: [{ title: '1. FLOOD DAMAGE EXAMPLE', points: 9 }] })),
   { title: 'a deck with a letter in its count card, pasted', way: 'paste',
     deck: golden('letter_in_count_card', 'files/deck.dat'), report: null, status: 1,
     messages: shown(readFileSync(golden('letter_in_count_card', 'stderr'))).replace('READ(deck.dat)', 'READ(pasted.dat)'),
