@@ -9,10 +9,13 @@ CMAKE_FLAGS ?=
 
 all: build
 
-$(BUILD)/CMakeCache.txt:
+# The stamp is made only when the configure succeeded, so a configure that
+# failed (GoogleTest missing, say) is run again by the next make.
+$(BUILD)/configured.stamp:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	@touch $@
 
-build: $(BUILD)/CMakeCache.txt
+build: $(BUILD)/configured.stamp
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
@@ -99,13 +102,13 @@ test-browser: build wasm browser-deps
 
 # --- benchmarks
 # Microbenchmarks of the hot paths, then the whole run against the
-# `dd bs=1024` floor (bench/whole_run.sh lists its knobs), then the export
-# options against the plain run and the page in the browser
-# (bench/exports.sh). Own build folder;
-# nothing here is part of `make test`.
+# `dd bs=1024` floor and the default build against one without threads
+# (bench/whole_run.sh lists its knobs), then the export options against
+# the plain run and the page in the browser (bench/exports.sh). Own build
+# folders; nothing here is part of `make test`.
 # What it needs beyond the build is installed when missing (as root, no
 # questions asked).
-BENCH_PACKAGES = libbenchmark-dev valgrind python3
+BENCH_PACKAGES = libbenchmark-dev valgrind python3 util-linux
 .PHONY: bench bench-deps
 bench-deps:
 	@missing=$$(for p in $(BENCH_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
@@ -116,8 +119,10 @@ bench-deps:
 bench: bench-deps browser-deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFLOODEVAL_BENCH=ON -DFLOODEVAL_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build build-bench -j $(JOBS)
+	cmake -S . -B build-bench-sync -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFLOODEVAL_TESTS=OFF -DFLOODEVAL_THREADS=OFF $(CMAKE_FLAGS)
+	cmake --build build-bench-sync -j $(JOBS) --target floodeval
 	build-bench/bench/hot_paths_bench
-	bench/whole_run.sh build-bench
+	bench/whole_run.sh build-bench build-bench-sync
 	bench/exports.sh build-bench
 
 # --- installing and packaging
@@ -129,9 +134,18 @@ bench: bench-deps browser-deps
 PREFIX ?= /usr/local
 PKG_BUILD ?= build-pkg
 
-.PHONY: install package test-install
+.PHONY: install uninstall package test-install
+# The list of what was installed is kept apart from the build's own
+# install_manifest.txt, which the tests' installs into scratch folders
+# write as well.
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
+	cp $(BUILD)/install_manifest.txt $(BUILD)/installed-files.txt
+
+# Removes what the last `make install` from this build installed, DESTDIR
+# honoured, and the folders of floodeval's own that are left empty.
+uninstall:
+	cmake -DMANIFEST=$(BUILD)/installed-files.txt -P cmake/uninstall.cmake
 
 package:
 	cmake -S . -B $(PKG_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFLOODEVAL_TESTS=OFF $(CMAKE_FLAGS)
@@ -141,6 +155,8 @@ package:
 	@ls $(PKG_BUILD)/floodeval_*.deb
 
 test-install: package
+	@dpkg -s lintian >/dev/null 2>&1 || { apt-get update && \
+	  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends lintian </dev/null; }
 	tests/install/check_package.sh $(PKG_BUILD)/floodeval_*.deb
 
 # --- WebAssembly and the page

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <optional>
+#include <utility>
 
 #include "analysis/card_layouts.h"
 #include "analysis/case_data.h"
@@ -100,33 +101,30 @@ struct Card {
   int rest = 0;  // where the record's unread part begins (0-based)
 };
 
+// A card of numbers (every layout but the title card's), one field per
+// name, read as a read statement reads it.
 Card read_card(const Record& record, const FormatProgram& layout, std::initializer_list<std::string_view> names) {
   Card card{record, {}, 0};
   CardSource source{record.text};
   recordio::Walk walk{&layout};
   for (std::string_view name : names) {
     const recordio::FormatItem* item = recordio::next_data_item(walk, source, true);
-    if (item == nullptr || !item->is_data()) break;
+    if (item == nullptr || (item->kind != ItemKind::integer && item->kind != ItemKind::fixed)) break;
     Field f;
     f.name = name;
     f.kind = item->kind;
     f.width = item->width;
     f.first = source.column();
-    if (item->kind == ItemKind::character) {
-      char word[4];
-      recordio::read_character_field(source, item->width, word, 4);
+    const recordio::NumericField text = recordio::read_numeric_field(source, item->width);
+    f.text = std::string(text.view());
+    if (item->kind == ItemKind::integer) {
+      const auto r = recordio::converted_integer(text.view());
+      f.integer = r.value;
+      f.error = r.error;
     } else {
-      const recordio::NumericField text = recordio::read_numeric_field(source, item->width);
-      f.text = std::string(text.view());
-      if (item->kind == ItemKind::integer) {
-        const auto r = recordio::converted_integer(text.view());
-        f.integer = r.value;
-        f.error = r.error;
-      } else {
-        const auto r = recordio::converted_real(text.view(), item->decimals);
-        f.real = r.value;
-        f.error = r.error;
-      }
+      const auto r = recordio::converted_real(text.view(), item->decimals);
+      f.real = r.value;
+      f.error = r.error;
     }
     f.raw = record.text.substr(static_cast<std::size_t>(f.first - 1),
                                static_cast<std::size_t>(source.position - (f.first - 1)));
@@ -264,9 +262,11 @@ Story form_of_numbers(const Card& card, std::string_view card_name) {
     const int next = CardSource{card.record.text, f.first - 1 + f.width}.peek();
     if ((is_digit(last) || last == '.') && (is_digit(next) || next == '.')) {
       const int column = f.last_column() + 1;
+      const std::string where = i + 1 < card.fields.size() ? ", in the next field (" + read_as(card.fields[i + 1]) + ")"
+                                                           : ", beyond the card's last field";
       return {column, columns_text(f) + " read as " + value_text(f) + " from " + quoted(f.raw) +
-                          ": the number goes on in column " + std::to_string(column) +
-                          ", beyond the field; is the card shifted to the right?"};
+                          ": the number goes on in column " + std::to_string(column) + where +
+                          "; is the card shifted to the right?"};
     }
   }
   for (const Field& f : card.fields) {
@@ -340,7 +340,7 @@ std::string math_text(const MathFault& f) {
 // The threshold of a return period, as the damage computation forms it: 100/YEARS cut to two decimals, in extended.
 float threshold(std::int32_t years) {
   using runtime::extended;
-  if (years == 0) return 0;  // the run fails there; the callers report it
+  if (years == 0) return 0;  // the run fails there; damage_arithmetic() reports it
   const extended hundred = extended::from_single(100.0f);
   const extended scaled = extended::from_single(1.0f) / extended::from_integer(years) * hundred * hundred;
   return runtime::store_single(extended::from_integer(runtime::truncating_conversion(scaled)) / hundred);
@@ -387,6 +387,7 @@ class Checker {
   CaseData c_;
   std::array<int, max_points + 1> point_line_{};
   std::array<bool, max_points + 1> point_plain_{};  // read without a finding
+  std::array<std::pair<int, int>, max_levels + 1> level_at_{};  // line and column of YEARS
   bool order_told_ = false;
   bool damage_told_ = false;
   bool damage_fault_ = false;
@@ -394,10 +395,14 @@ class Checker {
 
 void Checker::line_ends() {
   for (const Record& r : records_) {
-    const std::size_t cr = r.text.find('\r');
-    if (cr == std::string_view::npos || cr + 1 == r.text.size()) continue;
+    // Carriage returns with text after them; those at the end of the line
+    // (CR LF, or CR CR LF) end it as usual.
+    std::string_view text = r.text;
+    while (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    const std::size_t cr = text.find('\r');
+    if (cr == std::string_view::npos) continue;
     const int column = static_cast<int>(cr) + 1;
-    if (records_.size() == 1 || r.text.find('\r', cr + 1) != std::string_view::npos) {
+    if (records_.size() == 1 || text.find('\r', cr + 1) != std::string_view::npos) {
       lines_end_in_cr_ = true;
       add(r.line, column, Severity::error,
           "the lines of this file end in a carriage return alone (as some old editors write "
@@ -435,6 +440,9 @@ bool Checker::fields_convert(const Card& card, std::string_view card_name, bool 
     } else if (economic && letters) {
       message += "; is the economic card missing? With PVOPT set on the option card, every case "
                  "needs one after its level cards";
+    } else if (card.record.line == 1 && letters) {
+      message += "; is the option card missing? The deck's first card holds PVOPT in columns 1-5 "
+                 "(0 for no economic section)";
     } else if (f.kind == ItemKind::integer && f.text.find('.') != std::string::npos) {
       message += ": counts, return periods, the life and the option are written without a decimal point";
     }
@@ -521,6 +529,14 @@ bool Checker::one_case() {
     const bool alone = !((after >= 'A' && after <= 'Z') || (after >= 'a' && after <= 'z') || is_digit(after));
     if (word == "END" && alone) end_lookalike_line_ = title->line;
   }
+  const std::string_view title_text = title->text.substr(0, 80);
+  if (title_text.find_first_not_of(" \t\r") != std::string_view::npos &&
+      title_text.find_first_not_of("0123456789.+- \t\r") == std::string_view::npos) {
+    add(title->line, static_cast<int>(title_text.find_first_not_of(" \t\r")) + 1, Severity::warning,
+        std::string("this card is read as a case's title but holds only numbers: the deck is most likely out "
+                    "of step here, with a card too many or too few before it") +
+            (pvopt_ == 0 ? " (PVOPT is 0 on the option card, so no case reads an economic card)" : ""));
+  }
   Card title_card{*title, {}, static_cast<int>(title->text.size())};
   if (Story odd = non_ascii(title_card, std::min<std::size_t>(title->text.size(), 80))) {
     add(title->line, odd.column, Severity::warning, odd.text + "; the title is copied to the report byte for byte");
@@ -593,8 +609,10 @@ bool Checker::points(int count_line) {
     bool told = false;
     for (const Field& f : card.fields) {
       if (f.text.find('.') == std::string::npos && f.real != 0) {
+        char value[48];
+        std::snprintf(value, sizeof value, "%.2f", static_cast<double>(f.real));
         add(r->line, first_nonblank_column(f), Severity::warning,
-            std::string(f.name) + " " + quoted(f.raw) + " read as " + number_text(f.real) +
+            std::string(f.name) + " " + quoted(f.raw) + " read as " + value +
                 ": a point card field without a decimal point has two implied decimals; write the point");
         told = true;
         break;
@@ -655,14 +673,9 @@ bool Checker::levels(int count_line) {
     }
     const Field& f = card.fields[0];
     const int column = first_nonblank_column(f);
+    level_at_[static_cast<std::size_t>(k)] = {r->line, column};
     const std::int32_t years = f.integer;
-    if (years == 0 && npt_ >= 2) {
-      add(r->line, column, Severity::error,
-          "a return period of 0 years has no frequency: the run stops with M6103 divide by 0 before "
-          "this case's report");
-      damage_fault_ = true;
-      continue;
-    }
+    if (years == 0) continue;  // the damage computation's division fails there
     if (Story form = form_of_numbers(card, name)) {
       add(r->line, form.column, Severity::warning, form.text);
       continue;
@@ -672,7 +685,7 @@ bool Checker::levels(int count_line) {
           "a negative return period (" + years_text(years) + ") removes every interval");
       continue;
     }
-    if (npt_ < 2 || years == 0) continue;
+    if (npt_ < 2) continue;
     // The curve's range, against the level's frequency as the user means
     // it; the run cuts it to two decimals (see threshold()).
     int most = 1;
@@ -701,8 +714,9 @@ bool Checker::levels(int count_line) {
   return true;
 }
 
-// The damage computation's stores, which overflow only with values written
-// in exponent form.
+// The damage computation as the run carries it out, for where it fails: a
+// return period of 0, and stores that overflow (only with values written
+// in exponent form).
 void Checker::damage_arithmetic() {
   if (damage_fault_) {
     damage_fault_ = false;
@@ -715,17 +729,23 @@ void Checker::damage_arithmetic() {
   const Value hundredth = load(compat::bit_cast<float>(0x3C23D70Au));
   float sumbefore = 0;
   std::array<float, max_levels + 1> sumresid{};
-  std::array<float, max_levels + 1> thresholds{};
-  for (int k = 1; k <= nlev_; ++k) thresholds[static_cast<std::size_t>(k)] = npt_ >= 2 ? threshold(c_.YEARS(k)) : 0;
-  for (int j = 2; j <= npt_ && !a.fault; ++j) {
+  for (int j = 2; j <= npt_; ++j) {
     const float avgdmg = a.store(a(Backend::div(a(Backend::add(load(c_.DMG(j - 1)), load(c_.DMG(j)))), two)));
     const Value d = a(Backend::mul(a(Backend::sub(load(c_.FREQ(j - 1)), load(c_.FREQ(j)))), hundredth));
     a.store(d);
     const Value b = a(Backend::mul(d, load(avgdmg)));
     const float before = a.store(b);
     sumbefore = a.store(a(Backend::add(b, load(sumbefore))));
-    for (int k = 1; k <= nlev_; ++k) {
-      const float resid = c_.FREQ(j) < thresholds[static_cast<std::size_t>(k)] ? before : 0.0f;
+    for (int k = 1; k <= nlev_ && !a.fault; ++k) {
+      if (c_.YEARS(k) == 0) {
+        const auto [line, column] = level_at_[static_cast<std::size_t>(k)];
+        add(line, column, Severity::error,
+            "a return period of 0 years has no frequency: the run stops with M6103 divide by 0 before "
+            "this case's report");
+        c_.NLEV = 0;
+        return;
+      }
+      const float resid = c_.FREQ(j) < threshold(c_.YEARS(k)) ? before : 0.0f;
       float& sum = sumresid[static_cast<std::size_t>(k)];
       sum = a.store(a(Backend::add(load(resid), load(sum))));
     }
@@ -740,6 +760,14 @@ void Checker::damage_arithmetic() {
   c_.NLEV = nlev_;
   for (int k = 1; k <= nlev_; ++k) {
     c_.REDPV(k) = a.store(a(Backend::sub(load(sumbefore), load(sumresid[static_cast<std::size_t>(k)]))));
+    if (a.fault) {
+      const auto [line, column] = level_at_[static_cast<std::size_t>(k)];
+      add(line, column, Severity::error,
+          "the reduction of this level is too large to be stored: the run stops with " + math_text(*a.fault) +
+              " before this case's report");
+      c_.NLEV = 0;
+      return;
+    }
   }
 }
 

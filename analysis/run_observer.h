@@ -21,7 +21,7 @@ enum class Stored {
   ratio_sum,      // SUMRATIO complete
   alpha,          // ALPHA
   total_value,    // REDTV(1..NLEV)
-  case_end,       // the case's last record has been written
+  case_end,       // the case's last write statement has been issued
 };
 
 class RunObserver {

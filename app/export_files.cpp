@@ -51,13 +51,18 @@ void keep_ending(int status, std::string_view text) {
 
 void complete_exports() {
   exports->finish(ending_status, *ending_text);
+  bool lost = false;
   for (auto& sink : *sinks) {
     if (!sink->close()) {
+      lost = true;
       platform::write_text(platform::standard_error,
                            "floodeval: the export file '" + sink->name() + "' could not be written whole\n");
     }
   }
   sinks->clear();
+  // A file error, as for the report: the run end comes back here, finds
+  // nothing left to do and ends with status 1.
+  if (lost) runtime::run_end(runtime::exit_status::error);
 }
 
 // Also for a report that does not exist yet: two names of one path.

@@ -10,8 +10,9 @@
 namespace floodeval::app {
 
 // Nothing to do when no export is asked for. Otherwise creates the files
-// and sets the run up to feed them; must come before the record layer
-// registers its own exit handler, so that the exports are completed after
+// and sets the run up to feed them; must come after the start-up (whose
+// failures end the program without exit handlers) and before the record
+// layer registers its own exit handler, so that the exports are completed after
 // the report's last record is out. Returns the text of a usage error
 // (without a line end) when a file cannot be created or would take the
 // place of a file the run reads or writes; empty on success.

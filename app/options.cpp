@@ -95,6 +95,10 @@ Options parse_options(std::span<const std::string_view> arguments) {
   if (o.action == Action::check && !o.files.empty()) {
     return usage_error("--check reads one deck and takes no file names ('" + o.files.front() + "')");
   }
+  // A check runs no run, so there is nothing to export.
+  if (o.action == Action::check && !(o.json_file.empty() && o.csv_file.empty() && o.html_file.empty())) {
+    return usage_error("--check writes no report, and no --json, --csv or --html file either");
+  }
   return o;
 }
 

@@ -27,7 +27,24 @@ ReadOnlyFile refused(int error) {
   return f;
 }
 
+// Everything up to the end of the data, or the refusal.
+ReadOnlyFile read_to_end(int fd) {
+  ReadOnlyFile f;
+  char block[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return refused(errno);
+    if (n == 0) break;
+    f.bytes.append(block, static_cast<std::size_t>(n));
+  }
+  f.ok = true;
+  return f;
+}
+
 }  // namespace
+
+ReadOnlyFile read_standard_input() { return read_to_end(0); }
 
 ReadOnlyFile read_whole_file(const std::string& name) {
   int fd;
@@ -40,21 +57,8 @@ ReadOnlyFile read_whole_file(const std::string& name) {
     ::close(fd);
     return refused(EISDIR);
   }
-  ReadOnlyFile f;
-  char block[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, block, sizeof block);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int error = errno;
-      ::close(fd);
-      return refused(error);
-    }
-    if (n == 0) break;
-    f.bytes.append(block, static_cast<std::size_t>(n));
-  }
+  ReadOnlyFile f = read_to_end(fd);
   ::close(fd);
-  f.ok = true;
   return f;
 }
 

@@ -15,4 +15,7 @@ struct ReadOnlyFile {
 
 ReadOnlyFile read_whole_file(const std::string& name);
 
+// Standard input, to its end.
+ReadOnlyFile read_standard_input();
+
 }  // namespace floodeval::platform

@@ -40,24 +40,28 @@ bool accumulate(std::uint32_t& value, std::uint32_t radix, int digit) {
   return wide <= 0xFFFFFFFFu;
 }
 
-template <class T>
-Converted<T> failed(RunTimeError error) {
+// A failed conversion: raised at once in the form that raises (so that
+// form compiles as if it had no other), handed back in the other.
+template <bool raising, class T>
+[[gnu::always_inline]] inline Converted<T> failed(RunTimeError error) {
+  if constexpr (raising) raise_run_time_error(error);
   return {T{}, error};
 }
 
 // The digits after '#': the full 32-bit pattern is the value, so "#FFFFFFFF"
 // is -1 and a leading '-' negates in two's complement.
+template <bool raising>
 Converted<std::int32_t> radix_conversion(std::string_view digits, std::uint32_t prefix, bool negative) {
   const std::uint32_t radix = prefix == 0 ? 16 : prefix;
-  if (radix < 2 || radix > 36) return failed<std::int32_t>(RunTimeError::illegal_radix_specifier);
+  if (radix < 2 || radix > 36) return failed<raising, std::int32_t>(RunTimeError::illegal_radix_specifier);
   std::uint32_t pattern = 0;
   for (char c : digits) {
-    if (c == '#') return failed<std::int32_t>(RunTimeError::multiple_radix_specifiers);
+    if (c == '#') return failed<raising, std::int32_t>(RunTimeError::multiple_radix_specifiers);
     const int digit = radix_digit_value(c);
     if (digit < 0 || static_cast<std::uint32_t>(digit) >= radix) {
-      return failed<std::int32_t>(RunTimeError::invalid_integer);
+      return failed<raising, std::int32_t>(RunTimeError::invalid_integer);
     }
-    if (!accumulate(pattern, radix, digit)) return failed<std::int32_t>(RunTimeError::integer_overflow_on_input);
+    if (!accumulate(pattern, radix, digit)) return failed<raising, std::int32_t>(RunTimeError::integer_overflow_on_input);
   }
   if (negative) pattern = 0u - pattern;
   return {static_cast<std::int32_t>(pattern)};
@@ -89,7 +93,11 @@ constexpr double single_limit = 0x1.fffffep127 + 0x1p75;
 
 }  // namespace
 
-Converted<std::int32_t> converted_integer(std::string_view text) {
+namespace {
+
+// The two conversions, written once for both of their public forms.
+template <bool raising>
+[[gnu::always_inline]] inline Converted<std::int32_t> integer_text(std::string_view text) {
   std::size_t i = 0;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
@@ -99,20 +107,21 @@ Converted<std::int32_t> converted_integer(std::string_view text) {
   std::uint32_t magnitude = 0;
   for (; i < text.size(); ++i) {
     const char c = text[i];
-    if (c == '#') return radix_conversion(text.substr(i + 1), magnitude, negative);
-    if (!is_digit(c)) return failed<std::int32_t>(RunTimeError::invalid_integer);
+    if (c == '#') return radix_conversion<raising>(text.substr(i + 1), magnitude, negative);
+    if (!is_digit(c)) return failed<raising, std::int32_t>(RunTimeError::invalid_integer);
     if (!accumulate(magnitude, 10, digit_value(c))) {
-      return failed<std::int32_t>(RunTimeError::integer_overflow_on_input);
+      return failed<raising, std::int32_t>(RunTimeError::integer_overflow_on_input);
     }
   }
   // -2147483648 is refused as well: the magnitude is checked before the sign.
-  if (magnitude > 0x7FFFFFFFu) return failed<std::int32_t>(RunTimeError::integer_overflow_on_input);
+  if (magnitude > 0x7FFFFFFFu) return failed<raising, std::int32_t>(RunTimeError::integer_overflow_on_input);
   const auto value = static_cast<std::int32_t>(magnitude);
   return {negative ? -value : value};
 }
 
-Converted<float> converted_real(std::string_view text, int d) {
-  if (text.size() > max_real_text) return failed<float>(RunTimeError::invalid_real);
+template <bool raising>
+[[gnu::always_inline]] inline Converted<float> real_text(std::string_view text, int d) {
+  if (text.size() > max_real_text) return failed<raising, float>(RunTimeError::invalid_real);
   const std::size_t n = text.size();
   std::size_t i = 0;
 
@@ -137,7 +146,7 @@ Converted<float> converted_real(std::string_view text, int d) {
       if (point) {
         // Subtle: ".." has no number in front of its second point at all,
         // which is its own error; after a digit the point is trailing text.
-        if (!any_digit) return failed<float>(RunTimeError::real_indefinite);
+        if (!any_digit) return failed<raising, float>(RunTimeError::real_indefinite);
         break;
       }
       point = true;
@@ -172,7 +181,7 @@ Converted<float> converted_real(std::string_view text, int d) {
         exponent_negative = text[i] == '-';
         ++i;
       }
-      if (i == n || !is_digit(text[i])) return failed<float>(RunTimeError::invalid_real);
+      if (i == n || !is_digit(text[i])) return failed<raising, float>(RunTimeError::invalid_real);
       for (; i < n && is_digit(text[i]); ++i) {
         explicit_exponent = explicit_exponent > exponent_saturation_start
                                 ? saturated_exponent
@@ -181,7 +190,7 @@ Converted<float> converted_real(std::string_view text, int d) {
       if (exponent_negative) explicit_exponent = -explicit_exponent;
     }
   }
-  if (i != n) return failed<float>(RunTimeError::invalid_real);
+  if (i != n) return failed<raising, float>(RunTimeError::invalid_real);
 
   // No digit, or only zeros: +0.0 whatever the sign and the exponent.
   if (m == 0) return {0.0f};
@@ -192,27 +201,25 @@ Converted<float> converted_real(std::string_view text, int d) {
   if (t > max_total_exponent) t = max_total_exponent;
 
   const extended v = scale_by_power_of_ten(m, t);
-  if (v >= double_overflow_threshold()) return failed<float>(RunTimeError::real_math_overflow);
+  if (v >= double_overflow_threshold()) return failed<raising, float>(RunTimeError::real_math_overflow);
   // Subtle: two roundings, extended to double and then double to single;
   // a double that lands on a midpoint of singles goes to the even one.
   double x = v.to_double();
   if (negative) x = -x;
-  if (std::fabs(x) > single_limit) return failed<float>(RunTimeError::real_math_overflow);
+  if (std::fabs(x) > single_limit) return failed<raising, float>(RunTimeError::real_math_overflow);
   const auto r = static_cast<float>(x);
   // An underflow to zero is unsigned like every other zero result.
   return {r == 0.0f ? 0.0f : r};
 }
 
-std::int32_t integer_conversion(std::string_view text) {
-  const Converted<std::int32_t> r = converted_integer(text);
-  if (r.error) raise_run_time_error(*r.error);
-  return r.value;
-}
+}  // namespace
 
-float real_conversion(std::string_view text, int d) {
-  const Converted<float> r = converted_real(text, d);
-  if (r.error) raise_run_time_error(*r.error);
-  return r.value;
-}
+Converted<std::int32_t> converted_integer(std::string_view text) { return integer_text<false>(text); }
+
+Converted<float> converted_real(std::string_view text, int d) { return real_text<false>(text, d); }
+
+std::int32_t integer_conversion(std::string_view text) { return integer_text<true>(text).value; }
+
+float real_conversion(std::string_view text, int d) { return real_text<true>(text, d).value; }
 
 }  // namespace floodeval::recordio

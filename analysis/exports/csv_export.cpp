@@ -7,18 +7,21 @@ namespace {
 
 // Quoted always, so that a title's commas, quotes and leading blanks
 // survive every spreadsheet.
-void quoted(std::string& out, std::string_view text) {
-  out += '"';
+void quoted(Cursor& out, std::string_view text) {
+  out.put('"');
   for (char ch : text) {
-    if (ch == '"') out += '"';
-    out += ch;
+    if (ch == '"') out.put('"');
+    out.put(ch);
   }
-  out += '"';
+  out.put('"');
 }
 
-void real(std::string& out, float v) { append_real(out, v, ""); }
+void real(Cursor& out, float v) { out.real(v, ""); }
 
 }  // namespace
+
+CsvExport::CsvExport() : room_(std::make_unique<CaseRoom>()) {}
+CsvExport::~CsvExport() = default;
 
 void CsvExport::begin(const RunHeader&) {
   out_ += "case,title,years,sumbefore,sumresid,redpv,alpha,redtv\r\n";
@@ -29,24 +32,27 @@ void CsvExport::write_case(const CaseData& c, const CaseProgress& p) {
   if (!p.damage) return;
   const std::string title = as_utf8(title_text(c));
   const int levels = c.level_count();
+  char* const start = room_->data();
+  Cursor out{start};
   for (int k = 1; k <= levels || (k == 1 && levels == 0); ++k) {
-    append_integer(out_, p.number);
-    out_ += ',';
-    quoted(out_, title);
-    out_ += ',';
-    if (levels > 0) append_integer(out_, c.YEARS(k));
-    out_ += ',';
-    real(out_, c.SUMBEFORE);
-    out_ += ',';
-    if (levels > 0) real(out_, c.SUMRESID(k));
-    out_ += ',';
-    if (levels > 0) real(out_, c.REDPV(k));
-    out_ += ',';
-    if (p.alpha) real(out_, c.ALPHA);
-    out_ += ',';
-    if (p.total_value && levels > 0) real(out_, c.REDTV(k));
-    out_ += "\r\n";
+    out.integer(p.number);
+    out.put(',');
+    quoted(out, title);
+    out.put(',');
+    if (levels > 0) out.integer(c.YEARS(k));
+    out.put(',');
+    real(out, c.SUMBEFORE);
+    out.put(',');
+    if (levels > 0) real(out, c.SUMRESID(k));
+    out.put(',');
+    if (levels > 0) real(out, c.REDPV(k));
+    out.put(',');
+    if (p.alpha) real(out, c.ALPHA);
+    out.put(',');
+    if (p.total_value && levels > 0) real(out, c.REDTV(k));
+    out.put("\r\n");
   }
+  out_.append(start, static_cast<std::size_t>(out.at - start));
 }
 
 void CsvExport::end(int, std::string_view) {}

@@ -75,26 +75,34 @@ std::string as_utf8(std::string_view bytes) {
   return out;
 }
 
-void append_json_string(std::string& out, std::string_view utf8) {
-  out += '"';
+void put_json_string(Cursor& out, std::string_view utf8) {
+  out.put('"');
   for (char ch : utf8) {
     switch (ch) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
+      case '"': out.put("\\\""); break;
+      case '\\': out.put("\\\\"); break;
+      case '\n': out.put("\\n"); break;
+      case '\t': out.put("\\t"); break;
       default:
         if (static_cast<unsigned char>(ch) < 0x20) {
           static constexpr char hex[] = "0123456789abcdef";
-          out += "\\u00";
-          out += hex[static_cast<unsigned char>(ch) >> 4];
-          out += hex[static_cast<unsigned char>(ch) & 15];
+          out.put("\\u00");
+          out.put(hex[static_cast<unsigned char>(ch) >> 4]);
+          out.put(hex[static_cast<unsigned char>(ch) & 15]);
         } else {
-          out += ch;
+          out.put(ch);
         }
     }
   }
-  out += '"';
+  out.put('"');
+}
+
+void append_json_string(std::string& out, std::string_view utf8) {
+  // Six bytes at most for each byte, and the quotes.
+  std::string room(6 * utf8.size() + 2, '\0');
+  Cursor c{room.data()};
+  put_json_string(c, utf8);
+  out.append(room.data(), static_cast<std::size_t>(c.at - room.data()));
 }
 
 void append_html_escaped(std::string& out, std::string_view utf8) {

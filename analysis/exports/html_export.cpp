@@ -168,35 +168,49 @@ void chart(std::string& out, const CaseData& c, const CaseProgress& p) {
   out += ">Damage (10**6)</text>\n";
 
   // What each level leaves: the intervals the computation keeps, whole.
+  // A level that keeps fewer intervals keeps some of another's (the
+  // rarer the level, the fewer), so the widest shading goes first and
+  // each narrower one on top of it.
   if (p.damage) {
-    for (int k = 1; k <= p.levels; ++k) {
+    struct Shading {
+      int level = 0;
+      int intervals = 0;
       std::string d;
+    };
+    std::vector<Shading> shadings;
+    for (int k = 1; k <= p.levels; ++k) {
+      Shading s;
+      s.level = k;
       for (int j = 2; j <= p.points; ++j) {
         if (!remains(c, k, j) || !plottable(c.FREQ(j - 1)) || !plottable(c.FREQ(j))) continue;
-        d += 'M';
-        coordinate(d, x(c.FREQ(j - 1)));
-        d += ',';
-        coordinate(d, y(0));
-        d += 'V';
-        coordinate(d, y(c.DMG(j - 1)));
-        d += 'L';
-        coordinate(d, x(c.FREQ(j)));
-        d += ',';
-        coordinate(d, y(c.DMG(j)));
-        d += 'V';
-        coordinate(d, y(0));
-        d += 'Z';
+        ++s.intervals;
+        s.d += 'M';
+        coordinate(s.d, x(c.FREQ(j - 1)));
+        s.d += ',';
+        coordinate(s.d, y(0));
+        s.d += 'V';
+        coordinate(s.d, y(c.DMG(j - 1)));
+        s.d += 'L';
+        coordinate(s.d, x(c.FREQ(j)));
+        s.d += ',';
+        coordinate(s.d, y(c.DMG(j)));
+        s.d += 'V';
+        coordinate(s.d, y(0));
+        s.d += 'Z';
       }
-      if (d.empty()) continue;
+      if (s.intervals > 0) shadings.push_back(std::move(s));
+    }
+    std::stable_sort(shadings.begin(), shadings.end(),
+                     [](const Shading& a, const Shading& b) { return a.intervals > b.intervals; });
+    for (const Shading& s : shadings) {
       out += "<path class=\"resid l";
-      append_integer(out, (k - 1) % level_colours + 1);
+      append_integer(out, (s.level - 1) % level_colours + 1);
       out += "\" d=\"";
-      out += d;
-      out += "\"><title>";
-      out += "Remaining under the ";
-      level_name(out, c.YEARS(k));
+      out += s.d;
+      out += "\"><title>Remaining under the ";
+      level_name(out, c.YEARS(s.level));
       out += " level: ";
-      report_digits(out, c.SUMRESID(k), 9, 4);
+      report_digits(out, c.SUMRESID(s.level), 9, 4);
       out += "</title></path>\n";
     }
   }
@@ -244,6 +258,23 @@ void chart(std::string& out, const CaseData& c, const CaseProgress& p) {
     out += "</text></g>\n";
   }
   out += "</svg>\n";
+
+  // What each shading stands for, in the report's digits.
+  if (p.damage && p.levels > 0) {
+    out += "<ul class=\"legend\">";
+    for (int k = 1; k <= p.levels; ++k) {
+      out += "<li class=\"l";
+      append_integer(out, (k - 1) % level_colours + 1);
+      out += "\">";
+      level_name(out, c.YEARS(k));
+      out += " level: ";
+      report_digits(out, c.SUMRESID(k), 9, 4);
+      out += " of ";
+      report_digits(out, c.SUMBEFORE, 9, 4);
+      out += " remains</li>";
+    }
+    out += "</ul>\n";
+  }
 
   const int hidden_points = p.points - drawn;
   int hidden_levels = 0;
@@ -363,17 +394,20 @@ svg.chart{width:100%;max-width:640px;height:auto;display:block}
 .point{fill:#1f4e79}
 .level line{stroke-width:1.5;stroke-dasharray:5 3}
 .level text{font-size:11px;text-anchor:middle}
-.resid{fill-opacity:.3;stroke:none}
-.l1 line{stroke:#c0392b}.l1 text,path.l1{fill:#c0392b}
-.l2 line{stroke:#d68910}.l2 text,path.l2{fill:#d68910}
-.l3 line{stroke:#27ae60}.l3 text,path.l3{fill:#27ae60}
-.l4 line{stroke:#8e44ad}.l4 text,path.l4{fill:#8e44ad}
-.l5 line{stroke:#2c3e50}.l5 text,path.l5{fill:#2c3e50}
+.resid{stroke:none}
+.l1 line{stroke:#c0392b}.l1 text{fill:#c0392b}path.l1,.legend .l1::before{fill:#f2b8b0;background:#f2b8b0}
+.l2 line{stroke:#d68910}.l2 text{fill:#d68910}path.l2,.legend .l2::before{fill:#f5d29a;background:#f5d29a}
+.l3 line{stroke:#27ae60}.l3 text{fill:#27ae60}path.l3,.legend .l3::before{fill:#a9dfbf;background:#a9dfbf}
+.l4 line{stroke:#8e44ad}.l4 text{fill:#8e44ad}path.l4,.legend .l4::before{fill:#d7bde2;background:#d7bde2}
+.l5 line{stroke:#2c3e50}.l5 text{fill:#2c3e50}path.l5,.legend .l5::before{fill:#aab7c4;background:#aab7c4}
 table{border-collapse:collapse;margin:.6em 0;font-size:.9em}
 th,td{border:1px solid #ccc;padding:.15em .5em}
 td{text-align:right;font-family:monospace}
 th{background:#f3f3f3;font-weight:normal}
 .note{font-size:.9em;color:#555}
+.legend{list-style:none;padding:0;margin:.2em 0;font-size:.9em}
+.legend li{display:inline-block;margin-right:1.5em}
+.legend li::before{content:"";display:inline-block;width:.9em;height:.9em;margin-right:.35em;vertical-align:-.1em}
 pre{background:#f6f6f6;padding:.5em}
 </style>
 )";
@@ -403,7 +437,8 @@ void HtmlExport::begin(const RunHeader& run) {
   if (run.pvopt) out_ += economics_on_ ? "; with the economic section." : "; without the economic section.";
   out_ += "</p><p class=\"note\">Shaded under each protection level: the damage that remains, interval by "
           "interval, as the computation counts it: an interval whose rarer end lies below the level's "
-          "frequency remains whole.</p></header>\n";
+          "frequency (cut to two decimals) remains whole. A rarer level's shading lies over that of a "
+          "more frequent one.</p></header>\n";
 }
 
 void HtmlExport::write_case(const CaseData& c, const CaseProgress& p) {

@@ -1,99 +1,82 @@
 #include "analysis/exports/json_export.h"
 
+#include <memory>
+
 #include "analysis/exports/export_text.h"
 
 namespace floodeval::analysis {
 namespace {
 
-void real(std::string& out, float v) { append_real(out, v, "null"); }
-
-void key(std::string& out, std::string_view name) {
-  out += '"';
-  out += name;
-  out += "\": ";
+// `"name": ` with its value; `first` leaves out the ", " before it.
+template <std::size_t n>
+void real_item(Cursor& out, const char (&name)[n], float v, bool first = false) {
+  if (!first) out.put(", ");
+  out.put('"');
+  out.put(name);
+  out.put("\": ");
+  out.real(v, "null");
 }
 
-void real_item(std::string& out, std::string_view name, float v) {
-  key(out, name);
-  real(out, v);
-}
-
-template <class Value>
-void list(std::string& out, int count, Value value) {
-  out += '[';
-  for (int k = 1; k <= count; ++k) {
-    if (k > 1) out += ", ";
-    value(k);
+template <std::size_t n>
+void real_list(Cursor& out, const char (&name)[n], int count, const float* first) {
+  out.put(", \"");
+  out.put(name);
+  out.put("\": [");
+  for (int k = 0; k < count; ++k) {
+    if (k > 0) out.put(", ");
+    out.real(first[k], "null");
   }
-  out += ']';
+  out.put(']');
 }
 
-void real_list(std::string& out, std::string_view name, int count, const float* first) {
-  key(out, name);
-  list(out, count, [&](int k) { real(out, first[k - 1]); });
-}
-
-void point(std::string& out, const CaseData& c, int j, bool computed) {
-  out += "{";
-  real_item(out, "freq", c.FREQ(j));
-  out += ", ";
+void point(Cursor& out, const CaseData& c, int j, bool computed) {
+  out.put('{');
+  real_item(out, "freq", c.FREQ(j), true);
   real_item(out, "dmg", c.DMG(j));
   if (computed) {
-    out += ", ";
     real_item(out, "avgdmg", c.AVGDMG(j));
-    out += ", ";
     real_item(out, "disfreq", c.DISFREQ(j));
-    out += ", ";
     real_item(out, "before", c.BEFORE(j));
-    out += ", ";
     real_list(out, "resid", c.level_count(), c.RESID_run(j));
   }
-  out += '}';
+  out.put('}');
 }
 
-void economics(std::string& out, const CaseData& c, const CaseProgress& p) {
-  out += '{';
+void economics(Cursor& out, const CaseData& c, const CaseProgress& p) {
+  out.put('{');
   if (p.economic_card) {
-    real_item(out, "g", c.G);
-    out += ", ";
+    real_item(out, "g", c.G, true);
     real_item(out, "i", c.I);
-    out += ", \"n\": ";
-    append_integer(out, c.N);
+    out.put(", \"n\": ");
+    out.integer(c.N);
   }
   if (p.crf) {
-    out += ", ";
     real_item(out, "crf", c.CRF);
-    out += ",\n    \"years\": [";
+    out.put(",\n    \"years\": [");
     for (int n = 1; n <= p.years; ++n) {
-      out += n > 1 ? ",\n     " : "\n     ";
-      out += "{\"n\": ";
-      append_integer(out, n);
-      out += ", ";
+      out.put(n > 1 ? std::string_view(",\n     ") : std::string_view("\n     "));
+      out.put("{\"n\": ");
+      out.integer(n);
       real_item(out, "grow", c.GROW(n));
-      out += ", ";
       real_item(out, "disc", c.DISC(n));
-      out += ", ";
       real_item(out, "ratio", c.RATIO(n));
-      out += '}';
+      out.put('}');
     }
-    out += ']';
+    out.put(']');
   }
   if (p.ratio_sum) {
-    out += ",\n    ";
-    real_item(out, "sumratio", c.SUMRATIO);
+    out.put(",\n    ");
+    real_item(out, "sumratio", c.SUMRATIO, true);
   }
-  if (p.alpha) {
-    out += ", ";
-    real_item(out, "alpha", c.ALPHA);
-  }
-  if (p.total_value) {
-    out += ", ";
-    real_list(out, "redtv", c.level_count(), c.REDTV.first());
-  }
-  out += '}';
+  if (p.alpha) real_item(out, "alpha", c.ALPHA);
+  if (p.total_value) real_list(out, "redtv", c.level_count(), c.REDTV.first());
+  out.put('}');
 }
 
 }  // namespace
+
+JsonExport::JsonExport() : room_(std::make_unique<CaseRoom>()) {}
+JsonExport::~JsonExport() = default;
 
 void JsonExport::begin(const RunHeader& run) {
   out_ += "{\"program\": \"floodeval\", \"version\": ";
@@ -115,39 +98,41 @@ void JsonExport::begin(const RunHeader& run) {
 }
 
 void JsonExport::write_case(const CaseData& c, const CaseProgress& p) {
-  out_ += first_case_ ? "\n  {" : ",\n  {";
+  char* const start = room_->data();
+  Cursor out{start};
+  out.put(first_case_ ? std::string_view("\n  {") : std::string_view(",\n  {"));
   first_case_ = false;
-  key(out_, "title");
-  append_json_string(out_, as_utf8(title_text(c)));
-  out_ += ", ";
-  key(out_, "years");
-  list(out_, p.levels, [&](int k) { append_integer(out_, c.YEARS(k)); });
-  out_ += ",\n   \"points\": [";
-  for (int j = 1; j <= p.points; ++j) {
-    out_ += j > 1 ? ",\n    " : "\n    ";
-    point(out_, c, j, p.damage);
+  out.put("\"title\": ");
+  put_json_string(out, as_utf8(title_text(c)));
+  out.put(", \"years\": [");
+  for (int k = 1; k <= p.levels; ++k) {
+    if (k > 1) out.put(", ");
+    out.integer(c.YEARS(k));
   }
-  out_ += ']';
+  out.put("],\n   \"points\": [");
+  for (int j = 1; j <= p.points; ++j) {
+    out.put(j > 1 ? std::string_view(",\n    ") : std::string_view("\n    "));
+    point(out, c, j, p.damage);
+  }
+  out.put(']');
   if (p.damage) {
-    out_ += ",\n   ";
-    real_item(out_, "sumbefore", c.SUMBEFORE);
-    out_ += ", ";
-    real_list(out_, "sumresid", c.level_count(), c.SUMRESID.first());
-    out_ += ", ";
-    real_list(out_, "redpv", c.level_count(), c.REDPV.first());
-    out_ += ",\n   \"economics\": ";
+    out.put(",\n   ");
+    real_item(out, "sumbefore", c.SUMBEFORE, true);
+    real_list(out, "sumresid", c.level_count(), c.SUMRESID.first());
+    real_list(out, "redpv", c.level_count(), c.REDPV.first());
+    out.put(",\n   \"economics\": ");
     if (economics_on_) {
-      economics(out_, c, p);
+      economics(out, c, p);
     } else {
-      out_ += "null";
+      out.put("null");
     }
   }
-  out_ += '}';
+  out.put('}');
+  out_.append(start, static_cast<std::size_t>(out.at - start));
 }
 
 void JsonExport::end(int status, std::string_view text) {
-  out_ += "],\n";
-  out_ += " \"end\": {\"status\": ";
+  out_ += "],\n \"end\": {\"status\": ";
   append_integer(out_, status);
   out_ += ", \"text\": ";
   append_json_string(out_, as_utf8(text));

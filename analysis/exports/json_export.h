@@ -2,12 +2,17 @@
 // items the report shows, and how the run ended.
 #pragma once
 
+#include <memory>
+
+#include "analysis/exports/export_text.h"
 #include "analysis/exports/export_writer.h"
 
 namespace floodeval::analysis {
 
 class JsonExport final : public ExportWriter {
  public:
+  JsonExport();
+  ~JsonExport() override;
   void begin(const RunHeader& run) override;
   void write_case(const CaseData& c, const CaseProgress& progress) override;
   void end(int status, std::string_view text) override;
@@ -15,6 +20,7 @@ class JsonExport final : public ExportWriter {
  private:
   bool first_case_ = true;
   bool economics_on_ = false;
+  std::unique_ptr<CaseRoom> room_;
 };
 
 }  // namespace floodeval::analysis

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <ostream>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -11,8 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/file_contents.h"
+#include "tests/run_reports.h"
+
 namespace floodeval::analysis {
 namespace {
+
+using floodeval::testing_files::deck_error_number;
+using floodeval::testing_files::file_contents;
 
 // A deck a careful user writes: the option set, four points falling in
 // frequency and rising in damage, two levels inside the curve, an
@@ -76,7 +82,7 @@ constexpr auto E = Severity::error;
 
 const Mistake mistakes[] = {
     // Cards shifted one column to the right.
-    {"point_card_shifted", 5, "       10.0       4.0", 0, 5, 11, W, {"FREQ", "read as 10 from \"10.\"", "column 11", "shifted"}},
+    {"point_card_shifted", 6, "        1.0      22.0", 0, 6, 11, W, {"FREQ", "read as 1 from \"1.\"", "column 11", "DMG read as 22 from \"0      22.\"", "shifted"}},
     {"level_card_shifted", 9, "   100", 0, 9, 6, W, {"YEARS", "read as 10 from \"10\"", "column 6", "shifted"}},
     {"outside_every_field", 4, "      50.0       0.0   x", 0, 4, 24, W, {"column 24", "\"x\"", "outside every field"}},
     // Free format, commas, tabs.
@@ -89,7 +95,7 @@ const Mistake mistakes[] = {
     {"non_ascii_in_a_number", 4, "\xC2\xA0    50.0       0.0", 0, 4, 1, E, {"0xC2", "ASCII", "F6103"}},
     {"non_ascii_in_the_title", 2, "CAREFUL CASE \xC3\xA9", 0, 2, 14, W, {"0xC3", "copied to the report"}},
     // What the numbers mean.
-    {"no_decimal_point", 6, "       100      22.0", 0, 6, 8, W, {"FREQ \"100\" read as 1", "implied decimals"}},
+    {"no_decimal_point", 6, "       100      22.0", 0, 6, 8, W, {"FREQ \"100\" read as 1.00", "implied decimals"}},
     {"frequency_rises", 5, "      60.0       4.0", 0, 5, 7, W, {"FREQ 60 does not fall from 50 on line 4", "negative"}},
     {"frequency_repeats", 5, "      50.0       4.0", 0, 5, 7, W, {"FREQ 50 does not fall from 50", "no width"}},
     {"frequency_above_100", 4, "     150.0       0.0", 0, 4, 6, W, {"FREQ 150", "0 to 100"}},
@@ -113,13 +119,17 @@ const Mistake mistakes[] = {
     {"decimal_point_in_a_level", 8, "  1.5", 0, 8, 3, E, {"YEARS (columns 1-5) of level card 1", "\"1.5\"", "F6101", "decimal point"}},
     {"letter_in_a_count", 3, "   1A    2", 0, 3, 4, E, {"NPT (columns 1-5) of the count card", "\"1A\"", "F6101"}},
     {"levels_beyond_the_limit", 3, "    4    6", 0, 3, 6, E, {"NLEV is 6", "F6802"}},
+    {"option_card_left_out", 1, "", 1, 1, 1, E, {"PVOPT", "option card missing"}},
     // The deck's end.
     {"deck_ends_in_the_points", 7, "", 99, 3, 1, E, {"3 of its 4 point cards", "F6501"}},
     {"deck_ends_in_the_levels", 9, "", 99, 3, 6, E, {"1 of its 2 level cards", "F6501"}},
     {"no_end_card", 11, "", 99, 10, 1, E, {"no END card", "F6501"}},
     {"end_card_in_lower_case", 11, "end", 0, 11, 1, E, {"not read as the END card", "F6501"}},
     {"cards_after_the_end_card", 12, "MORE", 0, 12, 1, W, {"follow the END card", "not read"}},
+    {"carriage_return_inside_a_card", 5, "      10.0\r      4.0", 0, 5, 11, W, {"carriage return in column 11", "not read"}},
 };
+
+void PrintTo(const Mistake& m, std::ostream* os) { *os << m.name; }
 
 class DeckCheck : public testing::TestWithParam<Mistake> {};
 
@@ -154,8 +164,51 @@ TEST(DeckCheck, CarefulDecksGiveNothing) {
       deck_of(careful).substr(0, deck_of(careful).size() - 1),
       deck_of(careful, "\r\n") + "\x1A",
       deck_of(careful) + std::string(3, '\0'),
+      // A carriage return too many before each line feed.
+      deck_of(careful, "\r\r\n"),
   };
   for (const std::string& deck : decks) EXPECT_EQ(shown(check_deck(deck)), "") << deck;
+}
+
+TEST(DeckCheck, EconomicCardWithoutTheOptionSet) {
+  // Read as the title of a second case; its END card then as a count card.
+  std::vector<std::string> lines = careful;
+  lines[0] = "    0";
+  const std::vector<Finding> findings = check_deck(deck_of(lines));
+  ASSERT_EQ(findings.size(), 2u) << shown(findings);
+  EXPECT_EQ(finding_line("d", findings[0]).substr(0, 17), "d:10:7: warning: ") << shown(findings);
+  EXPECT_NE(findings[0].message.find("only numbers"), std::string::npos) << shown(findings);
+  EXPECT_NE(findings[0].message.find("PVOPT is 0"), std::string::npos) << shown(findings);
+  EXPECT_EQ(findings[1].line, 11) << shown(findings);
+  EXPECT_NE(findings[1].message.find("F6101"), std::string::npos) << shown(findings);
+}
+
+// The damage computation fails where the run's fails first: a store that
+// overflows in the first interval comes before the division by a return
+// period of 0.
+TEST(DeckCheck, DamageArithmeticFailsWhereTheRunFails) {
+  std::vector<std::string> lines = careful;
+  lines[4] = "   3.0E+38   3.0E+38";
+  for (const char* level : {"   10", "    0"}) {
+    lines[7] = level;
+    std::vector<Finding> errors;
+    for (const Finding& f : check_deck(deck_of(lines))) {
+      if (f.severity == Severity::error) errors.push_back(f);
+    }
+    ASSERT_EQ(errors.size(), 1u) << shown(errors);
+    EXPECT_EQ(errors[0].line, 5) << shown(errors);
+    EXPECT_NE(errors[0].message.find("M6104"), std::string::npos) << shown(errors);
+  }
+}
+
+TEST(DeckCheck, ExamplesGiveNothing) {
+  int decks = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(FLOODEVAL_EXAMPLES_DIR)) {
+    if (entry.path().extension() != ".dat") continue;
+    ++decks;
+    EXPECT_EQ(shown(check_deck(file_contents(entry.path()))), "") << entry.path().filename();
+  }
+  EXPECT_GT(decks, 0);
 }
 
 TEST(DeckCheck, LinesEndingInCarriageReturnsAlone) {
@@ -184,32 +237,23 @@ TEST(DeckCheck, FindingLineHasTheFormEditorsRead) {
 // the deck's own (a field, the end of the file, a limit, the arithmetic)
 // gets that error from the check, with the same report number; a deck
 // that runs to its END card gets no error.
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 TEST(DeckCheck, FindsTheErrorsOfTheWholeProgramCases) {
-  const std::regex deck_error("run-time error ((F61|F63|F68|M6)[0-9]{2}|F6501(?=: READ\\(deck))");
   int compared = 0;
   for (const auto& entry : std::filesystem::directory_iterator(FLOODEVAL_GOLDEN_DIR)) {
-    std::istringstream args(read_file(entry.path() / "args"));
+    std::istringstream args(file_contents(entry.path() / "args"));
     std::string first;
     std::getline(args, first);
     const auto deck = entry.path() / "files" / first;
     if (first.empty() || !std::filesystem::is_regular_file(deck)) continue;
-    const std::string status = read_file(entry.path() / "status");
-    const std::string stderr_text = read_file(entry.path() / "stderr");
-    const std::vector<Finding> findings = check_deck(read_file(deck));
+    const std::string status = file_contents(entry.path() / "status");
+    const std::string stderr_text = file_contents(entry.path() / "stderr");
+    const std::vector<Finding> findings = check_deck(file_contents(deck));
     std::string errors;
     for (const Finding& f : findings) {
       if (f.severity == Severity::error) errors += finding_line(first, f);
     }
-    std::smatch m;
-    if (std::regex_search(stderr_text, m, deck_error)) {
-      EXPECT_NE(errors.find(m[1].str()), std::string::npos) << entry.path().filename() << ": run gave " << m[1] << "\n" << shown(findings);
+    if (const std::string number = deck_error_number(stderr_text); !number.empty()) {
+      EXPECT_NE(errors.find(number), std::string::npos) << entry.path().filename() << ": run gave " << number << "\n" << shown(findings);
       ++compared;
     } else if (std::stoi(status) == 0) {
       EXPECT_EQ(errors, "") << entry.path().filename();

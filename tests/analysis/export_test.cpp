@@ -161,6 +161,49 @@ TEST(RunExports, CaseCutShortHoldsWhatWasStoredAndFinishesOnce) {
   }
 }
 
+// Many cases through the writing thread's ring, past its wrap-around and
+// its waits for room, give the same text as writing them in the run.
+TEST(RunExports, ThreadWritesWhatTheRunWouldHaveWritten) {
+  auto text_of = [](bool threaded) {
+    // The thread lives as long as the process, and so must its object:
+    // kept here, it stays reachable.
+    static RunExports* kept = nullptr;
+    static StringSink* kept_json = nullptr;
+    static StringSink* kept_csv = nullptr;
+    RunExports local("1");
+    StringSink local_json, local_csv;
+    if (threaded) {
+      kept = new RunExports("1", true);
+      kept_json = new StringSink;
+      kept_csv = new StringSink;
+    }
+    RunExports* exports = threaded ? kept : &local;
+    StringSink* json = threaded ? kept_json : &local_json;
+    StringSink* csv = threaded ? kept_csv : &local_csv;
+    exports->add(std::make_unique<JsonExport>(), *json);
+    exports->add(std::make_unique<CsvExport>(), *csv);
+    CaseData c = worked_example("MANY");
+    exports->stored(c, Stored::option_card, 0);
+    for (int n = 0; n < 1000; ++n) {
+      c.DMG(9) = static_cast<float>(n);
+      c.RESID(1, 1) = c.RESID(2, 1) = c.RESID(3, 1) = 0;
+      c.SUMRESID(1) = c.SUMRESID(2) = c.SUMRESID(3) = 0;
+      exports->stored(c, Stored::title, 0);
+      for (int j = 1; j <= c.NPT; ++j) exports->stored(c, Stored::point, j);
+      for (int k = 1; k <= c.NLEV; ++k) exports->stored(c, Stored::level, k);
+      compute_damage(c);
+      exports->stored(c, Stored::damage, 0);
+      exports->stored(c, Stored::case_end, 0);
+    }
+    exports->finish(0, "Stop - Program terminated.");
+    return json->text + csv->text;
+  };
+  const std::string in_the_run = text_of(false);
+  EXPECT_EQ(text_of(true), in_the_run);
+  EXPECT_NE(in_the_run.find("\"dmg\": 999"), std::string::npos);
+  EXPECT_NE(in_the_run.find("1000,\"MANY\",500,"), std::string::npos);
+}
+
 TEST(RunExports, RunEndedBeforeTheOptionCardStillGivesADocument) {
   RunExports exports("1.0.0");
   StringSink json, csv;
@@ -183,6 +226,45 @@ CaseProgress computed_case(int points, int levels) {
   p.damage = true;
   p.complete = true;
   return p;
+}
+
+// The room a writer makes for one case holds the widest case twice over:
+// every array full, every real of the longest text, a title of quotes.
+TEST(CaseRoom, HoldsTheWidestCase) {
+  CaseData c;
+  c.PVOPT = -2147483647;
+  for (auto& word : c.TITLE) word = {'"', '"', '"', '"'};
+  c.NPT = max_points;
+  c.NLEV = max_levels;
+  c.N = max_years;
+  const float widest = -1.17549435e-38f;
+  for (int j = 1; j <= max_points; ++j) {
+    c.FREQ(j) = c.DMG(j) = c.AVGDMG(j) = c.DISFREQ(j) = c.BEFORE(j) = widest;
+    for (int k = 1; k <= max_levels; ++k) c.RESID(k, j) = widest;
+  }
+  for (int k = 1; k <= max_levels; ++k) {
+    c.YEARS(k) = -2147483647;
+    c.SUMRESID(k) = c.REDPV(k) = c.REDTV(k) = widest;
+  }
+  for (int n = 1; n <= max_years; ++n) c.GROW(n) = c.DISC(n) = c.RATIO(n) = widest;
+  c.SUMBEFORE = c.G = c.I = c.CRF = c.SUMRATIO = c.ALPHA = widest;
+  CaseProgress p = computed_case(max_points, max_levels);
+  p.number = 2147483647;
+  p.economic_card = p.crf = p.ratio_sum = p.alpha = p.total_value = true;
+  p.years = max_years;
+  RunHeader run;
+  run.pvopt = c.PVOPT;
+  JsonExport json;
+  CsvExport csv;
+  json.begin(run);
+  csv.begin(run);
+  const std::size_t json_before = json.text().size(), csv_before = csv.text().size();
+  json.write_case(c, p);
+  csv.write_case(c, p);
+  const std::size_t half_room = CaseRoom().size() / 2;
+  EXPECT_LT(json.text().size() - json_before, half_room);
+  EXPECT_LT(csv.text().size() - csv_before, half_room);
+  EXPECT_NE(json.text().find("\"grow\": -1.1754944e-38"), std::string::npos);
 }
 
 TEST(CsvExport, OneRowPerLevelAndOneForACaseWithout) {
@@ -240,8 +322,29 @@ TEST(HtmlExport, ShadesWholeIntervalsAsTheComputationCountsThem) {
   EXPECT_NE(page.find(">500-year</text>"), std::string::npos);
   // The report's digits: BEFORE(8) is stored just above 0.11005.
   EXPECT_NE(page.find("<td>.1101</td>"), std::string::npos);
+  EXPECT_NE(page.find(">100-year level: .2810 of 1.5960 remains</li>"), std::string::npos);
   EXPECT_EQ(count(page, "<script"), 0u);
   EXPECT_TRUE(page.ends_with("</html>\n"));
+}
+
+// The widest shading is drawn first, each narrower one over it, whatever
+// the order of the level cards.
+TEST(HtmlExport, DrawsTheWidestShadingFirst) {
+  CaseData c = worked_example("LEVELS IN REVERSE");
+  c.YEARS(1) = 500;
+  c.YEARS(3) = 10;
+  compute_damage(c);
+  HtmlExport html;
+  html.write_case(c, computed_case(9, 3));
+  const std::string& page = html.text();
+  EXPECT_EQ(count(shading_of(page, 1), "M"), 1u);
+  EXPECT_EQ(count(shading_of(page, 3), "M"), 6u);
+  const std::size_t widest = page.find("<path class=\"resid l3\"");
+  const std::size_t middle = page.find("<path class=\"resid l2\"");
+  const std::size_t narrowest = page.find("<path class=\"resid l1\"");
+  ASSERT_NE(narrowest, std::string::npos);
+  EXPECT_LT(widest, middle);
+  EXPECT_LT(middle, narrowest);
 }
 
 TEST(HtmlExport, PointsAndLevelsOffTheLogarithmicAxisAreNamed) {

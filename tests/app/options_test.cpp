@@ -67,10 +67,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{{"---help"}, Action::usage_error, {}, "'---help'"},
         Case{{"--no-such", "--help"}, Action::usage_error, {}, "'--no-such'"},
         Case{{"--help=yes"}, Action::usage_error, {}, "takes no argument"}),
-    [](const testing::TestParamInfo<Case>& info) {
+    [](const testing::TestParamInfo<Case>& i) {
       // The case's number and its arguments, in the characters a test name may hold.
-      std::string name = std::to_string(info.index);
-      for (std::string_view argument : info.param.arguments) {
+      std::string name = std::to_string(i.index);
+      for (std::string_view argument : i.param.arguments) {
         name += '_';
         for (char c : argument) name += std::isalnum(static_cast<unsigned char>(c)) ? c : 'x';
       }

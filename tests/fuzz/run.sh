@@ -14,9 +14,9 @@ CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DFLOODEVAL_FUZZ=ON -DFLOODEVAL
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null
 
-for harness in field_editing run; do
+for harness in field_editing run deck_check; do
   corpus="$build/corpus/$harness"
-  seeds="$top/tests/fuzz/corpus/$([ $harness = run ] && echo run || echo fields)"
+  seeds="$top/tests/fuzz/corpus/$([ $harness = field_editing ] && echo fields || echo run)"
   mkdir -p "$corpus" "$build/findings/$harness"
   cp -n "$seeds"/* "$corpus"/
   echo "== $harness: $seconds s, $jobs job(s)"

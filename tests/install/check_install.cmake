@@ -72,6 +72,13 @@ foreach(deck ${decks})
   message(STATUS "installed program, ${name}.dat: report as checked in")
 endforeach()
 
+# The licence and the changelog beside the examples.
+foreach(doc copyright changelog.gz)
+  if(NOT EXISTS "${PREFIX}/share/doc/floodeval/${doc}")
+    fail("${PREFIX}/share/doc/floodeval/${doc} was not installed")
+  endif()
+endforeach()
+
 # The manual page: the source's own, compressed or not.
 set(source_page "${SOURCE_DIR}/doc/floodeval.1")
 set(man_dir "${PREFIX}/share/man")

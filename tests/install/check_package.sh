@@ -37,6 +37,9 @@ expected=$(
   {
     echo ./usr/bin/floodeval
     echo ./usr/share/man/man1/floodeval.1.gz
+    echo ./usr/share/doc/floodeval/copyright
+    echo ./usr/share/doc/floodeval/changelog.gz
+    echo ./usr/share/lintian/overrides/floodeval
     for f in "$source_dir"/examples/*.dat "$source_dir"/examples/*.report; do
       echo "./usr/share/doc/floodeval/examples/$(basename "$f")"
     done
@@ -47,6 +50,22 @@ if [[ $shipped != "$expected" ]]; then
   diff <(echo "$expected") <(echo "$shipped") >&2 || true
   fail "ships other files than expected (< expected, > shipped)"
 fi
+
+# Debian's own checks: no error and no warning, the overrides included
+# in the package (each with its reason) aside.
+command -v lintian >/dev/null || fail "lintian is not installed (Debian package lintian)"
+lintian --allow-root --fail-on error,warning "$deb" >&2 || fail "lintian reports errors or warnings"
+
+# The copyright file is the licence in Debian's machine-readable form.
+copyright=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/floodeval/copyright)
+[[ $copyright == "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"* ]] ||
+  fail "the copyright file is not in the machine-readable format"
+[[ $copyright == *"License: Expat"* && $copyright == *"Permission is hereby granted"* ]] ||
+  fail "the copyright file does not carry the licence"
+# The changelog's newest entry is this version.
+changelog=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/floodeval/changelog.gz | gzip -dc)
+[[ $(head -n 1 <<<"$changelog") == "floodeval ($version) "* ]] ||
+  fail "the changelog does not begin with version $version"
 
 dpkg-deb -x "$deb" "$work/root"
 # A statically linked program needs no package of shared libraries; one

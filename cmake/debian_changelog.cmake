@@ -1,0 +1,55 @@
+# CHANGELOG.md as a Debian changelog: each "## X.Y.Z (YYYY-MM-DD HH:MM UTC)"
+# opens an entry, each "- " item becomes a "  * " item with its
+# continuation lines, and the entry closes with the maintainer and that
+# time.
+#
+# Set with -D: INPUT (CHANGELOG.md), OUTPUT, PACKAGE, MAINTAINER.
+cmake_minimum_required(VERSION 3.20)
+
+# Day of the week by Zeller's congruence, for the date line.
+function(weekday year month day out)
+  if(month LESS 3)
+    math(EXPR month "${month} + 12")
+    math(EXPR year "${year} - 1")
+  endif()
+  math(EXPR k "${year} % 100")
+  math(EXPR j "${year} / 100")
+  math(EXPR h "(${day} + (13 * (${month} + 1)) / 5 + ${k} + ${k} / 4 + ${j} / 4 + 5 * ${j}) % 7")
+  set(names Sat Sun Mon Tue Wed Thu Fri)
+  list(GET names ${h} name)
+  set(${out} ${name} PARENT_SCOPE)
+endfunction()
+
+file(STRINGS "${INPUT}" lines)
+set(text "")
+set(trailer "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^## ([0-9]+\\.[0-9]+\\.[0-9]+) \\(([0-9]+)-([0-9]+)-([0-9]+) ([0-9][0-9]:[0-9][0-9]) UTC\\)$")
+    set(version ${CMAKE_MATCH_1})
+    set(year ${CMAKE_MATCH_2})
+    set(month ${CMAKE_MATCH_3})
+    set(day ${CMAKE_MATCH_4})
+    set(time ${CMAKE_MATCH_5})
+    string(APPEND text "${trailer}${PACKAGE} (${version}) unstable; urgency=medium\n\n")
+    math(EXPR m "${month}")
+    math(EXPR d "${day}")
+    weekday(${year} ${m} ${d} name)
+    set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+    math(EXPR index "${m} - 1")
+    list(GET months ${index} month_name)
+    set(trailer "\n -- ${MAINTAINER}  ${name}, ${day} ${month_name} ${year} ${time}:00 +0000\n\n")
+  elseif(NOT version)
+    # The heading and the introduction.
+  elseif(line MATCHES "^- (.*)$")
+    string(APPEND text "  * ${CMAKE_MATCH_1}\n")
+  elseif(line MATCHES "^  (.+)$")
+    string(APPEND text "    ${CMAKE_MATCH_1}\n")
+  elseif(NOT line STREQUAL "")
+    message(FATAL_ERROR "${INPUT}: this line is neither a version heading nor an item: ${line}")
+  endif()
+endforeach()
+if(NOT version)
+  message(FATAL_ERROR "${INPUT}: no version heading")
+endif()
+string(REGEX REPLACE "\n\n$" "\n" trailer "${trailer}")
+file(WRITE "${OUTPUT}" "${text}${trailer}")
