@@ -96,8 +96,9 @@ browser-deps:
 	fi
 	cd tests/browser && { [ -d node_modules/puppeteer-core ] || npm ci --no-audit --no-fund; }
 
-test-browser: build browser-deps
+test-browser: build wasm browser-deps
 	node tests/browser/export_page_test.mjs $(abspath $(BUILD))/app/floodeval
+	node tests/browser/web_page_test.mjs $(CURDIR)/$(WASM_BUILD)/web/index.html
 
 # --- benchmarks
 # Microbenchmarks of the hot paths, then the whole run against the
@@ -157,3 +158,54 @@ test-install: package
 	@dpkg -s lintian >/dev/null 2>&1 || { apt-get update && \
 	  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends lintian </dev/null; }
 	tests/install/check_package.sh $(PKG_BUILD)/floodeval_*.deb
+
+# --- WebAssembly and the page
+# `make wasm`: build-wasm/floodeval.js, the program for node with the
+# module inside, and build-wasm/web/index.html, the page with its own
+# module inside, from Debian's emscripten. `make test-wasm`: the library
+# stand-ins' test under node, then every golden case through node from a
+# driver built for this machine (node reaches the host's files and
+# devices, and standard input answers the prompts).
+# `make test-browser` also opens that page from disk in headless Chromium
+# (tests/browser/web_page_test.mjs).
+# `make bench-wasm`: a 100,000-case deck under node against the native
+# build (bench/wasm_run.sh).
+# `make serve`: the page on a local static server (SERVE_PORT), for a
+# browser that refuses to run it from disk.
+WASM_BUILD = build-wasm
+WASM_PACKAGES = emscripten nodejs googletest
+WASM_TOOLCHAIN = $(CURDIR)/cmake/emscripten.cmake
+SERVE_PORT ?= 8019
+
+.PHONY: wasm test-wasm wasm-deps serve bench-wasm
+wasm-deps:
+	@missing=""; for p in $(WASM_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+	if [ -n "$$missing" ]; then \
+	  apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing </dev/null; \
+	fi
+
+# GoogleTest built for WebAssembly from the system's sources, as for ARM.
+$(WASM_BUILD)/googletest/install:
+	cmake -S /usr/src/googletest -B $(WASM_BUILD)/googletest -DCMAKE_TOOLCHAIN_FILE=$(WASM_TOOLCHAIN) \
+	  -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF -Dgtest_disable_pthreads=ON \
+	  -DCMAKE_INSTALL_PREFIX=$(CURDIR)/$@
+	cmake --build $(WASM_BUILD)/googletest -j $(JOBS) --target install
+
+wasm: wasm-deps $(WASM_BUILD)/googletest/install
+	cmake -S . -B $(WASM_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(WASM_TOOLCHAIN) -DCMAKE_BUILD_TYPE=Release -DFLOODEVAL_TESTS=ON \
+	  -DGTest_DIR=$(CURDIR)/$(WASM_BUILD)/googletest/install/lib/cmake/GTest $(CMAKE_FLAGS)
+	cmake --build $(WASM_BUILD) -j $(JOBS)
+
+test-wasm: wasm
+	cd $(WASM_BUILD) && ctest --output-on-failure -j $(JOBS)
+	cmake -S . -B $(WASM_BUILD)/host -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DFLOODEVAL_GOLDEN_PROGRAM=$(CURDIR)/$(WASM_BUILD)/tests/floodeval-emulated
+	cmake --build $(WASM_BUILD)/host -j $(JOBS) --target golden_tests
+	cd $(WASM_BUILD)/host && ctest --output-on-failure -j $(JOBS) -R '^Cases/Golden'
+
+serve: wasm
+	@echo "The page: http://127.0.0.1:$(SERVE_PORT)/index.html (Ctrl-C stops the server)"
+	cd $(WASM_BUILD)/web && python3 -m http.server --bind 127.0.0.1 $(SERVE_PORT)
+
+bench-wasm: build wasm
+	bench/wasm_run.sh $(BUILD)/app/floodeval $(WASM_BUILD)/floodeval.js

@@ -2,9 +2,8 @@
 // each step whole, judged by the frequency at its rarer end.
 #include "analysis/damage.h"
 
-#include <bit>
-
 #include "runtime/extended.h"
+#include "runtime/library_compat.h"
 
 namespace floodeval::analysis {
 namespace {
@@ -20,7 +19,7 @@ void compute_damage(CaseData& c) {
   const extended two = load(2.0f);
   // The single nearest 0.01, not 1/100: a multiplication by it is what
   // turns percent into a fraction.
-  const extended hundredth = load(std::bit_cast<float>(0x3C23D70Au));
+  const extended hundredth = load(compat::bit_cast<float>(0x3C23D70Au));
   const extended one = load(1.0f);
   const extended hundred = load(100.0f);
 

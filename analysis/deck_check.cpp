@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +21,7 @@
 #include "recordio/format_walk.h"
 #include "recordio/input_editing.h"
 #include "runtime/extended.h"
+#include "runtime/library_compat.h"
 #include "runtime/power_algorithm.h"
 #include "runtime/runtime_error.h"
 
@@ -139,7 +139,7 @@ Card read_card(const Record& record, const FormatProgram& layout, std::initializ
 
 std::string number_text(float v) {
   char buffer[32];
-  const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
+  const auto r = compat::to_chars(buffer, buffer + sizeof buffer, v);
   return std::string(buffer, r.ptr);
 }
 
@@ -726,7 +726,7 @@ void Checker::damage_arithmetic() {
   }
   Arithmetic a;
   const Value two = load(2.0f);
-  const Value hundredth = load(std::bit_cast<float>(0x3C23D70Au));
+  const Value hundredth = load(compat::bit_cast<float>(0x3C23D70Au));
   float sumbefore = 0;
   std::array<float, max_levels + 1> sumresid{};
   for (int j = 2; j <= npt_; ++j) {

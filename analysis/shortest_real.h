@@ -7,6 +7,8 @@
 #include <cmath>
 #include <string>
 
+#include "runtime/library_compat.h"
+
 namespace floodeval::analysis {
 
 // Room for the longest shortest form of a float ("-1.17549435e-38").
@@ -15,7 +17,7 @@ inline constexpr int shortest_real_room = 16;
 // Writes the text to `out`, returns its length. Infinities and NaNs have
 // no decimal form; the caller decides what stands for them.
 inline int shortest_real(float v, char* out) {
-  auto [end, ec] = std::to_chars(out, out + shortest_real_room, v);
+  auto [end, ec] = compat::to_chars(out, out + shortest_real_room, v);
   return ec == std::errc{} ? static_cast<int>(end - out) : 0;
 }
 

@@ -118,7 +118,8 @@ else()
 endif()
 include(CPack)
 
-if(FLOODEVAL_TESTS)
+# In WebAssembly the examples are run by the page's test (web/test/).
+if(FLOODEVAL_TESTS AND NOT EMSCRIPTEN)
   add_subdirectory(tests/examples)
   add_subdirectory(tests/install)
 endif()

@@ -1,11 +1,11 @@
 // The significant digits of a single-precision value: its exact decimal
 // expansion cut to 16 digits, rounded half up, by the library's exact
 // conversion of the double.
-#include <charconv>
 #include <cmath>
 #include <system_error>
 
 #include "recordio/decimal_conversion.h"
+#include "runtime/library_compat.h"
 #include "runtime/runtime_error.h"
 
 namespace floodeval::recordio {
@@ -48,7 +48,7 @@ DecimalForm decimal_form(float v) {
   // "d.ddd...e-xx": a digit, the point, 120 digits, then 4 for the exponent.
   char text[exact_precision + 16];
   const auto [end, error] =
-      std::to_chars(text, text + sizeof text, std::fabs(static_cast<double>(v)),
+      compat::to_chars(text, text + sizeof text, std::fabs(static_cast<double>(v)),
                     std::chars_format::scientific, exact_precision);
   if (error != std::errc{}) runtime::internal_error("no room for the exact digits");
 

@@ -7,6 +7,8 @@
 #include <bit>
 #include <cstdint>
 
+#include "runtime/library_compat.h"
+
 namespace floodeval::recordio {
 
 // The value an Fw.d field shows, counted in units of its last decimal:
@@ -81,7 +83,7 @@ inline int digit_count(std::uint64_t v) {
   using namespace fixed_detail;
   if (d > max_exact_decimals) return FixedRoute::general;
   out = FixedUnits{};
-  const std::uint32_t bits = std::bit_cast<std::uint32_t>(v);
+  const std::uint32_t bits = compat::bit_cast<std::uint32_t>(v);
   const std::uint32_t biased = (bits >> 23) & 0xFFu;
   std::uint64_t m = bits & 0x7FFFFFu;
   int e = -149;

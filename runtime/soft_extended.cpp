@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "runtime/library_compat.h"
 #include "runtime/soft_rounding.h"
 
 namespace floodeval::runtime {
@@ -188,8 +189,8 @@ Value SoftExtended::from_int32(std::int32_t v) {
   return magnitude_of_v == 0 ? Value{} : exact(negative, magnitude_of_v, 0);
 }
 
-Value SoftExtended::from_float(float v) { return from_binary(single_format, std::bit_cast<std::uint32_t>(v)); }
-Value SoftExtended::from_double(double v) { return from_binary(double_format, std::bit_cast<std::uint64_t>(v)); }
+Value SoftExtended::from_float(float v) { return from_binary(single_format, compat::bit_cast<std::uint32_t>(v)); }
+Value SoftExtended::from_double(double v) { return from_binary(double_format, compat::bit_cast<std::uint64_t>(v)); }
 
 Value SoftExtended::from_parts(std::uint64_t significand, int exponent) {
   if (significand == 0) return {};
@@ -238,7 +239,7 @@ double SoftExtended::to_double(Value a) {
   const bool negative = is_negative(a);
   if (is_zero(a)) return negative ? -0.0 : 0.0;
   const Unpacked u = unpack(a);
-  return std::bit_cast<double>(
+  return compat::bit_cast<double>(
       encode_binary(double_format, negative, round_to(double_format, u.significand, u.exponent)));
 }
 
@@ -248,7 +249,7 @@ Checked<float> SoftExtended::to_single(Value a) {
   const Unpacked u = unpack(a);
   const Rounded r = round_to(single_format, u.significand, u.exponent);
   const auto bits = static_cast<std::uint32_t>(encode_binary(single_format, negative, r));
-  return {std::bit_cast<float>(bits), r.overflow ? Fault::overflow : Fault::none};
+  return {compat::bit_cast<float>(bits), r.overflow ? Fault::overflow : Fault::none};
 }
 
 Checked<std::int64_t> SoftExtended::to_int64_toward_zero(Value a) {

@@ -1,0 +1,21 @@
+# Build for WebAssembly with Debian's emscripten: `make wasm`. Programs
+# come out as one JavaScript file each with the module inside
+# (-sSINGLE_FILE=1): this version's loader fetches a separate .wasm file
+# with node 20's built-in fetch and fails, and one file is also what a
+# page opened from disk can load. Built programs run under node.
+include(/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake)
+
+# The linker's JavaScript optimiser needs acorn, which Debian installs as
+# a node module of the system; it runs when the programs are linked.
+set(ENV{NODE_PATH} /usr/share/nodejs)
+set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
+
+# No x87 here: the software extended backend. No threads either: a page
+# opened from disk gets no shared memory, so the record layer writes on
+# the run's own thread.
+set(FLOODEVAL_SOFT_EXTENDED ON CACHE BOOL "Use the software extended arithmetic" FORCE)
+set(FLOODEVAL_THREADS OFF CACHE BOOL "Build the record layer's pipeline threads" FORCE)
+
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-sSINGLE_FILE=1 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1")
+set(CMAKE_CROSSCOMPILING_EMULATOR node)
+

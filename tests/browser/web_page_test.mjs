@@ -1,0 +1,232 @@
+// The page of `make wasm` opened from disk in the system's headless
+// Chromium: a deck dropped, picked or pasted gives the program's report
+// and its JSON and CSV exports, byte for byte through the download
+// buttons, with its messages, status and charts; a long deck leaves the
+// page responsive.
+//
+//   node web_page_test.mjs [PAGE]
+import assert from 'node:assert/strict';
+import { copyFileSync, mkdtempSync, readFileSync, existsSync, readdirSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { after, before, test } from 'node:test';
+import { launchChromium } from './chromium.mjs';
+
+const root = resolve(import.meta.dirname, '../..');
+const pagePath = resolve(process.argv[2] ?? join(root, 'build-wasm/web/index.html'));
+const golden = (name, file) => join(root, 'tests/golden', name, file);
+
+let browser;
+let profile;
+
+before(async () => {
+  assert.ok(existsSync(pagePath), `${pagePath} is missing: run make wasm`);
+  profile = mkdtempSync(join(tmpdir(), 'floodeval-page-'));
+  browser = await launchChromium(join(profile, 'profile'));
+});
+
+after(async () => {
+  await browser?.close();
+  if (profile) rmSync(profile, { recursive: true, force: true });
+});
+
+// A fresh page of its own for each test; every request it makes is recorded.
+async function openPage() {
+  const page = await browser.newPage();
+  const requests = [];
+  // The page's own file, its worker's Blob URL and the module inside it.
+  page.on('request', (r) => { if (!/^(file|blob|data):/.test(r.url())) requests.push(r.url().slice(0, 80)); });
+  const problems = [];
+  page.on('pageerror', (e) => problems.push(String(e)));
+  page.on('console', (m) => { if (m.type() === 'error') problems.push(m.text()); });
+  await page.goto(pathToFileURL(pagePath).href);
+  return { page, requests, problems };
+}
+
+const ways = {
+  // A drop as the browser delivers it, of a file made in the page.
+  async drop(page, name, bytes) {
+    await page.evaluate((n, text) => {
+      const data = new DataTransfer();
+      data.items.add(new File([Uint8Array.from(text, (c) => c.charCodeAt(0))], n));
+      window.dropped = performance.now();
+      document.getElementById('drop').dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+    }, name, bytes.toString('latin1'));
+  },
+  async pick(page, name, bytes, file) {
+    await (await page.$('#pick')).uploadFile(file);
+  },
+  async paste(page, name, bytes) {
+    await page.click('#paste-box summary');
+    await page.$eval('#paste', (t, text) => { t.value = text; }, bytes.toString('latin1'));
+    await page.click('#run-paste');
+  },
+};
+
+async function runDeck(page, way, file) {
+  const bytes = readFileSync(file);
+  const name = file.split('/').pop();
+  await page.evaluate(() => { delete document.body.dataset.lastStatus; });
+  await ways[way](page, name, bytes, file);
+  await page.waitForFunction(() => document.body.dataset.reportShown === 'whole', { timeout: 60000 });
+  return page.evaluate(() => ({
+    status: Number(document.body.dataset.lastStatus),
+    milliseconds: Number(document.body.dataset.lastRunMs),
+    statusLine: document.getElementById('status').textContent,
+    console: document.getElementById('console').textContent,
+    pages: [...document.querySelectorAll('#report .page pre')].map((p) => p.textContent),
+    canDownload: !document.getElementById('download-report').disabled,
+    charts: [...(document.getElementById('charts').shadowRoot?.querySelectorAll('figure') ?? [])].map((f) => ({
+      title: f.querySelector('figcaption').textContent,
+      points: f.querySelectorAll('svg .point').length,
+    })),
+  }));
+}
+
+// Clicks a download button and returns the file the browser saved, once
+// the browser says the download is complete.
+async function download(page, button) {
+  const folder = mkdtempSync(join(profile, 'download-'));
+  const session = await browser.target().createCDPSession();
+  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder, eventsEnabled: true });
+  const completed = new Promise((resolve, reject) => {
+    session.on('Browser.downloadProgress', (e) => {
+      if (e.state === 'completed') resolve();
+      if (e.state === 'canceled') reject(new Error('the download was canceled'));
+    });
+  });
+  await page.click(button);
+  await completed;
+  await session.detach();
+  const saved = readdirSync(folder);
+  assert.equal(saved.length, 1);
+  return { name: saved[0], bytes: readFileSync(join(folder, saved[0])) };
+}
+
+// What the console view shows of the program's messages.
+const shown = (bytes) => bytes.toString('latin1').replace(/\r\n?/g, '\n').replace(/^\n+/, '').trimEnd();
+
+// The exports as the golden runs of the same decks wrote them; the JSON
+// names the deck.
+const exported = (name, file, deck) =>
+  readFileSync(golden(name, `expected/${file}`), 'latin1').replace('"deck": "deck.dat"', `"deck": "${deck}"`);
+
+// The example deck under names the program would not take as they stand.
+const renamed = mkdtempSync(join(tmpdir(), 'floodeval-decks-'));
+for (const name of ['con.dat', '-h']) copyFileSync(join(root, 'examples/example.dat'), join(renamed, name));
+after(() => rmSync(renamed, { recursive: true, force: true }));
+
+const cases = [
+  { title: 'the example deck, dropped', way: 'drop', deck: join(root, 'examples/example.dat'),
+    report: join(root, 'examples/example.report'), status: 0, messages: 'Stop - Program terminated.',
+    stem: 'example', json: exported('exports_example', 'out.json', 'example.dat'),
+    csv: exported('exports_example', 'out.csv'), charts: [{ title: '1. FLOOD DAMAGE EXAMPLE', points: 9 }] },
+  { title: 'a deck whose economic factor overflows, picked', way: 'pick', deck: golden('factor_overflow', 'files/deck.dat'),
+    report: golden('factor_overflow', 'expected/report.txt'), status: 132,
+    messages: shown(readFileSync(golden('factor_overflow', 'stderr'))), stem: 'deck',
+    json: exported('exports_factor_overflow', 'out.json', 'deck.dat'), csv: exported('exports_factor_overflow', 'out.csv'),
+    charts: [{ title: '1. ECONOMIC', points: 9 }] },
+  // A device's name would reach the console, not the file; an option's
+  // name would be taken as the option.
+  ...[['con.dat', 'con'], ['-h', '-h']].map(([name, stem]) => ({
+    title: `the example deck named ${name}, picked`, way: 'pick', deck: join(renamed, name),
+    report: join(root, 'examples/example.report'), status: 0, messages: 'Stop - Program terminated.', stem,
+    json: exported('exports_example', 'out.json', name === 'con.dat' ? 'deck.dat' : name),
+    csv: exported('exports_example', 'out.csv'), charts: [{ title: '1. FLOOD DAMAGE EXAMPLE', points: 9 }] })),
+  { title: 'a deck with a letter in its count card, pasted', way: 'paste',
+    deck: golden('letter_in_count_card', 'files/deck.dat'), report: null, status: 1,
+    messages: shown(readFileSync(golden('letter_in_count_card', 'stderr'))).replace('READ(deck.dat)', 'READ(pasted.dat)'),
+    // The export draws the case whose count card failed, with no points.
+    charts: [{ title: '1. TITLE', points: 0 }] },
+];
+
+for (const c of cases) {
+  test(c.title, async () => {
+    const { page, requests, problems } = await openPage();
+    const r = await runDeck(page, c.way, c.deck);
+    assert.equal(r.status, c.status);
+    assert.match(r.statusLine, new RegExp(`exit status ${c.status}$`));
+    assert.equal(r.console, c.messages);
+    if (c.report) {
+      const expected = readFileSync(c.report);
+      const got = await download(page, '#download-report');
+      assert.equal(got.name, `${c.stem}.report`);
+      assert.ok(got.bytes.equals(expected), `the downloaded report differs from ${c.report}`);
+      for (const kind of ['json', 'csv']) {
+        const file = await download(page, `#download-${kind}`);
+        assert.equal(file.name, `${c.stem}.${kind}`);
+        assert.equal(file.bytes.toString('latin1'), c[kind]);
+      }
+      // Pages start where column 1 holds "1"; column 1 itself is not shown.
+      const lines = expected.toString('latin1').split('\r\n').slice(0, -1);
+      assert.equal(r.pages.length, lines.filter((l) => l[0] === '1').length);
+      assert.deepEqual(r.pages.join('\n').split('\n').filter((l) => l !== ''),
+        lines.map((l) => l.slice(1)).filter((l) => l !== ''));
+    } else {
+      assert.equal(r.canDownload, false);
+      assert.equal(r.pages.length, 0);
+    }
+    assert.deepEqual(r.charts, c.charts);
+    assert.deepEqual(requests, [], 'the page reached out');
+    assert.deepEqual(problems, []);
+    console.log(`# ${c.title}: ${r.milliseconds} ms from the deck to the report on screen`);
+    await page.close();
+  });
+}
+
+// The example's option card, then its cases 10,000 times over.
+function longDeck() {
+  const example = readFileSync(join(root, 'examples/example.dat'), 'latin1');
+  const optionCard = example.slice(0, example.indexOf('\n') + 1);
+  const cases = example.slice(optionCard.length, example.search(/^END/m));
+  return Buffer.from(optionCard + cases.repeat(10000) + 'END\n', 'latin1');
+}
+
+test('a deck of 10,000 cases leaves the page responsive', async () => {
+  const { page } = await openPage();
+  // The longest time between two ticks of the page's own timer, from just
+  // after the drop until the whole report is on screen.
+  await page.evaluate(() => {
+    window.longestGap = 0;
+    let last = null;
+    setInterval(() => {
+      const now = performance.now();
+      if (window.dropped === undefined) return;
+      if (last !== null) window.longestGap = Math.max(window.longestGap, now - last);
+      last = now;
+    }, 10);
+  });
+  await ways.drop(page, 'long.dat', longDeck());
+  await page.waitForFunction(() => document.body.dataset.reportShown === 'whole', { timeout: 120000, polling: 200 });
+  const r = await page.evaluate(() => ({ status: Number(document.body.dataset.lastStatus),
+    ms: Number(document.body.dataset.lastRunMs), gap: window.longestGap,
+    pages: document.querySelectorAll('#report .page').length,
+    charts: document.getElementById('charts').shadowRoot.querySelectorAll('figure svg').length,
+    more: document.getElementById('charts').shadowRoot.querySelector('.more')?.textContent }));
+  assert.equal(r.status, 0);
+  // The first cases' charts; the HTML download has them all.
+  assert.equal(r.charts, 12);
+  assert.match(r.more, /first 12 of 10000 cases/);
+  const pagesPerCase = (readFileSync(join(root, 'examples/example.report'), 'latin1').match(/^1/gm) || []).length;
+  assert.equal(r.pages, 10000 * pagesPerCase);
+  assert.ok(r.gap < 500, `the page stood still for ${Math.round(r.gap)} ms`);
+  console.log(`# 10,000 cases: ${r.ms} ms to the first page on screen, longest pause of the page ${Math.round(r.gap)} ms`);
+  await page.close();
+});
+
+test('a run can be stopped, and the next deck runs as usual', async () => {
+  const { page } = await openPage();
+  await ways.drop(page, 'long.dat', longDeck());
+  await page.waitForSelector('#stop:not([hidden])');
+  await page.click('#stop');
+  const stopped = await page.evaluate(() => ({ state: document.getElementById('state').textContent,
+    outcome: getComputedStyle(document.getElementById('outcome')).display,
+    pages: document.querySelectorAll('#report .page').length }));
+  assert.match(stopped.state, /^Stopped/);
+  assert.deepEqual([stopped.outcome, stopped.pages], ['none', 0]);
+  const r = await runDeck(page, 'pick', join(root, 'examples/example.dat'));
+  assert.equal(r.status, 0);
+  assert.equal(r.pages.length, 2);
+  await page.close();
+});
