@@ -75,6 +75,65 @@ test-arm:
 	cmake --build $(ARM_BUILD)/floodeval -j $(JOBS)
 	cd $(ARM_BUILD)/floodeval && ctest --output-on-failure -j $(JOBS) -E '^(example|install)[.]'
 
+# --- Windows
+# `make windows`: a cross build for 64-bit Windows with MinGW-w64, leaving
+# the static program in $(WINDOWS_BUILD)/floodeval.exe.
+# `make test-windows`: the unit tests, GoogleTest built for Windows from the
+# system's sources, and the whole-program cases, run under Wine. The cases'
+# driver is built for this machine and runs the program through Wine; the
+# cases that name Linux devices are replaced by Windows counterparts or
+# left out, with the reason, in tests/golden-windows. The example and
+# install checks run the program from CMake scripts, which cannot go
+# through the emulator, and are left out (the worked example is a case).
+# `make package-windows`: a zip of the program, the examples, the README
+# and the licence.
+# Wine runs in a prefix of the build folder's own, made once, without a
+# display or standard input, and with its messages off.
+WINDOWS_BUILD ?= build-windows
+WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix wine wine64 zip googletest
+WINDOWS_TOOLCHAIN = $(CURDIR)/cmake/x86_64-w64-mingw32.cmake
+WINEPREFIX_DIR = $(CURDIR)/$(WINDOWS_BUILD)/wineprefix
+WINE_ENV = WINEPREFIX=$(WINEPREFIX_DIR) WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= DISPLAY=
+WINDOWS_ZIP = $(WINDOWS_BUILD)/floodeval-windows.zip
+
+.PHONY: windows-deps windows test-windows package-windows
+windows-deps:
+	@missing=""; for p in $(WINDOWS_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+	if [ -n "$$missing" ]; then \
+	  apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing </dev/null; \
+	fi
+
+$(WINDOWS_BUILD)/googletest/install/lib/cmake/GTest/GTestConfig.cmake: | windows-deps
+	cmake -S /usr/src/googletest -B $(WINDOWS_BUILD)/googletest -DCMAKE_TOOLCHAIN_FILE=$(WINDOWS_TOOLCHAIN) \
+	  -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF -DCMAKE_INSTALL_PREFIX=$(CURDIR)/$(WINDOWS_BUILD)/googletest/install
+	cmake --build $(WINDOWS_BUILD)/googletest -j $(JOBS) --target install
+
+windows: windows-deps $(WINDOWS_BUILD)/googletest/install/lib/cmake/GTest/GTestConfig.cmake
+	cmake -S . -B $(WINDOWS_BUILD)/floodeval -DCMAKE_TOOLCHAIN_FILE=$(WINDOWS_TOOLCHAIN) \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFLOODEVAL_WINEPREFIX=$(WINEPREFIX_DIR) \
+	  -DGTest_DIR=$(CURDIR)/$(WINDOWS_BUILD)/googletest/install/lib/cmake/GTest $(CMAKE_FLAGS)
+	cmake --build $(WINDOWS_BUILD)/floodeval -j $(JOBS) --target floodeval
+	cp $(WINDOWS_BUILD)/floodeval/app/floodeval.exe $(WINDOWS_BUILD)/floodeval.exe
+
+test-windows: windows
+	cmake --build $(WINDOWS_BUILD)/floodeval -j $(JOBS)
+	test -f $(WINEPREFIX_DIR)/system.reg || $(WINE_ENV) wineboot --init </dev/null
+	cd $(WINDOWS_BUILD)/floodeval && $(WINE_ENV) ctest --output-on-failure -j $(JOBS) -E '^(example|install)[.]' </dev/null
+	cmake -S tests/golden -B $(WINDOWS_BUILD)/golden -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DFLOODEVAL_GOLDEN_PROGRAM=$(CURDIR)/$(WINDOWS_BUILD)/floodeval/tests/floodeval-emulated \
+	  -DFLOODEVAL_GOLDEN_PLATFORM_CASES=$(CURDIR)/tests/golden-windows
+	cmake --build $(WINDOWS_BUILD)/golden -j $(JOBS)
+	cd $(WINDOWS_BUILD)/golden && $(WINE_ENV) ctest --output-on-failure -j $(JOBS) </dev/null
+
+package-windows: windows
+	rm -rf $(WINDOWS_BUILD)/package $(WINDOWS_ZIP)
+	mkdir -p $(WINDOWS_BUILD)/package/floodeval/examples
+	cp $(WINDOWS_BUILD)/floodeval.exe README.md $(WINDOWS_BUILD)/package/floodeval/
+	test ! -f LICENSE || cp LICENSE $(WINDOWS_BUILD)/package/floodeval/
+	cp examples/* $(WINDOWS_BUILD)/package/floodeval/examples/
+	cd $(WINDOWS_BUILD)/package && zip -q -r -X ../floodeval-windows.zip floodeval
+	@unzip -l $(WINDOWS_ZIP)
+
 # --- benchmarks
 # Microbenchmarks of the hot paths, then the whole run against the
 # `dd bs=1024` floor (bench/whole_run.sh lists its knobs). Own build folder;
