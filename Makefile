@@ -58,9 +58,14 @@ ARM_BUILD ?= build-arm
 ARM_PACKAGES = g++-aarch64-linux-gnu qemu-user googletest
 ARM_TOOLCHAIN = $(CURDIR)/cmake/aarch64-linux-gnu.cmake
 
-.PHONY: test-soft test-arm
+.PHONY: test-soft test-arm test-nothreads
 test-soft:
 	$(MAKE) test BUILD=build-soft CMAKE_FLAGS="-DFLOODEVAL_SOFT_EXTENDED=ON $(CMAKE_FLAGS)"
+
+# `make test-nothreads`: the whole suite in a build without the record
+# layer's pipeline threads, as single-threaded targets build it.
+test-nothreads:
+	$(MAKE) test BUILD=build-nothreads CMAKE_FLAGS="-DFLOODEVAL_THREADS=OFF $(CMAKE_FLAGS)"
 
 test-arm:
 	@missing=""; for p in $(ARM_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \

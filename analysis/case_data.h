@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "recordio/format_walk.h"
+#include "recordio/transfer_list.h"
 
 namespace floodeval::analysis {
 

@@ -3,6 +3,7 @@
 #include "analysis/card_layouts.h"
 #include "analysis/limits.h"
 #include "analysis/report_layouts.h"
+#include "recordio/statements.h"
 #include "runtime/power.h"
 
 namespace floodeval::analysis {

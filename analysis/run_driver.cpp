@@ -8,6 +8,7 @@
 #include "analysis/economics.h"
 #include "analysis/limits.h"
 #include "analysis/report_layouts.h"
+#include "recordio/statements.h"
 #include "runtime/termination.h"
 
 namespace floodeval::analysis {

@@ -122,6 +122,11 @@ void cut_if_regular(Handle handle, std::int64_t position) {
   }
 }
 
+bool is_regular_file(Handle handle) {
+  struct stat st;
+  return ::fstat(handle, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 void close_handle(Handle handle) { (void)::close(handle); }
 
 std::optional<std::string> full_path(const std::string& name) {

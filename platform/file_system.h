@@ -58,6 +58,9 @@ WriteFailure write_block(Handle handle, const char* bytes, std::size_t size);
 // they are.
 void cut_if_regular(Handle handle, std::int64_t position);
 
+// True for an ordinary file (not a device, pipe or directory).
+bool is_regular_file(Handle handle);
+
 void close_handle(Handle handle);
 
 // The full path of a name against the current directory, with symbolic

@@ -307,6 +307,13 @@ void cut_if_regular(Handle handle, std::int64_t position) {
   (void)::SetFilePointerEx(h, here, nullptr, FILE_BEGIN);
 }
 
+bool is_regular_file(Handle handle) {
+  HANDLE h = native_handle(handle);
+  BY_HANDLE_FILE_INFORMATION info;
+  return ::GetFileType(h) == FILE_TYPE_DISK && ::GetFileInformationByHandle(h, &info) &&
+         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
 void close_handle(Handle handle) {
   const int slot = handle - windows::first_file_handle;
   if (slot < 0 || slot >= windows::file_slots || windows::opened_files[slot] == nullptr) return;

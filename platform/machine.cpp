@@ -1,10 +1,8 @@
-// The SIGFPE trap for integer division (x86 only), process exit, and the
-// futex under the record layer's threads.
+// The SIGFPE trap for integer division (x86 only) and process exit.
 #include "platform/machine.h"
 
 #include <csignal>
-#include <linux/futex.h>
-#include <sys/syscall.h>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace floodeval::platform {
@@ -43,20 +41,6 @@ void restore_integer_divide_trap() {
 
 [[noreturn]] void exit_process(int status) { ::_exit(status); }
 
-static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t) &&
-              std::atomic<std::uint32_t>::is_always_lock_free,
-              "the futex word is the atomic's own storage");
-
-void wait_while_equal(const std::atomic<std::uint32_t>& word, std::uint32_t seen) {
-  // The word is compared again inside the system call, so a change made
-  // before the sleep starts is never slept through.
-  syscall(SYS_futex, reinterpret_cast<const std::uint32_t*>(&word), FUTEX_WAIT_PRIVATE, seen, nullptr,
-          nullptr, 0);
-}
-
-void wake_waiter(const std::atomic<std::uint32_t>& word) {
-  syscall(SYS_futex, reinterpret_cast<const std::uint32_t*>(&word), FUTEX_WAKE_PRIVATE, 1, nullptr,
-          nullptr, 0);
-}
+[[noreturn]] void abort_process() { std::abort(); }
 
 }  // namespace floodeval::platform

@@ -1,9 +1,8 @@
 // The processor and process state that start-up changes and the run end
 // puts back: the x87 control word (on x86 only), the integer-divide trap,
-// the exit; and the sleeping and waking of the record layer's threads.
+// the exit.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 namespace floodeval::platform {
@@ -35,9 +34,9 @@ void restore_integer_divide_trap();
 
 [[noreturn]] void exit_process(int status);
 
-// Sleeps while `word` still holds `seen`; may also return early, so the
-// caller looks again. wake_waiter wakes one thread sleeping on `word`.
-void wait_while_equal(const std::atomic<std::uint32_t>& word, std::uint32_t seen);
-void wake_waiter(const std::atomic<std::uint32_t>& word);
+// Ends the process abnormally at once, as a fault would: with SIGABRT, or
+// on Windows, which has no such signal, with status 3 and no message of
+// the C runtime's own.
+[[noreturn]] void abort_process();
 
 }  // namespace floodeval::platform

@@ -1,5 +1,5 @@
-// The integer-divide trap as a vectored exception handler, process exit,
-// and the sleeping and waking of the record layer's threads on Windows.
+// The integer-divide trap as a vectored exception handler, and process
+// exit, on Windows.
 #include <windows.h>
 
 #include "platform/machine.h"
@@ -41,18 +41,6 @@ void restore_integer_divide_trap() {
   ::ExitProcess(static_cast<UINT>(status));
 }
 
-static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t) &&
-              std::atomic<std::uint32_t>::is_always_lock_free,
-              "the waited-on word is the atomic's own storage");
-
-void wait_while_equal(const std::atomic<std::uint32_t>& word, std::uint32_t seen) {
-  // The word is compared again inside the call, so a change made before
-  // the sleep starts is never slept through.
-  ::WaitOnAddress(const_cast<std::atomic<std::uint32_t>*>(&word), &seen, sizeof seen, INFINITE);
-}
-
-void wake_waiter(const std::atomic<std::uint32_t>& word) {
-  ::WakeByAddressSingle(const_cast<std::atomic<std::uint32_t>*>(&word));
-}
+[[noreturn]] void abort_process() { exit_process(3); }
 
 }  // namespace floodeval::platform

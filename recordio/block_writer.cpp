@@ -15,10 +15,9 @@ struct QueuedBlock {
 };
 
 unsigned write_queued_block(QueuedBlock& block);
-void reset_in_child();
 
 struct Writer {
-  HandoverRing<QueuedBlock, 128, 32> ring{write_queued_block, reset_in_child};
+  HandoverRing<QueuedBlock, 128, 32> ring{write_queued_block};
   // Set by the writer thread, with `failed_owner` before it; cleared by
   // the run.
   std::atomic<platform::WriteFailure> failure{platform::WriteFailure::none};
@@ -39,16 +38,22 @@ unsigned write_queued_block(QueuedBlock& block) {
   return 1;
 }
 
-void reset_in_child() {
+}  // namespace
+
+bool start_block_writer() { return writer.ring.start(); }
+
+void reset_block_writer_in_child() {
   writer.ring.reset_in_child();
   writer.failure.store(platform::WriteFailure::none);
 }
 
-}  // namespace
+bool block_write_failed() {
+  return writer.failure.load(std::memory_order_acquire) != platform::WriteFailure::none;
+}
 
 void queue_block(platform::Handle handle, const char* block, void* owner) {
-  // After a failure the run ends at the next settle; nothing more is written.
-  if (writer.failure.load(std::memory_order_acquire) != platform::WriteFailure::none) return;
+  // After a failure the run ends at its next statement; nothing more is written.
+  if (block_write_failed()) return;
   QueuedBlock& slot = *writer.ring.free_slots(1);
   std::memcpy(slot.bytes, block, block_size);
   slot.handle = handle;

@@ -1,12 +1,11 @@
-// Full blocks of file units leave through a writer thread, so that the
-// system's copying of one block overlaps the forming of the records after
-// it. The blocks still go out in order, one write of 1024 bytes each.
-// Blocks are handed over by one thread at a time: the forming thread of
-// write_queue.h, or the run itself once that has settled.
+// The pipeline's block writer: full blocks of file units leave through a
+// thread of their own, so that the system's copying of one block overlaps
+// the forming of the records after it. The blocks still go out in order,
+// one write of 1024 bytes each. Part of the pipeline (file_output.h);
+// blocks are handed over by its producer only.
 //
-// A write that fails is held back until the run next shows anything (a
-// report, the stop message, a device transfer, the run end); the record
-// layer raises it there as if it had just happened. No block queued behind
+// A write that fails is held; the pipeline raises it at the next write
+// statement or settle, as if it had just happened. No block queued behind
 // the failing one is written.
 #pragma once
 
@@ -16,10 +15,16 @@ namespace floodeval::recordio {
 
 inline constexpr int block_size = 1024;
 
+// Starts the writer thread; false when it cannot be started.
+bool start_block_writer();
+
 // Queues a copy of `block` (block_size bytes) for `handle`; `owner`
 // comes back with a failure of this block. After a failure nothing more
 // is queued.
 void queue_block(platform::Handle handle, const char* block, void* owner);
+
+// True once a queued block has failed to be written.
+bool block_write_failed();
 
 struct HeldFailure {
   platform::WriteFailure failure = platform::WriteFailure::none;
@@ -29,5 +34,8 @@ struct HeldFailure {
 // Returns once every queued block is written, with the failure of the one
 // that failed, if any; the failure is handed out once.
 HeldFailure wait_for_blocks();
+
+// In the child of a fork: no writer thread, nothing queued.
+void reset_block_writer_in_child();
 
 }  // namespace floodeval::recordio

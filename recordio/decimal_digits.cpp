@@ -3,10 +3,10 @@
 // conversion of the double.
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <system_error>
 
 #include "recordio/decimal_conversion.h"
+#include "runtime/runtime_error.h"
 
 namespace floodeval::recordio {
 
@@ -42,7 +42,7 @@ DecimalForm decimal_form(float v) {
     return form;
   }
   // Infinity and NaN never get here: the operation that makes one ends the run.
-  if (!std::isfinite(v)) std::abort();
+  if (!std::isfinite(v)) runtime::internal_error("a value that is not finite to edit");
   form.negative = std::signbit(v);
 
   // "d.ddd...e-xx": a digit, the point, 120 digits, then 4 for the exponent.
@@ -50,7 +50,7 @@ DecimalForm decimal_form(float v) {
   const auto [end, error] =
       std::to_chars(text, text + sizeof text, std::fabs(static_cast<double>(v)),
                     std::chars_format::scientific, exact_precision);
-  if (error != std::errc{}) std::abort();
+  if (error != std::errc{}) runtime::internal_error("no room for the exact digits");
 
   // 0.D × 10^e, so e is one more than the scientific exponent.
   int scientific_exponent = 0;

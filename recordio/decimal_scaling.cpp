@@ -2,9 +2,9 @@
 // precision, for the real conversion on input: one rounded product per
 // non-zero octal digit of the exponent.
 #include <cstdint>
-#include <cstdlib>
 
 #include "recordio/decimal_conversion.h"
+#include "runtime/runtime_error.h"
 
 namespace floodeval::recordio {
 
@@ -46,7 +46,7 @@ constexpr int octal_positions = 3;
 
 extended scale_by_power_of_ten(std::uint64_t m, int t) {
   // Three octal digits are all the table covers.
-  if (t <= -512 || t >= 512) std::abort();
+  if (t <= -512 || t >= 512) runtime::internal_error("a power of ten beyond the table");
   const auto& powers = t < 0 ? negative_powers : positive_powers;
   int rest = t < 0 ? -t : t;
 

@@ -4,6 +4,7 @@
 
 #include "platform/command_line.h"
 #include "platform/console.h"
+#include "platform/devices.h"
 #include "platform/file_system.h"
 #include "runtime/runtime_error.h"
 
@@ -37,12 +38,15 @@ std::string_view last_component(std::string_view name) {
   return cut == std::string_view::npos ? name : name.substr(cut + 1);
 }
 
+// The reserved names. An alias replaces the name it matched; the others
+// keep the letters as written.
 struct DeviceName {
   std::string_view name;
   DeviceTarget target;
+  std::string_view alias = {};
 };
 constexpr DeviceName device_table[] = {
-    {"CON", DeviceTarget::console},        {"USER", DeviceTarget::console},
+    {"CON", DeviceTarget::console},        {"USER", DeviceTarget::console, "CON"},
     {"ERR", DeviceTarget::standard_error}, {"PRN", DeviceTarget::printer},
     {"LPT1", DeviceTarget::printer},       {"LPT2", DeviceTarget::printer_port},
     {"LPT3", DeviceTarget::printer_port},  {"LPT4", DeviceTarget::printer_port},
@@ -81,7 +85,11 @@ DeviceTarget classify_name(std::string& name) {
   if (stem.size() != 3 && stem.size() != 4) return DeviceTarget::none;
   for (const DeviceName& device : device_table) {
     if (equal_ignoring_case(stem, device.name)) {
-      name.resize(stem.size());
+      if (device.alias.empty()) {
+        name.resize(stem.size());
+      } else {
+        name = device.alias;
+      }
       return device.target;
     }
   }
@@ -90,10 +98,11 @@ DeviceTarget classify_name(std::string& name) {
 
 std::string device_path(DeviceTarget target, std::string_view name) {
   switch (target) {
-    case DeviceTarget::printer: return "/dev/lp0";
-    case DeviceTarget::printer_port: return std::string("/dev/lp") + static_cast<char>(name[3] - 1);
-    case DeviceTarget::serial_port: return "/dev/ttyS0";
-    case DeviceTarget::null_device: return "/dev/null";
+    case DeviceTarget::printer: return platform::device_path(platform::NamedDevice::printer, 0);
+    case DeviceTarget::printer_port:
+      return platform::device_path(platform::NamedDevice::printer_port, name[3] - '0');
+    case DeviceTarget::serial_port: return platform::device_path(platform::NamedDevice::serial_port, 0);
+    case DeviceTarget::null_device: return platform::device_path(platform::NamedDevice::null_device, 0);
     default: return std::string(name);
   }
 }

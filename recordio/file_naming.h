@@ -24,11 +24,13 @@ void obtain_file_name(int unit, std::string& name);
 
 // The reserved device name a name stands for: the part before its last
 // period, 3 or 4 characters, letter case ignored. On a match `name` is cut
-// to that part. "nul.txt" -> null_device, name "nul"; "a/NUL" -> none.
+// to that part, and the alias USER becomes CON. "nul.txt" -> null_device,
+// name "nul"; "user" -> console, name "CON"; "a/NUL" -> none.
 DeviceTarget classify_name(std::string& name);
 
-// What a device target is reached through on this system, for the
-// devices that are opened by name.
+// The name a device reached by name (a printer, a serial port, the null
+// device) is opened under on this system; a printer port goes by its
+// number, the last character of its name.
 std::string device_path(DeviceTarget target, std::string_view name);
 
 // Two names designate the same file when their last components and their

@@ -1,22 +1,11 @@
-// The read and write statements over the unit table.
+// The read statement over the unit table.
 #include "recordio/format_walk.h"
 
-#include <cstdlib>
-
-#include "platform/console.h"
 #include "recordio/input_editing.h"
+#include "recordio/statements.h"
 #include "recordio/unit_table.h"
-#include "recordio/write_queue.h"
-#include "runtime/termination.h"
 
 namespace floodeval::recordio {
-
-[[noreturn]] void internal_error(const char* what) {
-  platform::write_text(platform::standard_error, "\r\ninternal error: ");
-  platform::write_text(platform::standard_error, what);
-  platform::write_text(platform::standard_error, "\r\n");
-  std::abort();
-}
 
 namespace {
 
@@ -52,7 +41,7 @@ struct InputSink {
   void tab(int n) {
     // No card layout tabs leftwards; the cursor cannot go back over a
     // block that has been refilled.
-    if (n < column) internal_error("tab to the left on input");
+    if (n < column) runtime::internal_error("tab to the left on input");
     skip(n - column);
   }
   void record_break() {
@@ -94,14 +83,6 @@ void read_statement(int unit_number, const FormatProgram& format, TransferList l
   }
   next_data_item(walk, sink, false);
   skip_rest_of_record(unit);
-}
-
-void form_write_statement(UnitRecord& unit, const FormatProgram& format, TransferList list) {
-  // Formed here: nothing queued may still be in the making for the unit.
-  runtime::settle_output();
-  if (const auto error = form_output_records(format, list, RecordsToUnit{unit})) {
-    runtime::raise_run_time_error(*error);
-  }
 }
 
 }  // namespace floodeval::recordio

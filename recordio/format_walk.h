@@ -1,62 +1,20 @@
-// Read and write statements: a format program walked against a transfer
-// list. The walk carries out literals, skips, tabs and record breaks on
-// its way to the next data item, and what is left of the layout when the
-// list has run out.
+// The walk of a format program against a transfer list, shared by both
+// directions and by the tests. It carries out literals, skips, tabs and
+// record breaks on its way to the next data item, and what is left of the
+// layout when the list has run out.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string_view>
 
 #include "recordio/format_program.h"
+#include "recordio/transfer_list.h"
 #include "runtime/runtime_error.h"
 
 namespace floodeval::recordio {
-
-using Word = std::array<char, 4>;
-
-enum class ElementKind : std::uint8_t { integer, real, character };
-
-// One entry of a transfer list: an element, or a run of `count`
-// consecutive elements (a count below 1 transfers nothing). Every element
-// kind of the system is four bytes long.
-struct ListEntry {
-  ElementKind kind;
-  std::int32_t count;
-  void* first;
-};
-
-// Values for a write statement.
-inline ListEntry value(const std::int32_t& v) {
-  return {ElementKind::integer, 1, const_cast<std::int32_t*>(&v)};
-}
-inline ListEntry value(const float& v) { return {ElementKind::real, 1, const_cast<float*>(&v)}; }
-inline ListEntry values(const float* first, std::int32_t count) {
-  return {ElementKind::real, count, const_cast<float*>(first)};
-}
-inline ListEntry values(const std::int32_t* first, std::int32_t count) {
-  return {ElementKind::integer, count, const_cast<std::int32_t*>(first)};
-}
-inline ListEntry values(const Word* first, std::int32_t count) {
-  return {ElementKind::character, count, const_cast<Word*>(first)};
-}
-
-// Places for a read statement.
-inline ListEntry place(std::int32_t& v) { return {ElementKind::integer, 1, &v}; }
-inline ListEntry place(float& v) { return {ElementKind::real, 1, &v}; }
-inline ListEntry places(Word* first, std::int32_t count) {
-  return {ElementKind::character, count, first};
-}
-
-using TransferList = std::initializer_list<ListEntry>;
-
-void read_statement(int unit, const FormatProgram& format, TransferList list);
-// write_statement: in write_queue.h, included at the end.
-
-// The walk itself, shared by both directions and by the tests.
 
 struct GroupEntry {
   int first_inner;
@@ -186,4 +144,3 @@ template <class Emit>
 }  // namespace floodeval::recordio
 
 #include "recordio/format_walk_output.h"
-#include "recordio/write_queue.h"

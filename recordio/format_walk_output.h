@@ -11,10 +11,8 @@
 
 namespace floodeval::recordio {
 
-[[noreturn]] void internal_error(const char* what);
-
 inline char* OutputRecord::place_field(int count) {
-  if (column + count - 1 > max_record_length) internal_error("output record too long");
+  if (column + count - 1 > max_record_length) runtime::internal_error("output record too long");
   // Everything from the length on is free to overwrite, so the blanks go
   // in whole stores of 16.
   static constexpr char blanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',

@@ -1,7 +1,7 @@
 // A ring of slots handed from one producer to one consumer thread, a
 // record of one or more slots at a time. Each side only ever moves its own
 // counter. The consumer, a thread of its own
-// started at the first hand-over, works in batches of `wake_at` slots: it
+// started by start(), works in batches of `wake_at` slots: it
 // sleeps until the producer has filled the next batch, which wakes it, and
 // takes the slots up to the last batch boundary. A wake-up costs about as
 // much as the work of many slots, and a consumer close behind the producer
@@ -14,11 +14,8 @@
 #include <atomic>
 #include <cstdint>
 #include <new>
-#include <thread>
 
-#include <pthread.h>
-
-#include "platform/machine.h"
+#include "platform/threads.h"
 
 namespace floodeval::recordio {
 
@@ -32,15 +29,19 @@ class HandoverRing {
   // Consumes the record that starts at the slot; returns its slot count.
   using Consume = unsigned (*)(Slot&);
 
-  // `after_fork` runs in the child after a fork (registered at the
-  // first start); it calls reset_in_child() of this ring and resets
-  // whatever else the owner keeps.
-  HandoverRing(Consume consume, void (*after_fork)()) : consume_(consume), reset_hook_(after_fork) {}
+  explicit HandoverRing(Consume consume) : consume_(consume) {}
+
+  // Starts the consumer thread; false when it cannot be started. The
+  // producer side is used only after a start that succeeded.
+  bool start() {
+    if (!started_) started_ = platform::start_thread(&HandoverRing::run_consumer, this);
+    return started_;
+  }
+  bool started() const { return started_; }
 
   // Producer: the first of `count` contiguous slots to fill next, once
   // there is room for them.
   Slot* free_slots(unsigned count) {
-    if (!started_) start();
     wait_until_at_most(slots - count);
     return &ring_[queued_.load(std::memory_order_relaxed) % slots];
   }
@@ -60,7 +61,7 @@ class HandoverRing {
   }
 
   // A child of fork has no consumer thread and must not consume its
-  // parent's slots: it starts empty, with a thread of its own on demand.
+  // parent's slots: it starts empty and unstarted.
   void reset_in_child() {
     queued_.store(0);
     consumed_seen_ = 0;
@@ -72,11 +73,7 @@ class HandoverRing {
   }
 
  private:
-  void start() {
-    if (!fork_hook_registered_) fork_hook_registered_ = pthread_atfork(nullptr, nullptr, reset_hook_) == 0;
-    std::thread(&HandoverRing::consume_all, this).detach();
-    started_ = true;
-  }
+  static void run_consumer(void* ring) { static_cast<HandoverRing*>(ring)->consume_all(); }
 
   // Subtle: each side stores its own flag or counter, then fences, then
   // loads the other's; of two such pairs at least one sees the other's
@@ -151,8 +148,6 @@ class HandoverRing {
   }
 
   Consume consume_;
-  void (*reset_hook_)();
-  bool fork_hook_registered_ = false;  // kept across a fork: the hook stays registered
   // A record that starts near the end runs on past it into the spare
   // slots, so that every record is contiguous; the slots it stands for at
   // the start of the ring are skipped. Left as it is: pages not yet used

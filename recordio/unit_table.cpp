@@ -6,8 +6,7 @@
 #include <string_view>
 
 #include "platform/console.h"
-#include "recordio/block_writer.h"
-#include "recordio/write_queue.h"
+#include "recordio/file_output.h"
 #include "runtime/runtime_error.h"
 #include "runtime/termination.h"
 
@@ -16,8 +15,6 @@ namespace {
 
 using runtime::RunTimeError;
 using runtime::StatementContext;
-
-static_assert(file_buffer_size == block_size, "a file unit's buffer is one block");
 
 UnitRecord units[unit_slots];
 UnitRecord& console = units[0];
@@ -41,52 +38,16 @@ platform::Handle output_handle(const UnitRecord& unit) {
   return unit.handle;
 }
 
-// Waits for the statements still being formed and the blocks still being
-// written, and raises what failed there as if it had just happened. A
-// failed block write comes first: every block was formed before the
-// statement that failed, if one did. As at the write itself, the unit's
-// buffer then holds nothing put after it.
-void settle_blocks() {
-  const HeldStatementError statement = wait_for_writes();
-  const HeldFailure held = wait_for_blocks();
-  if (held.failure != platform::WriteFailure::none) {
-    UnitRecord& unit = *static_cast<UnitRecord*>(held.owner);
-    unit.position = 0;
-    runtime::set_statement_context(StatementContext::write);
-    runtime::set_report_name(unit.name);
-    raise(held.failure == platform::WriteFailure::access_denied ? RunTimeError::read_only_or_locked
-                                                                : RunTimeError::no_space_left);
-  }
-  if (statement.error) {
-    runtime::set_statement_context(StatementContext::write);
-    runtime::set_report_name(statement.unit->name);
-    raise(*statement.error);
-  }
-}
-
 // Writes at once; every block queued before goes out first.
 void write_or_fail(const UnitRecord& unit, const char* bytes, std::size_t count) {
-  settle_blocks();
+  settle_output();
   if (count == 0) return;
-  switch (platform::write_block(output_handle(unit), bytes, count)) {
-    case platform::WriteFailure::none: return;
-    case platform::WriteFailure::access_denied: raise(RunTimeError::read_only_or_locked);
-    default: raise(RunTimeError::no_space_left);
-  }
-}
-
-bool is_user(std::string_view name) {
-  constexpr std::string_view user = "USER";
-  if (name.size() != user.size()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    char c = name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 32) : name[i];
-    if (c != user[i]) return false;
-  }
-  return true;
+  const platform::WriteFailure failure = platform::write_block(output_handle(unit), bytes, count);
+  if (failure != platform::WriteFailure::none) raise_write_failure(failure);
 }
 
 void end_open_console_line() {
-  if (console.writing) write_or_fail(console, "\r\n", 2);
+  if (console.line_open) write_or_fail(console, "\r\n", 2);
 }
 
 // The unit found last comes first: statements mostly go to the unit of
@@ -101,68 +62,82 @@ UnitRecord* lookup(int number) {
   return nullptr;
 }
 
+// The name of unit `number`, taken from the arguments or the console and
+// classified; the error report shows it from here on.
+DeviceTarget name_the_unit(int number) {
+  runtime::set_statement_context(StatementContext::open);
+  obtain_file_name(number, name_buffer);
+  const DeviceTarget target = classify_name(name_buffer);
+  runtime::set_report_name(name_buffer);
+  return target;
+}
+
+// A name may not reach the file of another unit; the console and the
+// null device are shared by any number of units.
+void check_not_connected_elsewhere(int number, DeviceTarget target) {
+  if (target == DeviceTarget::console || target == DeviceTarget::null_device) return;
+  for (int slot = 1; slot < unit_slots; ++slot) {
+    const UnitRecord& other = units[slot];
+    if (!other.in_use || other.number == number || other.target == DeviceTarget::console) continue;
+    if (designates_same_file(name_buffer, other.name)) raise(RunTimeError::already_connected);
+  }
+}
+
+UnitRecord& first_free_slot() {
+  for (int slot = 1; slot < unit_slots; ++slot) {
+    if (!units[slot].in_use) return units[slot];
+  }
+  raise(RunTimeError::too_many_open_files);
+}
+
+platform::Handle opened_or_fail(const platform::OpenResult& opened) {
+  if (opened.failure != platform::OpenFailure::none) raise(open_error(opened.failure));
+  return opened.handle;
+}
+
+// Opens the unit's file or device. A file to be written that does not
+// exist is created, and a new file has nothing to cut; every other file,
+// and every device reached by name, must exist already.
+void open_unit(UnitRecord& unit, Direction direction) {
+  switch (unit.target) {
+    case DeviceTarget::console:
+      unit.handle = platform::standard_input;
+      unit.standard_handle = true;
+      return;
+    case DeviceTarget::standard_error:
+      unit.handle = platform::standard_error;
+      unit.standard_handle = true;
+      return;
+    case DeviceTarget::none:
+      if (platform::exists(unit.name)) {
+        unit.handle = opened_or_fail(platform::open_existing(unit.name));
+      } else if (direction == Direction::read) {
+        raise(RunTimeError::file_not_found);
+      } else {
+        unit.handle = opened_or_fail(platform::create_file(unit.name));
+        unit.cut_done = true;
+      }
+      return;
+    default:
+      unit.handle = opened_or_fail(platform::open_existing(device_path(unit.target, unit.name)));
+      return;
+  }
+}
+
 UnitRecord& connect_on_first_use(int number, Direction direction) {
   // A connection shows itself (a prompt, a new file): what failed before
   // it comes first.
-  settle_blocks();
-  runtime::set_statement_context(StatementContext::open);
-  obtain_file_name(number, name_buffer);
-  if (is_user(name_buffer)) name_buffer = "CON";
-  DeviceTarget target = classify_name(name_buffer);
-  runtime::set_report_name(name_buffer);
-
-  if (target != DeviceTarget::console && target != DeviceTarget::null_device) {
-    for (int slot = 1; slot < unit_slots; ++slot) {
-      const UnitRecord& other = units[slot];
-      if (!other.in_use || other.number == number || other.target == DeviceTarget::console) continue;
-      if (designates_same_file(name_buffer, other.name)) raise(RunTimeError::already_connected);
-    }
-  }
-
-  int free_slot = 1;
-  while (free_slot < unit_slots && units[free_slot].in_use) ++free_slot;
-  if (free_slot == unit_slots) raise(RunTimeError::too_many_open_files);
-
-  UnitRecord& unit = units[free_slot];
+  settle_output();
+  const DeviceTarget target = name_the_unit(number);
+  check_not_connected_elsewhere(number, target);
+  UnitRecord& unit = first_free_slot();
   unit = UnitRecord{};
   unit.number = number;
   unit.name = name_buffer;
   unit.target = target;
   unit.device = target != DeviceTarget::none;
-  unit.capacity = unit.device ? device_buffer_size : file_buffer_size;
-
-  switch (target) {
-    case DeviceTarget::console:
-      unit.handle = platform::standard_input;
-      unit.standard_handle = true;
-      break;
-    case DeviceTarget::standard_error:
-      unit.handle = platform::standard_error;
-      unit.standard_handle = true;
-      break;
-    case DeviceTarget::none: {
-      platform::OpenResult opened;
-      if (platform::exists(unit.name)) {
-        opened = platform::open_existing(unit.name);
-      } else if (direction == Direction::read) {
-        raise(RunTimeError::file_not_found);
-      } else {
-        opened = platform::create_file(unit.name);
-        // A new file has nothing to cut.
-        unit.writing = true;
-      }
-      if (opened.failure != platform::OpenFailure::none) raise(open_error(opened.failure));
-      unit.handle = opened.handle;
-      break;
-    }
-    default: {
-      // Devices reached by name must exist already.
-      platform::OpenResult opened = platform::open_existing(device_path(target, unit.name));
-      if (opened.failure != platform::OpenFailure::none) raise(open_error(opened.failure));
-      unit.handle = opened.handle;
-      break;
-    }
-  }
+  if (!unit.device) unit.output = &synchronous_output();
+  open_unit(unit, direction);
   unit.in_use = true;
   return unit;
 }
@@ -220,7 +195,7 @@ void refill_file(UnitRecord& unit) {
 }
 
 void refill_device(UnitRecord& unit) {
-  settle_blocks();
+  settle_output();
   char* buffer = unit.buffer.data();
   const bool is_console = unit.target == DeviceTarget::console;
   platform::ReadResult r =
@@ -247,7 +222,7 @@ void refill_device(UnitRecord& unit) {
 
 // Carriage control for the record whose first character is `first`.
 void emit_control(UnitRecord& unit, char first) {
-  const bool open = unit.writing;
+  const bool open = unit.line_open;
   std::string_view control;
   switch (first) {
     case '0': control = open ? "\r\n\r\n" : "\r\n"; break;
@@ -255,7 +230,7 @@ void emit_control(UnitRecord& unit, char first) {
     case '+': control = "\r"; break;
     default: control = open ? "\r\n" : ""; break;
   }
-  unit.writing = true;
+  unit.line_open = true;
   unit.control_done = true;
   write_or_fail(unit, control.data(), control.size());
 }
@@ -283,21 +258,28 @@ void put_device_characters(UnitRecord& unit, const char* bytes, std::size_t coun
 
 void close_unit(UnitRecord& unit, std::string_view shown_name) {
   runtime::set_report_name(shown_name);
-  bool writing = unit.writing;
-  unit.writing = false;
-  if (writing) {
-    if (unit.device) {
-      write_or_fail(unit, "\r\n", 2);
-    } else {
-      int pending = unit.position;
-      unit.position = 0;
-      write_or_fail(unit, unit.buffer.data(), static_cast<std::size_t>(pending));
-    }
+  // Cleared first: a failing write, whose report closes the units again,
+  // is never repeated.
+  const bool line_open = unit.line_open;
+  const bool cut_done = unit.cut_done;
+  unit.line_open = false;
+  unit.cut_done = false;
+  if (unit.device) {
+    if (line_open) write_or_fail(unit, "\r\n", 2);
+  } else if (cut_done) {
+    const int pending = unit.position;
+    unit.position = 0;
+    write_or_fail(unit, unit.buffer.data(), static_cast<std::size_t>(pending));
   }
   if (!unit.standard_handle && unit.handle >= 0) platform::close_handle(unit.handle);
 }
 
 }  // namespace
+
+void raise_write_failure(platform::WriteFailure failure) {
+  raise(failure == platform::WriteFailure::access_denied ? RunTimeError::read_only_or_locked
+                                                         : RunTimeError::no_space_left);
+}
 
 void set_up_units() {
   for (UnitRecord& unit : units) unit = UnitRecord{};
@@ -309,10 +291,9 @@ void set_up_units() {
   console.device = true;
   console.standard_handle = true;
   console.handle = platform::standard_input;
-  console.capacity = device_buffer_size;
   runtime::register_exit_handler(close_all_units);
   runtime::set_console_line_ender(end_open_console_line);
-  runtime::set_output_settler(settle_blocks);
+  runtime::set_output_settler(settle_output);
 }
 
 UnitRecord& begin_statement(int number, Direction direction) {
@@ -328,18 +309,18 @@ UnitRecord& begin_statement(int number, Direction direction) {
       // left there is never sent out as output, nor read again after it.
       unit.position = 0;
       unit.end = -1;
-    } else if (!unit.writing) {
+    } else if (!unit.cut_done) {
       // The report loses its old contents at its first record, not when it
       // is opened: a run that writes nothing leaves it as it was.
       platform::cut_if_regular(unit.handle, unit.position);
-      unit.writing = true;
+      unit.cut_done = true;
     }
-  } else if (unit.device && unit.writing) {
+  } else if (unit.device && unit.line_open) {
     write_or_fail(unit, "\r\n", 2);
-    unit.writing = false;
-  } else if (unit.writing) {
+    unit.line_open = false;
+  } else if (!unit.device && unit.cut_done) {
     // A file read after it was written: its records must be all in.
-    settle_blocks();
+    settle_output();
   }
   return unit;
 }
@@ -382,7 +363,7 @@ void put_output_characters(UnitRecord& unit, const char* bytes, std::size_t coun
     count -= take;
     if (unit.position == file_buffer_size) {
       unit.position = 0;
-      queue_block(unit.handle, unit.buffer.data(), &unit);
+      unit.output->block_full(unit);
     }
   }
 }
@@ -401,7 +382,7 @@ void end_output_record(UnitRecord& unit) {
 }
 
 void close_all_units() {
-  settle_blocks();
+  settle_output();
   runtime::set_statement_context(StatementContext::close);
   for (int slot = 1; slot < unit_slots; ++slot) {
     UnitRecord& unit = units[slot];

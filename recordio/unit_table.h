@@ -16,6 +16,8 @@ namespace floodeval::recordio {
 
 enum class Direction { read, write };
 
+class FileOutput;
+
 inline constexpr int file_buffer_size = 1024;
 inline constexpr int device_buffer_size = 132;
 inline constexpr int unit_slots = 21;
@@ -28,12 +30,18 @@ struct UnitRecord {
   DeviceTarget target = DeviceTarget::none;
   bool device = false;
   bool standard_handle = false;  // console, standard error: never closed
-  int capacity = file_buffer_size;
-  bool writing = false;       // file: cut done; device: an output line is open
+  bool cut_done = false;      // file: cut at the write position, or created new
+  bool line_open = false;     // device: an output line is open
   bool blank_null = true;     // blanks in numeric fields count as absent
+  // File output: the path its write statements take (file_output.h), the
+  // blocks written on the synchronous path, and whether the pipeline has
+  // been weighed for it.
+  FileOutput* output = nullptr;
+  int blocks_out = 0;
+  bool pipeline_considered = false;
   // Subtle: the buffer and its cursors may be worked by another thread than
-  // the statements that look the unit up (write_queue.h), so each sits on
-  // lines of memory of its own, apart from the fields above.
+  // the statements that look the unit up (the pipeline's former), so each
+  // sits on lines of memory of its own, apart from the fields above.
   alignas(64) std::array<char, file_buffer_size> buffer{};
   // Input: the next byte to hand out and the last valid one (-1: empty).
   // Output: the next free byte.
@@ -55,6 +63,10 @@ void set_up_units();
 // set, a file about to be written is cut, a device's open line is ended
 // before a read. Returns the record that serves the unit.
 UnitRecord& begin_statement(int unit, Direction direction);
+
+// F6421 for a write refused as access denied, F6422 for every other
+// failure (no space, a short write).
+[[noreturn]] void raise_write_failure(platform::WriteFailure failure);
 
 // Takes the next block or line into an input buffer that is used up; the
 // end of the data is error F6501.

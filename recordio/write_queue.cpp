@@ -39,14 +39,16 @@ unsigned form_queued_write(QueueWord& first) {
   return counts.words;
 }
 
-void reset_in_child() {
-  former.ring.reset_in_child();
-  former.failed.store(false);
-}
-
 }  // namespace write_queue_detail
 
 using write_queue_detail::former;
+
+bool start_statement_former() { return former.ring.start(); }
+
+void reset_statement_former_in_child() {
+  former.ring.reset_in_child();
+  former.failed.store(false);
+}
 
 HeldStatementError wait_for_writes() {
   former.ring.drain();

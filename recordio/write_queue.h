@@ -1,14 +1,16 @@
-// Write statements to file units are formed on a thread of their own, so
-// that editing and the format walk overlap the run's computing; the run
-// hands over the statement with copies of its values. The records still
-// reach the unit in statement order, and the blocks leave as before.
+// The pipeline's statement former: write statements to file units are
+// formed on a thread of their own, so that editing and the format walk
+// overlap the run's computing; the run hands over the statement with
+// copies of its values. The records still reach the unit in statement
+// order, and the blocks leave through the block writer. Part of the
+// pipeline (file_output.h).
 //
 // An error that ends a statement there (an element its data item cannot
-// take) is held back like a failed block write, and raised where the run
-// next shows anything. Nothing queued behind it is formed.
+// take) is held like a failed block write, and raised by the pipeline at
+// the next write statement or settle. Nothing queued behind it is formed.
 //
-// A queued statement keeps a pointer to its layout, which must therefore
-// live for the whole run: the report layouts are static.
+// A queued statement keeps its layout's address: a StaticLayout, which
+// only a layout of static storage gives.
 #pragma once
 
 #include <atomic>
@@ -18,6 +20,7 @@
 
 #include "recordio/format_walk.h"
 #include "recordio/handover_ring.h"
+#include "recordio/statements.h"
 #include "recordio/unit_table.h"
 #include "runtime/runtime_error.h"
 
@@ -48,11 +51,10 @@ struct Counts {
 static_assert(sizeof(Counts) == sizeof(QueueWord));
 
 unsigned form_queued_write(QueueWord& first);
-void reset_in_child();
 
 struct Former {
   // About 130 words a case of the report; woken once some 8 cases wait.
-  HandoverRing<QueueWord, 8192, 1024, max_record_words> ring{form_queued_write, reset_in_child};
+  HandoverRing<QueueWord, 8192, 1024, max_record_words> ring{form_queued_write};
   // Set by the forming thread, with `error` and `failed_unit` before it;
   // cleared by the run.
   std::atomic<bool> failed{false};
@@ -65,13 +67,19 @@ inline Former& former = the_former.value;
 
 }  // namespace write_queue_detail
 
+// Starts the forming thread; false when it cannot be started.
+bool start_statement_former();
+
+// True once a queued statement has ended with an error.
+inline bool queued_statement_failed() {
+  return write_queue_detail::former.failed.load(std::memory_order_acquire);
+}
+
 // Queues the statement for `unit`, a file unit. False when its list does
 // not fit a queue record: the caller then forms it itself, once nothing
 // queued is still being formed. Inline: it runs at every write statement.
-[[gnu::always_inline]] inline bool queue_write(UnitRecord& unit, const FormatProgram& format, TransferList list) {
+[[gnu::always_inline]] inline bool queue_write(UnitRecord& unit, StaticLayout layout, TransferList list) {
   using namespace write_queue_detail;
-  // After an error the run ends at the next settle; nothing more is formed.
-  if (former.failed.load(std::memory_order_acquire)) return true;
   // Room for the longest record; only what is used is handed over, and a
   // list that does not fit leaves nothing behind.
   QueueWord* record = former.ring.free_slots(max_record_words);
@@ -103,7 +111,7 @@ inline Former& former = the_former.value;
   }
   const unsigned words = header_words + static_cast<unsigned>(elements + 1) / 2;
   counts.words = static_cast<std::uint8_t>(words);
-  const FormatProgram* format_address = &format;
+  const FormatProgram* format_address = &layout.program();
   UnitRecord* unit_address = &unit;
   std::memcpy(&record[0], &format_address, sizeof format_address);
   std::memcpy(&record[1], &unit_address, sizeof unit_address);
@@ -122,14 +130,7 @@ struct HeldStatementError {
 // handed out once.
 HeldStatementError wait_for_writes();
 
-// The write statement's own path where it is not queued: a device unit, or
-// a list too long for a queue record.
-void form_write_statement(UnitRecord& unit, const FormatProgram& format, TransferList list);
-
-[[gnu::always_inline]] inline void write_statement(int unit_number, const FormatProgram& format, TransferList list) {
-  UnitRecord& unit = begin_statement(unit_number, Direction::write);
-  if (!unit.device && queue_write(unit, format, list)) return;
-  form_write_statement(unit, format, list);
-}
+// In the child of a fork: no forming thread, nothing queued.
+void reset_statement_former_in_child();
 
 }  // namespace floodeval::recordio

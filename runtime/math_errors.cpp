@@ -3,30 +3,27 @@
 
 #include <string>
 
-#include "platform/console.h"
 #include "runtime/termination.h"
 
 namespace floodeval::runtime {
 
 [[noreturn]] void floating_point_error(FloatingPointException exception) {
-  settle_output();
   static constexpr std::string_view texts[] = {
       "",         "invalid",    "denormal",   "divide by 0",    "overflow",
       "underflow", "inexact",   "unemulated", "square root",    "",
       "stack overflow", "stack underflow", "explicitly generated"};
   int nn = static_cast<int>(exception);
-  std::string report = "\r\nrun-time error M61";
-  report += static_cast<char>('0' + nn / 10);
-  report += static_cast<char>('0' + nn % 10);
-  report += ": MATH\r\n- floating-point error: ";
-  report += texts[nn];
-  report += "\r\n";
-  platform::write_text(platform::standard_error, report);
-  run_end(128 + nn);
+  std::string body = "M61";
+  body += static_cast<char>('0' + nn / 10);
+  body += static_cast<char>('0' + nn % 10);
+  body += ": MATH\r\n- floating-point error: ";
+  body += texts[nn];
+  body += "\r\n";
+  write_report(body);
+  run_end(exit_status::math_error_base + nn);
 }
 
 [[noreturn]] void math_function_error(MathErrorKind kind) {
-  settle_output();
   std::string_view text;
   switch (kind) {
     case MathErrorKind::domain: text = ": DOMAIN error"; break;
@@ -34,13 +31,13 @@ namespace floodeval::runtime {
     case MathErrorKind::overflow: text = ": OVERFLOW error"; break;
     case MathErrorKind::tloss: text = ": TLOSS error"; break;
   }
-  std::string report = "\r\nrun-time error M620";
-  report += static_cast<char>('0' + static_cast<int>(kind));
-  report += ": MATH\r\n- ** ";
-  report += text;
-  report += "\r\n";
-  platform::write_text(platform::standard_error, report);
-  run_end(1);
+  std::string body = "M620";
+  body += static_cast<char>('0' + static_cast<int>(kind));
+  body += ": MATH\r\n- ** ";
+  body += text;
+  body += "\r\n";
+  write_report(body);
+  run_end(exit_status::error);
 }
 
 }  // namespace floodeval::runtime

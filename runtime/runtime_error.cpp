@@ -1,9 +1,11 @@
 // The F family's report and texts, the banner, the R family.
 #include "runtime/runtime_error.h"
 
+#include <cstdlib>
 #include <string>
 
 #include "platform/console.h"
+#include "platform/machine.h"
 #include "runtime/termination.h"
 
 namespace floodeval::runtime {
@@ -73,19 +75,16 @@ std::string_view message_text(RunTimeError error) {
   return "";
 }
 
-void report_banner() { platform::write_text(platform::standard_error, "\r\nrun-time error "); }
-
 [[noreturn]] void raise_run_time_error(RunTimeError error) {
-  settle_output();
-  std::string report = "\r\nrun-time error F";
-  append_number(report, static_cast<int>(error));
-  report += context_text(current_context);
-  report += current_name;
-  report += ")\r\n- ";
-  report += message_text(error);
-  report += "\r\n";
-  platform::write_text(platform::standard_error, report);
-  run_end(1);
+  std::string body = "F";
+  append_number(body, static_cast<int>(error));
+  body += context_text(current_context);
+  body += current_name;
+  body += ")\r\n- ";
+  body += message_text(error);
+  body += "\r\n";
+  write_report(body);
+  run_end(exit_status::error);
 }
 
 void report_startup_error(StartupError error) {
@@ -97,12 +96,19 @@ void report_startup_error(StartupError error) {
     case StartupError::integer_divide_by_zero: text = "integer divide by 0"; break;
     case StartupError::no_space_for_environment: text = "not enough space for environment"; break;
   }
-  std::string report = "\r\nrun-time error R";
-  append_number(report, static_cast<int>(error));
-  report += "\r\n- ";
-  report += text;
-  report += "\r\n";
-  platform::write_text(platform::standard_error, report);
+  std::string body = "R";
+  append_number(body, static_cast<int>(error));
+  body += "\r\n- ";
+  body += text;
+  body += "\r\n";
+  write_report(body);
+}
+
+[[noreturn]] void internal_error(const char* what) {
+  platform::write_text(platform::standard_error, "\r\ninternal error: ");
+  platform::write_text(platform::standard_error, what);
+  platform::write_text(platform::standard_error, "\r\n");
+  platform::abort_process();
 }
 
 }  // namespace floodeval::runtime

@@ -1,5 +1,6 @@
-// Run-time error reports on the console: the record layer's F family, the
-// start-up R family and the banner every report begins with.
+// Run-time error reports on the console: the record layer's F family and
+// the start-up R family (written through write_report, termination.h);
+// the failure of an internal check.
 #pragma once
 
 #include <string_view>
@@ -61,9 +62,6 @@ inline void set_report_name(std::string_view name) { report_detail::current_name
 // Writes the F-family report and ends the run with status 1.
 [[noreturn]] void raise_run_time_error(RunTimeError error);
 
-// Carriage return, line feed and "run-time error " on standard error.
-void report_banner();
-
 // The R family: banner, "R" and the number, then "- " and the text.
 enum class StartupError : int {
   stack_overflow = 6000,
@@ -73,5 +71,10 @@ enum class StartupError : int {
   no_space_for_environment = 6009,
 };
 void report_startup_error(StartupError error);
+
+// The one way to fail an internal check, a fault of the program itself
+// and never of a deck: "internal error: " and `what` on standard error,
+// then the process aborts, with no run end.
+[[noreturn]] void internal_error(const char* what);
 
 }  // namespace floodeval::runtime

@@ -2,6 +2,7 @@
 #include "runtime/termination.h"
 
 #include <cstdint>
+#include <string>
 
 #include "platform/console.h"
 #include "platform/machine.h"
@@ -33,7 +34,7 @@ constexpr std::uint16_t hardware_control_word = arithmetic_control_word | 0x000D
 
 [[noreturn]] void on_integer_divide() {
   report_startup_error(StartupError::integer_divide_by_zero);
-  run_end(255);
+  run_end(exit_status::startup_failure);
 }
 
 }  // namespace
@@ -48,8 +49,15 @@ void set_run_end_hook(RunEndHook hook) { run_end_hook = hook; }
 
 void set_output_settler(void (*settler)()) { output_settler = settler; }
 
-void settle_output() {
+void settle() {
   if (output_settler != nullptr) output_settler();
+}
+
+void write_report(std::string_view body) {
+  settle();
+  std::string report = "\r\nrun-time error ";
+  report += body;
+  platform::write_text(platform::standard_error, report);
 }
 
 void start_up() {
@@ -62,7 +70,7 @@ void start_up() {
   if (!platform::has_x87_extended()) {
     report_startup_error(StartupError::floating_point_not_loaded);
     platform::restore_integer_divide_trap();
-    platform::exit_process(255);
+    platform::exit_process(exit_status::startup_failure);
   }
   saved_control_word = platform::read_fpu_control_word();
   platform::load_fpu_control_word(hardware_control_word);
@@ -73,10 +81,10 @@ void start_up() {
 }
 
 [[noreturn]] void normal_stop() {
-  settle_output();
+  settle();
   if (console_line_ender != nullptr) console_line_ender();
   platform::write_text(platform::standard_output, "Stop - Program terminated.\r\n");
-  run_end(0);
+  run_end(exit_status::success);
 }
 
 [[noreturn]] void run_end(int status) {

@@ -1,7 +1,17 @@
 // Start-up, the normal stop and the run end with its exit handlers.
 #pragma once
 
+#include <string_view>
+
 namespace floodeval::runtime {
+
+// The exit statuses of a run.
+namespace exit_status {
+inline constexpr int success = 0;            // the normal stop
+inline constexpr int error = 1;              // the F family and the power operation's M620t
+inline constexpr int math_error_base = 128;  // plus the exception number of an M61nn report
+inline constexpr int startup_failure = 255;  // the R family
+}  // namespace exit_status
 
 using ExitHandler = void (*)();
 
@@ -17,7 +27,13 @@ void set_console_line_ender(void (*ender)());
 // so that they come in the order the writes would have given. It may raise
 // a run-time error of its own.
 void set_output_settler(void (*settler)());
-void settle_output();
+
+// The one writer of run-time error reports, of every family: the output
+// handed on is settled first, then a carriage return, a line feed,
+// "run-time error " and `body` (the family's number and the rest, with
+// its line ends) go to standard error in one write. Ending the run is the
+// caller's.
+void write_report(std::string_view body);
 
 // Start-up steps of the numeric and run-time services, in order: the
 // integer-divide trap, then the floating-point set-up with its check.

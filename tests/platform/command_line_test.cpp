@@ -50,7 +50,7 @@ const SplitCase split_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Lines, SplitCommandLine, ::testing::ValuesIn(split_cases),
-                         [](const ::testing::TestParamInfo<SplitCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<SplitCase>& c) { return c.param.name; });
 
 }  // namespace
 }  // namespace floodeval::platform

@@ -33,15 +33,14 @@ unsigned consume(Slot& first) {
   return first.length;
 }
 
-void reset() {}
-
 struct Holder {
-  HandoverRing<Slot, 64, 16, max_record> ring{consume, reset};
+  HandoverRing<Slot, 64, 16, max_record> ring{consume};
 };
 NeverDestroyed<Holder> holder;
 
 TEST(HandoverRing, RecordsArriveWholeAndInOrder) {
   auto& ring = holder.value.ring;
+  ASSERT_TRUE(ring.start());
   constexpr std::uint32_t records = 200000;
   for (std::uint32_t i = 0; i < records; ++i) {
     // Lengths cycle with a period prime to the ring's size, so records

@@ -1,6 +1,8 @@
 // The F-family report layout, the normal stop and the exit handlers.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include "platform/console.h"
 #include "platform/machine.h"
 #include "runtime/runtime_error.h"
@@ -26,6 +28,23 @@ TEST(RunTimeErrorDeathTest, ReportLayout) {
       },
       ::testing::ExitedWithCode(1),
       "^\r\nrun-time error F6102: OPEN\\(\\)\r\n- REAL indefinite \\( uninitialized or previous error \\)\r\n$");
+}
+
+// How an aborted process ends: by SIGABRT, or on Windows, which has no
+// such signal, with status 3.
+#ifdef _WIN32
+const auto aborted = ::testing::ExitedWithCode(3);
+#else
+const auto aborted = ::testing::KilledBySignal(SIGABRT);
+#endif
+
+TEST(InternalErrorDeathTest, AbortsWithItsMessageAndNoRunEnd) {
+  EXPECT_EXIT(
+      {
+        register_exit_handler([] { platform::write_text(platform::standard_error, "handler ran"); });
+        internal_error("tab to the left on input");
+      },
+      aborted, "^\r\ninternal error: tab to the left on input\r\n$");
 }
 
 TEST(RunTimeError, MessageTexts) {

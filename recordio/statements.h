@@ -1,0 +1,30 @@
+// The two calls of the record layer: a read statement and a write
+// statement, each a unit, a record layout and a transfer list.
+#pragma once
+
+#include "recordio/format_program.h"
+#include "recordio/transfer_list.h"
+
+namespace floodeval::recordio {
+
+// A record layout that lives for the whole run. A write statement may be
+// formed after it has returned (the pipeline of file_output.h), so it
+// takes its layout only through this type, which the compiler builds only
+// from an object of static storage: a layout on the stack does not
+// compile.
+class StaticLayout {
+ public:
+  consteval StaticLayout(const FormatProgram& program) : program_(&program) {}  // NOLINT: implicit
+  const FormatProgram& program() const { return *program_; }
+
+ private:
+  const FormatProgram* program_;
+};
+
+// Reads the next record(s) of `unit` into the places of `list`.
+void read_statement(int unit, const FormatProgram& format, TransferList list);
+
+// Writes the values of `list` to `unit` in the records of `layout`.
+void write_statement(int unit, StaticLayout layout, TransferList list);
+
+}  // namespace floodeval::recordio
