@@ -1,23 +1,11 @@
-// Standard input, output and error. Output is unbuffered: every byte is
-// out when the call returns.
+// Standard input, output and error of a POSIX system.
 #include "platform/console.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/console_input.h"
-
 namespace floodeval::platform {
-
-detail::StandardInputRead detail::read_standard_input(char* buffer, std::size_t size) {
-  ssize_t n;
-  do {
-    n = ::read(standard_input, buffer, size);
-  } while (n < 0 && errno == EINTR);
-  if (n <= 0) return {0, n < 0};
-  return {static_cast<std::size_t>(n), false};
-}
 
 bool standard_input_is_interactive() { return ::isatty(standard_input) == 1; }
 
@@ -30,10 +18,6 @@ void open_missing_standard_handles() {
       ::close(opened);
     }
   }
-}
-
-WriteFailure write_all(Handle handle, const char* bytes, std::size_t size) {
-  return write_block(handle, bytes, size);
 }
 
 }  // namespace floodeval::platform

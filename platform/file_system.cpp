@@ -1,10 +1,14 @@
 // POSIX files under the record layer: byte-exact, no translation.
 #include "platform/file_system.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +38,38 @@ OpenFailure classify_open_errno(int error) {
   }
 }
 
+WriteFailure classify_write_errno(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM:
+    case EBADF:
+      return WriteFailure::access_denied;
+    default:  // ENOSPC, EDQUOT, EFBIG, EIO, EPIPE: the data did not get stored
+      return WriteFailure::no_space;
+  }
+}
+
+std::atomic<int> pending_faults[3];
+
+// The error number a test set for the next operation of this kind, or 0.
+// The standard streams (handles 0 to 2) carry the test's own output and
+// are never failed.
+int take_fault(Fault kind, Handle handle) {
+  std::atomic<int>& pending = pending_faults[static_cast<int>(kind)];
+  if (handle <= 2 || pending.load(std::memory_order_relaxed) == 0) return 0;
+  return pending.exchange(0);
+}
+
+// A handle left non-blocking makes a transfer that cannot go on at once
+// fail with EAGAIN: the handle is waited on instead, as a blocking one is.
+bool would_block(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
+
+void wait_until_ready(Handle handle, short events) {
+  pollfd ready{handle, events, 0};
+  while (::poll(&ready, 1, -1) < 0 && errno == EINTR) {
+  }
+}
+
 OpenResult open_with(const std::string& name, int flags) {
   if (name.find('\0') != std::string::npos) return {-1, OpenFailure::malformed};
   int fd;
@@ -44,9 +80,24 @@ OpenResult open_with(const std::string& name, int flags) {
   return {fd, OpenFailure::none};
 }
 
+bool is_special(mode_t mode) { return !S_ISREG(mode) && !S_ISDIR(mode); }
+
+int one_way(FirstUse use) { return use == FirstUse::read ? O_RDONLY : O_WRONLY; }
+
 }  // namespace
 
-OpenResult open_existing(const std::string& name) { return open_with(name, O_RDWR); }
+OpenResult open_existing(const std::string& name, FirstUse use) {
+  struct stat st;
+  const bool special = ::stat(name.c_str(), &st) == 0 && is_special(st.st_mode);
+  OpenResult opened = open_with(name, special ? one_way(use) : O_RDWR);
+  // The name may have come to stand for a special file since it was
+  // looked at: what counts is what was opened.
+  if (!special && opened.handle >= 0 && ::fstat(opened.handle, &st) == 0 && is_special(st.st_mode)) {
+    ::close(opened.handle);
+    opened = open_with(name, one_way(use));
+  }
+  return opened;
+}
 
 OpenResult create_file(const std::string& name) {
   return open_with(name, O_RDWR | O_CREAT | O_EXCL);
@@ -57,54 +108,62 @@ bool exists(const std::string& name) {
   return ::stat(name.c_str(), &st) == 0;
 }
 
+bool lock_for(Handle handle, FirstUse use) {
+  struct stat st;
+  if (::fstat(handle, &st) != 0 || !S_ISREG(st.st_mode)) return true;
+  int done;
+  do {
+    done = ::flock(handle, (use == FirstUse::read ? LOCK_SH : LOCK_EX) | LOCK_NB);
+  } while (done < 0 && errno == EINTR);
+  return done == 0 || !would_block(errno);
+}
+
 ReadResult read_block(Handle handle, char* buffer, std::size_t size) {
   ReadResult result;
   while (result.count < size) {
-    ssize_t n = ::read(handle, buffer + result.count, size - result.count);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      result.refused = true;
+    ReadResult piece = read_some(handle, buffer + result.count, size - result.count);
+    result.count += piece.count;
+    if (piece.refused || piece.end_of_file) {
+      result.refused = piece.refused;
+      result.end_of_file = piece.end_of_file;
       return result;
     }
-    if (n == 0) {
-      result.end_of_file = true;
-      return result;
-    }
-    result.count += static_cast<std::size_t>(n);
   }
   return result;
 }
 
 ReadResult read_some(Handle handle, char* buffer, std::size_t size) {
   ReadResult result;
-  ssize_t n;
-  do {
-    n = ::read(handle, buffer, size);
-  } while (n < 0 && errno == EINTR);
-  if (n < 0) {
-    result.refused = true;
-  } else if (n == 0) {
-    result.end_of_file = true;
-  } else {
-    result.count = static_cast<std::size_t>(n);
+  for (;;) {
+    ssize_t n = ::read(handle, buffer, size);
+    if (n > 0) {
+      result.count = static_cast<std::size_t>(n);
+    } else if (n == 0) {
+      result.end_of_file = true;
+    } else if (errno == EINTR) {
+      continue;
+    } else if (would_block(errno)) {
+      wait_until_ready(handle, POLLIN);
+      continue;
+    } else {
+      result.refused = true;
+    }
+    return result;
   }
-  return result;
 }
 
 WriteFailure write_block(Handle handle, const char* bytes, std::size_t size) {
+  if (int error = take_fault(Fault::write, handle)) return classify_write_errno(error);
   std::size_t done = 0;
   while (done < size) {
     ssize_t n = ::write(handle, bytes + done, size - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      switch (errno) {
-        case EACCES:
-        case EPERM:
-        case EBADF:
-          return WriteFailure::access_denied;
-        default:  // ENOSPC, EDQUOT, EFBIG, EIO: the data did not get stored
-          return WriteFailure::no_space;
+      if (would_block(errno)) {
+        wait_until_ready(handle, POLLOUT);
+        continue;
       }
+      return classify_write_errno(errno);
     }
     if (n == 0) return WriteFailure::short_write;
     done += static_cast<std::size_t>(n);
@@ -112,14 +171,18 @@ WriteFailure write_block(Handle handle, const char* bytes, std::size_t size) {
   return WriteFailure::none;
 }
 
-void cut_if_regular(Handle handle, std::int64_t position) {
+WriteFailure cut_if_regular(Handle handle, std::int64_t position) {
   struct stat st;
   // A file that ends there already is left alone: cutting it would change
   // nothing in it, and some file systems take a cut to the start as the
   // sign of a rewrite and force all its blocks out when it is closed.
-  if (::fstat(handle, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > position) {
-    (void)::ftruncate(handle, static_cast<off_t>(position));
-  }
+  if (::fstat(handle, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= position) return WriteFailure::none;
+  if (int error = take_fault(Fault::cut, handle)) return classify_write_errno(error);
+  int done;
+  do {
+    done = ::ftruncate(handle, static_cast<off_t>(position));
+  } while (done < 0 && errno == EINTR);
+  return done == 0 ? WriteFailure::none : classify_write_errno(errno);
 }
 
 bool is_regular_file(Handle handle) {
@@ -127,7 +190,21 @@ bool is_regular_file(Handle handle) {
   return ::fstat(handle, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-void close_handle(Handle handle) { (void)::close(handle); }
+WriteFailure close_handle(Handle handle) {
+  const int injected = take_fault(Fault::close, handle);
+  // Subtle: the handle is gone after a close that failed, EINTR included,
+  // so it is never closed again. An interrupted close has still written.
+  const int error = ::close(handle) == 0 || errno == EINTR ? injected : errno;
+  return error == 0 ? WriteFailure::none : classify_write_errno(error);
+}
+
+void ignore_write_signals() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGPIPE, &ignore, nullptr);
+  ::sigaction(SIGXFSZ, &ignore, nullptr);
+}
 
 std::optional<std::string> full_path(const std::string& name) {
   if (name.empty()) return std::nullopt;
@@ -155,6 +232,24 @@ bool same_existing_file(const std::string& a, const std::string& b) {
   struct stat sb;
   if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool behind_standard_stream(const std::string& name, bool or_input) {
+  struct stat named;
+  if (::stat(name.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return false;
+  // Standard input, output and error are handles 0, 1 and 2.
+  for (Handle stream = or_input ? 0 : 1; stream <= 2; ++stream) {
+    struct stat behind;
+    if (::fstat(stream, &behind) == 0 && S_ISREG(behind.st_mode) && behind.st_dev == named.st_dev &&
+        behind.st_ino == named.st_ino) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void inject_fault(Fault kind, int error) {
+  pending_faults[static_cast<int>(kind)].store(error);
 }
 
 }  // namespace floodeval::platform

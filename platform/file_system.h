@@ -26,15 +26,28 @@ struct OpenResult {
   OpenFailure failure = OpenFailure::none;
 };
 
-// Opens an existing file or device by name for reading and writing, as
-// bytes: no line-end translation of any kind happens below us.
-OpenResult open_existing(const std::string& name);
+// How a unit will use its file first: a deck is read, a report written.
+enum class FirstUse { read, write };
+
+// Opens an existing file or device by name, as bytes: no line-end
+// translation of any kind happens below us. A regular file is opened for
+// reading and writing. A pipe, a FIFO, a character device or a socket is
+// opened in the direction of its first use only: a FIFO held open for both
+// would hold its own write end, and its end of data would never come.
+OpenResult open_existing(const std::string& name, FirstUse use);
 
 // Creates an ordinary writable file; fails with already_exists when the
 // name came into being since it was tested.
 OpenResult create_file(const std::string& name);
 
 bool exists(const std::string& name);
+
+// Locks a regular file against other runs: a shared lock for a file that
+// is read, an exclusive one for a file that is written. False when another
+// process holds a lock that conflicts. Special files, and file systems
+// that keep no locks, are left unlocked. The lock lasts until the handle
+// is closed.
+bool lock_for(Handle handle, FirstUse use);
 
 enum class WriteFailure { none, no_space, access_denied, short_write };
 
@@ -51,17 +64,28 @@ ReadResult read_block(Handle handle, char* buffer, std::size_t size);
 // Reads at most `size` bytes in one request: a device's line at a time.
 ReadResult read_some(Handle handle, char* buffer, std::size_t size);
 
+// Writes every byte, going on after short writes. A handle left
+// non-blocking by another process is waited on, not failed. A reader that
+// has gone and a file-size limit are failures like a full disk (once
+// ignore_write_signals has run, neither ends the process).
 WriteFailure write_block(Handle handle, const char* bytes, std::size_t size);
 
 // Cuts a regular file that is longer than `position` there. Devices,
 // pipes and other special files have no length to cut and are left as
-// they are.
-void cut_if_regular(Handle handle, std::int64_t position);
+// they are. A cut that fails is reported as the write it stands before.
+WriteFailure cut_if_regular(Handle handle, std::int64_t position);
 
 // True for an ordinary file (not a device, pipe or directory).
 bool is_regular_file(Handle handle);
 
-void close_handle(Handle handle);
+// Closes the handle. Network and quota file systems report writes they
+// could not store only here: such a failure is a failed write.
+WriteFailure close_handle(Handle handle);
+
+// A reader that has gone (SIGPIPE) and a file-size limit (SIGXFSZ) would
+// end the process in the middle of a write. Ignored, each makes the write
+// fail, and the record layer reports it and still closes every unit.
+void ignore_write_signals();
 
 // The full path of a name against the current directory, with symbolic
 // links resolved; empty when none can be formed (a directory is missing).
@@ -69,5 +93,17 @@ std::optional<std::string> full_path(const std::string& name);
 
 // True when both names exist and reach the same file (hard links too).
 bool same_existing_file(const std::string& a, const std::string& b);
+
+// True when `name` reaches the regular file behind one of the standard
+// streams that this run writes to (output and error), or, with
+// `or_input`, the one behind standard input.
+bool behind_standard_stream(const std::string& name, bool or_input);
+
+// A seam for tests: the next operation of the kind on a handle other than
+// the standard streams fails as if the operating system had refused it
+// with the error number `error` (a close still releases the handle). Each
+// fault fires once.
+enum class Fault { write, cut, close };
+void inject_fault(Fault kind, int error);
 
 }  // namespace floodeval::platform

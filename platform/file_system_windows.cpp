@@ -9,6 +9,9 @@
 // stands: the user has named the object himself.
 #include <windows.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -33,6 +36,11 @@ HANDLE native_handle(Handle handle) {
   const int slot = handle - first_file_handle;
   if (slot < 0 || slot >= file_slots || opened_files[slot] == nullptr) return INVALID_HANDLE_VALUE;
   return opened_files[slot];
+}
+
+bool is_console(HANDLE h) {
+  DWORD mode;
+  return h != INVALID_HANDLE_VALUE && h != nullptr && ::GetConsoleMode(h, &mode) != 0;
 }
 
 std::wstring wide(std::string_view text) {
@@ -192,16 +200,15 @@ OpenFailure classify_open_error(DWORD error) {
   }
 }
 
-OpenResult open_with(const std::string& name, DWORD disposition) {
-  const std::wstring path = literal_path(name);
+OpenResult open_with(const std::wstring& path, DWORD access, DWORD disposition) {
   if (path.empty()) return {-1, OpenFailure::malformed};
   int slot = 0;
   while (slot < windows::file_slots && windows::opened_files[slot] != nullptr) ++slot;
   if (slot == windows::file_slots) return {-1, OpenFailure::no_handle_left};
-  // Others may read, write and remove the file meanwhile, as on Linux.
-  HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, disposition,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Others may read, write and remove the file meanwhile, as on Linux;
+  // other runs are kept off by lock_for.
+  HANDLE h = ::CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return {-1, classify_open_error(::GetLastError())};
   windows::opened_files[slot] = h;
   return {windows::first_file_handle + slot, OpenFailure::none};
@@ -212,6 +219,36 @@ OpenResult open_with(const std::string& name, DWORD disposition) {
 HANDLE open_for_query(const std::wstring& path) {
   return ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+WriteFailure classify_write_error(DWORD error) {
+  switch (error) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_INVALID_HANDLE:
+    case ERROR_WRITE_PROTECT:
+      return WriteFailure::access_denied;
+    default:  // a full disk, a closed pipe, a device error: the data did not get stored
+      return WriteFailure::no_space;
+  }
+}
+
+// The faults a test has set, as error numbers of the C library, which
+// the seam speaks on every system.
+std::atomic<int> pending_faults[3];
+
+WriteFailure injected_failure(int error) {
+  return error == EACCES || error == EPERM || error == EBADF ? WriteFailure::access_denied
+                                                              : WriteFailure::no_space;
+}
+
+// The error number a test set for the next operation of this kind, or 0.
+// The standard streams (handles 0 to 2) carry the test's own output and
+// are never failed.
+int take_fault(Fault kind, Handle handle) {
+  std::atomic<int>& pending = pending_faults[static_cast<int>(kind)];
+  if (handle <= 2 || pending.load(std::memory_order_relaxed) == 0) return 0;
+  return pending.exchange(0);
 }
 
 // True at the end of the data: a file's end, or a pipe whose writer is gone.
@@ -225,9 +262,22 @@ DWORD request_size(std::size_t size) {
 
 }  // namespace
 
-OpenResult open_existing(const std::string& name) { return open_with(name, OPEN_EXISTING); }
+OpenResult open_existing(const std::string& name, FirstUse use) {
+  const std::wstring path = literal_path(name);
+  // A pipe or a device is opened in the direction of its first use only;
+  // a file on a disk for reading and writing.
+  bool on_disk = true;
+  if (HANDLE query = path.empty() ? INVALID_HANDLE_VALUE : open_for_query(path); query != INVALID_HANDLE_VALUE) {
+    on_disk = ::GetFileType(query) == FILE_TYPE_DISK;
+    ::CloseHandle(query);
+  }
+  const DWORD access = on_disk ? GENERIC_READ | GENERIC_WRITE : use == FirstUse::read ? GENERIC_READ : GENERIC_WRITE;
+  return open_with(path, access, OPEN_EXISTING);
+}
 
-OpenResult create_file(const std::string& name) { return open_with(name, CREATE_NEW); }
+OpenResult create_file(const std::string& name) {
+  return open_with(literal_path(name), GENERIC_READ | GENERIC_WRITE, CREATE_NEW);
+}
 
 bool exists(const std::string& name) {
   const std::wstring path = literal_path(name);
@@ -238,6 +288,20 @@ bool exists(const std::string& name) {
   if (h == INVALID_HANDLE_VALUE) return false;
   ::CloseHandle(h);
   return true;
+}
+
+bool lock_for(Handle handle, FirstUse use) {
+  HANDLE h = native_handle(handle);
+  if (::GetFileType(h) != FILE_TYPE_DISK) return true;
+  // The whole file, however long it grows. A lock this handle holds
+  // already is given up first, so that a second call changes the kind of
+  // lock, as it does on Linux (not at once there either).
+  OVERLAPPED from_start{};
+  (void)::UnlockFileEx(h, 0, MAXDWORD, MAXDWORD, &from_start);
+  const DWORD how = (use == FirstUse::read ? 0 : LOCKFILE_EXCLUSIVE_LOCK) | LOCKFILE_FAIL_IMMEDIATELY;
+  if (::LockFileEx(h, how, 0, MAXDWORD, MAXDWORD, &from_start)) return true;
+  const DWORD error = ::GetLastError();
+  return error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING;
 }
 
 ReadResult read_block(Handle handle, char* buffer, std::size_t size) {
@@ -261,8 +325,24 @@ ReadResult read_block(Handle handle, char* buffer, std::size_t size) {
 
 ReadResult read_some(Handle handle, char* buffer, std::size_t size) {
   ReadResult result;
+  HANDLE h = native_handle(handle);
+  if (windows::is_console(h)) {
+    // A console typed at is read as UTF-16 and handed on as UTF-8, so
+    // that a file name in any script arrives as it was typed: three bytes
+    // at most for each unit.
+    wchar_t typed[1024];
+    DWORD n = 0;
+    if (!::ReadConsoleW(h, typed, static_cast<DWORD>(std::min<std::size_t>(size / 3, 1024)), &n, nullptr)) {
+      result.refused = true;
+      return result;
+    }
+    const std::string bytes = windows::narrow(std::wstring_view(typed, n));
+    result.count = bytes.copy(buffer, bytes.size());
+    result.end_of_file = result.count == 0;
+    return result;
+  }
   DWORD n = 0;
-  if (!::ReadFile(native_handle(handle), buffer, request_size(size), &n, nullptr)) {
+  if (!::ReadFile(h, buffer, request_size(size), &n, nullptr)) {
     (is_end_of_data(::GetLastError()) ? result.end_of_file : result.refused) = true;
   } else if (n == 0) {
     result.end_of_file = true;
@@ -273,19 +353,13 @@ ReadResult read_some(Handle handle, char* buffer, std::size_t size) {
 }
 
 WriteFailure write_block(Handle handle, const char* bytes, std::size_t size) {
+  if (int error = take_fault(Fault::write, handle)) return injected_failure(error);
   HANDLE h = native_handle(handle);
   std::size_t done = 0;
   while (done < size) {
     DWORD n = 0;
     if (!::WriteFile(h, bytes + done, request_size(size - done), &n, nullptr)) {
-      switch (::GetLastError()) {
-        case ERROR_ACCESS_DENIED:
-        case ERROR_LOCK_VIOLATION:
-        case ERROR_INVALID_HANDLE:
-          return WriteFailure::access_denied;
-        default:  // a full disk, a closed pipe, a device error: the data did not get stored
-          return WriteFailure::no_space;
-      }
+      return classify_write_error(::GetLastError());
     }
     if (n == 0) return WriteFailure::short_write;
     done += n;
@@ -293,33 +367,49 @@ WriteFailure write_block(Handle handle, const char* bytes, std::size_t size) {
   return WriteFailure::none;
 }
 
-void cut_if_regular(Handle handle, std::int64_t position) {
+WriteFailure cut_if_regular(Handle handle, std::int64_t position) {
   HANDLE h = native_handle(handle);
   LARGE_INTEGER size;
   // As on Linux: a file that ends there already is left alone, and the
   // file position stays where it was.
-  if (::GetFileType(h) != FILE_TYPE_DISK || !::GetFileSizeEx(h, &size) || size.QuadPart <= position) return;
+  if (::GetFileType(h) != FILE_TYPE_DISK || !::GetFileSizeEx(h, &size) || size.QuadPart <= position) {
+    return WriteFailure::none;
+  }
+  if (int error = take_fault(Fault::cut, handle)) return injected_failure(error);
   LARGE_INTEGER here;
   LARGE_INTEGER cut;
   cut.QuadPart = position;
-  if (!::SetFilePointerEx(h, LARGE_INTEGER{}, &here, FILE_CURRENT)) return;
-  if (::SetFilePointerEx(h, cut, nullptr, FILE_BEGIN)) (void)::SetEndOfFile(h);
+  if (!::SetFilePointerEx(h, LARGE_INTEGER{}, &here, FILE_CURRENT)) return classify_write_error(::GetLastError());
+  const bool done = ::SetFilePointerEx(h, cut, nullptr, FILE_BEGIN) && ::SetEndOfFile(h);
+  const DWORD error = done ? ERROR_SUCCESS : ::GetLastError();
   (void)::SetFilePointerEx(h, here, nullptr, FILE_BEGIN);
+  return done ? WriteFailure::none : classify_write_error(error);
 }
 
 bool is_regular_file(Handle handle) {
   HANDLE h = native_handle(handle);
-  BY_HANDLE_FILE_INFORMATION info;
-  return ::GetFileType(h) == FILE_TYPE_DISK && ::GetFileInformationByHandle(h, &info) &&
-         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  FILE_BASIC_INFO basic;
+  return ::GetFileType(h) == FILE_TYPE_DISK &&
+         ::GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic) &&
+         (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-void close_handle(Handle handle) {
+WriteFailure close_handle(Handle handle) {
   const int slot = handle - windows::first_file_handle;
-  if (slot < 0 || slot >= windows::file_slots || windows::opened_files[slot] == nullptr) return;
-  (void)::CloseHandle(windows::opened_files[slot]);
+  if (slot < 0 || slot >= windows::file_slots || windows::opened_files[slot] == nullptr) {
+    return WriteFailure::access_denied;
+  }
+  const int injected = take_fault(Fault::close, handle);
+  // The handle is gone after a close, failed or not.
+  const bool closed = ::CloseHandle(windows::opened_files[slot]) != 0;
   windows::opened_files[slot] = nullptr;
+  if (!closed) return classify_write_error(::GetLastError());
+  return injected != 0 ? injected_failure(injected) : WriteFailure::none;
 }
+
+// A reader that has gone and a full disk are failed writes on Windows
+// already: no signal ends the process.
+void ignore_write_signals() {}
 
 std::optional<std::string> full_path(const std::string& name) {
   if (name.empty()) return std::nullopt;
@@ -338,26 +428,58 @@ std::optional<std::string> full_path(const std::string& name) {
 
 namespace {
 
-// The volume and the file's index on it, which name one file whatever the
-// path to it; the index of `stat` is always 0 here and tells nothing.
-bool file_identity(const std::string& name, BY_HANDLE_FILE_INFORMATION& info) {
+// The volume and the file's identifier on it, which name one file
+// whatever the path to it; the index of `stat` is always 0 here and
+// tells nothing. The identifier is asked for in its long form, which
+// every file system has, and which a handle handed down by the parent
+// gives too.
+struct FileIdentity {
+  FILE_ID_INFO id{};
+  bool directory = false;
+};
+
+bool identity_of(HANDLE h, FileIdentity& identity) {
+  FILE_BASIC_INFO basic;
+  if (!::GetFileInformationByHandleEx(h, FileIdInfo, &identity.id, sizeof identity.id)) return false;
+  identity.directory = ::GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic) &&
+                       (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  return true;
+}
+
+bool file_identity(const std::string& name, FileIdentity& identity) {
   const std::wstring path = literal_path(name);
   if (path.empty()) return false;
   HANDLE h = open_for_query(path);
   if (h == INVALID_HANDLE_VALUE) return false;
-  const bool known = ::GetFileInformationByHandle(h, &info) != 0;
+  const bool known = identity_of(h, identity);
   ::CloseHandle(h);
   return known;
+}
+
+bool same_identity(const FileIdentity& a, const FileIdentity& b) {
+  return a.id.VolumeSerialNumber == b.id.VolumeSerialNumber &&
+         std::memcmp(a.id.FileId.Identifier, b.id.FileId.Identifier, sizeof a.id.FileId.Identifier) == 0;
 }
 
 }  // namespace
 
 bool same_existing_file(const std::string& a, const std::string& b) {
-  BY_HANDLE_FILE_INFORMATION ia;
-  BY_HANDLE_FILE_INFORMATION ib;
-  if (!file_identity(a, ia) || !file_identity(b, ib)) return false;
-  return ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber && ia.nFileIndexHigh == ib.nFileIndexHigh &&
-         ia.nFileIndexLow == ib.nFileIndexLow;
+  FileIdentity ia;
+  FileIdentity ib;
+  return file_identity(a, ia) && file_identity(b, ib) && same_identity(ia, ib);
 }
+
+bool behind_standard_stream(const std::string& name, bool or_input) {
+  FileIdentity named;
+  if (!file_identity(name, named) || named.directory) return false;
+  for (Handle stream = or_input ? 0 : 1; stream <= 2; ++stream) {
+    HANDLE h = native_handle(stream);
+    FileIdentity behind;
+    if (::GetFileType(h) == FILE_TYPE_DISK && identity_of(h, behind) && same_identity(behind, named)) return true;
+  }
+  return false;
+}
+
+void inject_fault(Fault kind, int error) { pending_faults[static_cast<int>(kind)].store(error); }
 
 }  // namespace floodeval::platform

@@ -16,6 +16,10 @@ namespace floodeval::platform::windows {
 // The system's handle behind one of ours; INVALID_HANDLE_VALUE for none.
 HANDLE native_handle(Handle handle);
 
+// True for a console's handle (not for the null device, which is a
+// character device too).
+bool is_console(HANDLE h);
+
 // A UTF-8 text in UTF-16. A text that is not UTF-8 is taken in the
 // system's code page, as other programs there would read it.
 std::wstring wide(std::string_view text);

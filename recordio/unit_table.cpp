@@ -33,17 +33,27 @@ RunTimeError open_error(platform::OpenFailure failure) {
   }
 }
 
+// A write, cut or close that failed, in the context and under the name
+// set for it.
+void fail_on(platform::WriteFailure failure) {
+  if (failure != platform::WriteFailure::none) raise_write_failure(failure);
+}
+
 platform::Handle output_handle(const UnitRecord& unit) {
   if (unit.target == DeviceTarget::console) return platform::standard_output;
   return unit.handle;
 }
 
 // Writes at once; every block queued before goes out first.
-void write_or_fail(const UnitRecord& unit, const char* bytes, std::size_t count) {
+// A device whose write failed has no open line left: the run end does not
+// write to it again to end one (a reader that has gone would be reported
+// twice).
+void write_or_fail(UnitRecord& unit, const char* bytes, std::size_t count) {
   settle_output();
   if (count == 0) return;
   const platform::WriteFailure failure = platform::write_block(output_handle(unit), bytes, count);
-  if (failure != platform::WriteFailure::none) raise_write_failure(failure);
+  if (failure != platform::WriteFailure::none) unit.line_open = false;
+  fail_on(failure);
 }
 
 void end_open_console_line() {
@@ -95,10 +105,33 @@ platform::Handle opened_or_fail(const platform::OpenResult& opened) {
   return opened.handle;
 }
 
+// A file that this run writes may not be the one behind standard output
+// or standard error, where the stop message and the reports go, nor the
+// one behind standard input, which the console reads; a file that it
+// reads may not be one that those messages are written into.
+void check_not_behind_standard_streams(const UnitRecord& unit, Direction direction) {
+  if (platform::behind_standard_stream(unit.name, direction == Direction::write)) {
+    raise(RunTimeError::already_connected);
+  }
+}
+
+// A file another run is reading or writing is refused, as a file locked
+// by another program is; that run's file is left untouched.
+void lock_or_fail(UnitRecord& unit, platform::FirstUse use) {
+  if (platform::lock_for(unit.handle, use)) return;
+  (void)platform::close_handle(unit.handle);
+  unit.handle = -1;
+  raise(RunTimeError::access_not_allowed);
+}
+
 // Opens the unit's file or device. A file to be written that does not
 // exist is created, and a new file has nothing to cut; every other file,
-// and every device reached by name, must exist already.
+// and every device reached by name, must exist already. Pipes and devices
+// are opened in the direction of the unit's first use; a file is locked
+// before anything can cut it.
 void open_unit(UnitRecord& unit, Direction direction) {
+  const platform::FirstUse use = direction == Direction::read ? platform::FirstUse::read
+                                                              : platform::FirstUse::write;
   switch (unit.target) {
     case DeviceTarget::console:
       unit.handle = platform::standard_input;
@@ -109,17 +142,19 @@ void open_unit(UnitRecord& unit, Direction direction) {
       unit.standard_handle = true;
       return;
     case DeviceTarget::none:
+      check_not_behind_standard_streams(unit, direction);
       if (platform::exists(unit.name)) {
-        unit.handle = opened_or_fail(platform::open_existing(unit.name));
+        unit.handle = opened_or_fail(platform::open_existing(unit.name, use));
       } else if (direction == Direction::read) {
         raise(RunTimeError::file_not_found);
       } else {
         unit.handle = opened_or_fail(platform::create_file(unit.name));
         unit.cut_done = true;
       }
+      lock_or_fail(unit, use);
       return;
     default:
-      unit.handle = opened_or_fail(platform::open_existing(device_path(unit.target, unit.name)));
+      unit.handle = opened_or_fail(platform::open_existing(device_path(unit.target, unit.name), use));
       return;
   }
 }
@@ -271,7 +306,10 @@ void close_unit(UnitRecord& unit, std::string_view shown_name) {
     unit.position = 0;
     write_or_fail(unit, unit.buffer.data(), static_cast<std::size_t>(pending));
   }
-  if (!unit.standard_handle && unit.handle >= 0) platform::close_handle(unit.handle);
+  if (unit.standard_handle || unit.handle < 0) return;
+  const platform::Handle handle = unit.handle;
+  unit.handle = -1;
+  fail_on(platform::close_handle(handle));
 }
 
 }  // namespace
@@ -312,8 +350,10 @@ UnitRecord& begin_statement(int number, Direction direction) {
     } else if (!unit.cut_done) {
       // The report loses its old contents at its first record, not when it
       // is opened: a run that writes nothing leaves it as it was.
-      platform::cut_if_regular(unit.handle, unit.position);
+      // A cut that fails is a failed write of the unit: nothing of the new
+      // report may stand before the old one's tail.
       unit.cut_done = true;
+      fail_on(platform::cut_if_regular(unit.handle, unit.position));
     }
   } else if (unit.device && unit.line_open) {
     write_or_fail(unit, "\r\n", 2);

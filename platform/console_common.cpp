@@ -1,10 +1,10 @@
-// Standard input is read through one buffer that the prompt answers and
-// the console's device reads share, so that neither takes bytes meant for
-// the other.
+// What the console is on every system. Output is unbuffered: every byte
+// is out when the call returns. Standard input is read through one buffer
+// that the prompt answers and the console's device reads share, so that
+// neither takes bytes meant for the other.
 #include <cstring>
 
 #include "platform/console.h"
-#include "platform/console_input.h"
 
 namespace floodeval::platform {
 namespace {
@@ -14,22 +14,27 @@ std::size_t input_start = 0;
 std::size_t input_end = 0;
 bool input_ended = false;
 
-// Makes sure at least one byte is waiting; false at the end of input.
+// Makes sure at least one byte is waiting; false at the end of input. A
+// standard input left non-blocking is waited on like any other handle.
 bool fill_input(bool& refused) {
   if (input_start < input_end) return true;
   if (input_ended) return false;
-  const detail::StandardInputRead read = detail::read_standard_input(input_buffer, sizeof input_buffer);
-  if (read.count == 0) {
-    refused = read.refused;
+  ReadResult r = read_some(standard_input, input_buffer, sizeof input_buffer);
+  if (r.count == 0) {
+    refused = r.refused;
     input_ended = true;
     return false;
   }
   input_start = 0;
-  input_end = read.count;
+  input_end = r.count;
   return true;
 }
 
 }  // namespace
+
+WriteFailure write_all(Handle handle, const char* bytes, std::size_t size) {
+  return write_block(handle, bytes, size);
+}
 
 ConsoleLine read_console_line() {
   ConsoleLine line;
