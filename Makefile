@@ -95,7 +95,7 @@ test-arm:
 # Wine runs in a prefix of the build folder's own, made once, without a
 # display or standard input, and with its messages off.
 WINDOWS_BUILD ?= build-windows
-WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix wine wine64 zip googletest
+WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix wine wine64 zip unzip googletest
 WINDOWS_TOOLCHAIN = $(CURDIR)/cmake/x86_64-w64-mingw32.cmake
 WINEPREFIX_DIR = $(CURDIR)/$(WINDOWS_BUILD)/wineprefix
 WINE_ENV = WINEPREFIX=$(WINEPREFIX_DIR) WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= DISPLAY=
@@ -120,9 +120,11 @@ windows: windows-deps $(WINDOWS_BUILD)/googletest/install/lib/cmake/GTest/GTestC
 	cmake --build $(WINDOWS_BUILD)/floodeval -j $(JOBS) --target floodeval
 	cp $(WINDOWS_BUILD)/floodeval/app/floodeval.exe $(WINDOWS_BUILD)/floodeval.exe
 
-test-windows: windows
+$(WINEPREFIX_DIR)/system.reg: | windows-deps
+	$(WINE_ENV) wineboot --init </dev/null
+
+test-windows: windows $(WINEPREFIX_DIR)/system.reg
 	cmake --build $(WINDOWS_BUILD)/floodeval -j $(JOBS)
-	test -f $(WINEPREFIX_DIR)/system.reg || $(WINE_ENV) wineboot --init </dev/null
 	cd $(WINDOWS_BUILD)/floodeval && $(WINE_ENV) ctest --output-on-failure -j $(JOBS) -E '^(example|install)[.]' </dev/null
 	cmake -S tests/golden -B $(WINDOWS_BUILD)/golden -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DFLOODEVAL_GOLDEN_PROGRAM=$(CURDIR)/$(WINDOWS_BUILD)/floodeval/tests/floodeval-emulated \
@@ -130,13 +132,19 @@ test-windows: windows
 	cmake --build $(WINDOWS_BUILD)/golden -j $(JOBS)
 	cd $(WINDOWS_BUILD)/golden && $(WINE_ENV) ctest --output-on-failure -j $(JOBS) </dev/null
 
-package-windows: windows
+# The zip's program is stripped of its debugging sections; before the zip
+# is shown, the program unpacked from it reproduces the example's report.
+package-windows: windows $(WINEPREFIX_DIR)/system.reg
 	rm -rf $(WINDOWS_BUILD)/package $(WINDOWS_ZIP)
 	mkdir -p $(WINDOWS_BUILD)/package/floodeval/examples
-	cp $(WINDOWS_BUILD)/floodeval.exe README.md $(WINDOWS_BUILD)/package/floodeval/
+	x86_64-w64-mingw32-strip -o $(WINDOWS_BUILD)/package/floodeval/floodeval.exe $(WINDOWS_BUILD)/floodeval.exe
+	cp README.md $(WINDOWS_BUILD)/package/floodeval/
 	test ! -f LICENSE || cp LICENSE $(WINDOWS_BUILD)/package/floodeval/
 	cp examples/* $(WINDOWS_BUILD)/package/floodeval/examples/
 	cd $(WINDOWS_BUILD)/package && zip -q -r -X ../floodeval-windows.zip floodeval
+	rm -rf $(WINDOWS_BUILD)/package-check && mkdir -p $(WINDOWS_BUILD)/package-check
+	cd $(WINDOWS_BUILD)/package-check && unzip -q ../floodeval-windows.zip && cd floodeval/examples && \
+	  $(WINE_ENV) wine ../floodeval.exe example.dat check.report </dev/null >/dev/null && cmp check.report example.report
 	@unzip -l $(WINDOWS_ZIP)
 
 # --- benchmarks
