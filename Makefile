@@ -161,11 +161,19 @@ bench-deps:
 	  apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; \
 	fi
 
-bench: bench-deps
+.PHONY: bench-build bench-windows
+bench-build: bench-deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFLOODEVAL_BENCH=ON -DFLOODEVAL_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build build-bench -j $(JOBS)
+
+bench: bench-build
 	build-bench/bench/hot_paths_bench
 	bench/whole_run.sh build-bench
+
+# `make bench-windows`: the Windows program under Wine beside the Linux
+# one on the same deck, for scale (bench/windows_run.sh).
+bench-windows: bench-build windows $(WINEPREFIX_DIR)/system.reg
+	$(WINE_ENV) bench/windows_run.sh build-bench $(WINDOWS_BUILD)/floodeval.exe
 
 # --- installing and packaging
 # `make install PREFIX=...` (default /usr/local; DESTDIR is honoured) installs
