@@ -149,11 +149,12 @@ package-windows: windows $(WINEPREFIX_DIR)/system.reg
 
 # --- benchmarks
 # Microbenchmarks of the hot paths, then the whole run against the
-# `dd bs=1024` floor (bench/whole_run.sh lists its knobs). Own build folder;
-# nothing here is part of `make test`.
+# `dd bs=1024` floor and the default build against one without threads
+# (bench/whole_run.sh lists its knobs). Own build folders; nothing here is
+# part of `make test`.
 # What it needs beyond the build is installed when missing (as root, no
 # questions asked).
-BENCH_PACKAGES = libbenchmark-dev valgrind python3
+BENCH_PACKAGES = libbenchmark-dev valgrind python3 util-linux
 .PHONY: bench bench-deps
 bench-deps:
 	@missing=$$(for p in $(BENCH_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
@@ -167,8 +168,10 @@ bench-build: bench-deps
 	cmake --build build-bench -j $(JOBS)
 
 bench: bench-build
+	cmake -S . -B build-bench-sync -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFLOODEVAL_TESTS=OFF -DFLOODEVAL_THREADS=OFF $(CMAKE_FLAGS)
+	cmake --build build-bench-sync -j $(JOBS) --target floodeval
 	build-bench/bench/hot_paths_bench
-	bench/whole_run.sh build-bench
+	bench/whole_run.sh build-bench build-bench-sync
 
 # `make bench-windows`: the Windows program under Wine beside the Linux
 # one on the same deck, for scale (bench/windows_run.sh).

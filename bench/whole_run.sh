@@ -2,23 +2,30 @@
 # The whole run against the I/O floor: floodeval on a generated deck, timed
 # in turn with `dd bs=1024` copying the same report bytes; start-up against
 # /bin/true; peak resident size for several deck sizes; instructions per
-# case from callgrind.
+# case from callgrind. With a second build without threads
+# (-DFLOODEVAL_THREADS=OFF), also: the default build against it on one
+# processor, and a batch of decks run at once on both (CPU per case).
 #
-#   bench/whole_run.sh [BUILD_DIR]
+#   bench/whole_run.sh [BUILD_DIR [SYNCHRONOUS_BUILD_DIR]]
 #
 # Knobs (environment): CASES (100000), RUNS (7 pairs), STARTUP_RUNS (101
-# pairs), RSS_CASES ("1000 1000000"), IR_CASES (1000), TMPDIR.
+# pairs), RSS_CASES ("1000 1000000"), IR_CASES (1000), BATCH_DECKS (15),
+# BATCH_CASES (20000), TMPDIR.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-build-bench}" && pwd)
 floodeval=$build/app/floodeval
 measure=$build/bench/measure_run
+synchronous=
+if [ -n "${2:-}" ]; then synchronous=$(cd "$2" && pwd)/app/floodeval; fi
 cases=${CASES:-100000}
 runs=${RUNS:-7}
 startup_runs=${STARTUP_RUNS:-101}
 rss_cases=${RSS_CASES:-"1000 1000000"}
 ir_cases=${IR_CASES:-1000}
+batch_decks=${BATCH_DECKS:-15}
+batch_cases=${BATCH_CASES:-20000}
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/floodeval-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -103,3 +110,50 @@ if command -v valgrind >/dev/null; then
 else
   echo "instructions per case: valgrind not found, skipped"
 fi
+
+[ -n "$synchronous" ] || exit 0
+
+# One processor: the pipeline is not taken there, so the default build
+# must run as the synchronous one does.
+: >one_core.txt
+for ((i = 1; i <= runs; ++i)); do
+  rm -f report.txt copy.txt
+  a=$(taskset -c 0 "$measure" "$floodeval" deck.dat report.txt)
+  b=$(taskset -c 0 "$measure" "$synchronous" deck.dat copy.txt)
+  [ "$(field "$a" 5)" = 0 ] && [ "$(field "$b" 5)" = 0 ] || { echo "a one-processor run failed" >&2; exit 1; }
+  echo "$a $b" >>one_core.txt
+done
+cmp -s report.txt reference.txt && cmp -s copy.txt reference.txt || { echo "a one-processor run wrote another report" >&2; exit 1; }
+rm -f report.txt copy.txt
+printf 'one processor (taskset -c 0), median of %d interleaved pairs:\n' "$runs"
+printf '  default %.3f s, synchronous build %.3f s, ratio %.3f (goal: at most 1.05)\n' \
+  "$(awk '{ print $1 }' one_core.txt | median)" "$(awk '{ print $6 }' one_core.txt | median)" \
+  "$(awk '{ print $1 / $6 }' one_core.txt | median)"
+
+# A batch: BATCH_DECKS decks run at once, every processor busy. The CPU
+# per case is the sum of every run's user and system time.
+deck "$batch_cases" batch_deck.dat
+batch() {  # batch PROGRAM: prints wall seconds and CPU microseconds per case
+  local program=$1 start end k
+  rm -f batch_*.out batch_report_*.txt
+  start=$(date +%s.%N)
+  for ((k = 1; k <= batch_decks; ++k)); do
+    "$measure" "$program" batch_deck.dat "batch_report_$k.txt" >"batch_$k.out" &
+  done
+  wait
+  end=$(date +%s.%N)
+  cat batch_*.out | awk -v wall="$(awk -v s="$start" -v e="$end" 'BEGIN { print e - s }')" -v cases=$((batch_decks * batch_cases)) \
+    '$5 != 0 { bad = 1 } { cpu += $2 + $3 } END { if (bad) exit 1; printf "%.3f %.2f\n", wall, cpu * 1e6 / cases }'
+  rm -f batch_report_*.txt batch_*.out
+}
+: >batch.txt
+for ((i = 1; i <= 3; ++i)); do
+  a=$(batch "$floodeval")
+  b=$(batch "$synchronous")
+  echo "$a $b" >>batch.txt
+done
+printf 'batch of %d decks of %d cases at once, median of 3 pairs:\n' "$batch_decks" "$batch_cases"
+printf '  default      wall %.3f s, CPU %.2f us per case\n' \
+  "$(awk '{ print $1 }' batch.txt | median)" "$(awk '{ print $2 }' batch.txt | median)"
+printf '  synchronous  wall %.3f s, CPU %.2f us per case\n' \
+  "$(awk '{ print $3 }' batch.txt | median)" "$(awk '{ print $4 }' batch.txt | median)"

@@ -6,7 +6,12 @@
 #include "recordio/handover_ring.h"
 
 namespace floodeval::recordio {
+
+std::atomic<platform::WriteFailure> block_writer_detail::failure{platform::WriteFailure::none};
+
 namespace {
+
+using block_writer_detail::failure;
 
 struct QueuedBlock {
   char bytes[block_size];
@@ -18,9 +23,7 @@ unsigned write_queued_block(QueuedBlock& block);
 
 struct Writer {
   HandoverRing<QueuedBlock, 128, 32> ring{write_queued_block};
-  // Set by the writer thread, with `failed_owner` before it; cleared by
-  // the run.
-  std::atomic<platform::WriteFailure> failure{platform::WriteFailure::none};
+  // Set by the writer thread before `failure`.
   void* failed_owner = nullptr;
 };
 
@@ -29,11 +32,11 @@ Writer& writer = the_writer.value;
 
 unsigned write_queued_block(QueuedBlock& block) {
   // Nothing behind a failed block is written: the rest are only taken off.
-  if (writer.failure.load(std::memory_order_relaxed) != platform::WriteFailure::none) return 1;
+  if (failure.load(std::memory_order_relaxed) != platform::WriteFailure::none) return 1;
   const platform::WriteFailure result = platform::write_block(block.handle, block.bytes, block_size);
   if (result != platform::WriteFailure::none) {
     writer.failed_owner = block.owner;
-    writer.failure.store(result, std::memory_order_release);
+    failure.store(result, std::memory_order_release);
   }
   return 1;
 }
@@ -44,12 +47,9 @@ bool start_block_writer() { return writer.ring.start(); }
 
 void reset_block_writer_in_child() {
   writer.ring.reset_in_child();
-  writer.failure.store(platform::WriteFailure::none);
+  failure.store(platform::WriteFailure::none);
 }
 
-bool block_write_failed() {
-  return writer.failure.load(std::memory_order_acquire) != platform::WriteFailure::none;
-}
 
 void queue_block(platform::Handle handle, const char* block, void* owner) {
   // After a failure the run ends at its next statement; nothing more is written.
@@ -63,10 +63,10 @@ void queue_block(platform::Handle handle, const char* block, void* owner) {
 
 HeldFailure wait_for_blocks() {
   writer.ring.drain();
-  const platform::WriteFailure failure = writer.failure.load(std::memory_order_acquire);
-  if (failure == platform::WriteFailure::none) return {};
-  writer.failure.store(platform::WriteFailure::none, std::memory_order_relaxed);
-  return {failure, writer.failed_owner};
+  const platform::WriteFailure failed = failure.load(std::memory_order_acquire);
+  if (failed == platform::WriteFailure::none) return {};
+  failure.store(platform::WriteFailure::none, std::memory_order_relaxed);
+  return {failed, writer.failed_owner};
 }
 
 }  // namespace floodeval::recordio

@@ -9,6 +9,8 @@
 // the failing one is written.
 #pragma once
 
+#include <atomic>
+
 #include "platform/file_system.h"
 
 namespace floodeval::recordio {
@@ -23,8 +25,16 @@ bool start_block_writer();
 // is queued.
 void queue_block(platform::Handle handle, const char* block, void* owner);
 
-// True once a queued block has failed to be written.
-bool block_write_failed();
+namespace block_writer_detail {
+// Set by the writer thread when a block fails; cleared by the run.
+extern std::atomic<platform::WriteFailure> failure;
+}  // namespace block_writer_detail
+
+// True once a queued block has failed to be written. Inline: the pipeline
+// looks at every write statement.
+inline bool block_write_failed() {
+  return block_writer_detail::failure.load(std::memory_order_acquire) != platform::WriteFailure::none;
+}
 
 struct HeldFailure {
   platform::WriteFailure failure = platform::WriteFailure::none;

@@ -1,5 +1,4 @@
-// The synchronous path, the choice of the pipeline, and the write
-// statement over them.
+// The synchronous path and the choice of the pipeline.
 #include "recordio/file_output.h"
 
 #include "recordio/format_walk.h"
@@ -57,15 +56,5 @@ bool pipeline_pays(const PipelineRule& with, bool regular_file, int processors) 
 }
 
 void set_pipeline_rule(const PipelineRule& with) { rule = with; }
-
-void write_statement(int unit_number, StaticLayout layout, TransferList list) {
-  UnitRecord& unit = begin_statement(unit_number, Direction::write);
-  if (unit.device) {
-    // A device's records leave line by line, each transfer settled.
-    form_statement_here(unit, layout, list);
-    return;
-  }
-  unit.output->write(unit, layout, list);
-}
 
 }  // namespace floodeval::recordio

@@ -17,10 +17,13 @@ class Pipeline final : public FileOutput {
  public:
   void write(UnitRecord& unit, StaticLayout layout, TransferList list) override {
     // A failure already met stops the run here, not at its next report.
-    if (queued_statement_failed() || block_write_failed()) settle();
-    if (queue_write(unit, layout, list)) return;
-    // A list too long for a queue record: formed here once nothing queued
-    // is in the making; the run produces the unit's blocks meanwhile.
+    if (queued_statement_failed() || block_write_failed()) [[unlikely]] settle();
+    if (!queue_write(unit, layout, list)) [[unlikely]] write_here(unit, layout, list);
+  }
+
+  // A list too long for a queue record: formed here once nothing queued
+  // is in the making; the run produces the unit's blocks meanwhile.
+  [[gnu::noinline]] void write_here(UnitRecord& unit, StaticLayout layout, TransferList list) {
     settle();
     form_statement_here(unit, layout, list);
   }

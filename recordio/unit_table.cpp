@@ -64,12 +64,16 @@ void end_open_console_line() {
 // the statement before.
 UnitRecord* last_found = &units[1];
 
-UnitRecord* lookup(int number) {
-  if (last_found->in_use && last_found->number == number) return last_found;
+[[gnu::noinline]] UnitRecord* search_slots(int number) {
   for (int slot = 1; slot < unit_slots; ++slot) {
     if (units[slot].in_use && units[slot].number == number) return last_found = &units[slot];
   }
   return nullptr;
+}
+
+inline UnitRecord* lookup(int number) {
+  if (last_found->in_use && last_found->number == number) return last_found;
+  return search_slots(number);
 }
 
 // The name of unit `number`, taken from the arguments or the console and
@@ -334,7 +338,10 @@ void set_up_units() {
   runtime::set_output_settler(settle_output);
 }
 
-UnitRecord& begin_statement(int number, Direction direction) {
+namespace {
+
+// Inlined into both statements' starts: it runs at every statement.
+[[gnu::always_inline]] inline UnitRecord& begin(int number, Direction direction) {
   UnitRecord* found = lookup(number);
   if (found == nullptr) found = &connect_on_first_use(number, direction);
   runtime::set_statement_context(direction == Direction::read ? StatementContext::read
@@ -363,6 +370,20 @@ UnitRecord& begin_statement(int number, Direction direction) {
     settle_output();
   }
   return unit;
+}
+
+}  // namespace
+
+UnitRecord& begin_statement(int number, Direction direction) { return begin(number, direction); }
+
+void write_statement(int unit_number, StaticLayout layout, TransferList list) {
+  UnitRecord& unit = begin(unit_number, Direction::write);
+  if (unit.device) {
+    // A device's records leave line by line, each transfer settled.
+    form_statement_here(unit, layout, list);
+    return;
+  }
+  unit.output->write(unit, layout, list);
 }
 
 void refill(UnitRecord& unit) {

@@ -1,19 +1,19 @@
-// The economic section's values, computed in-process: the economic cards
-// come from a small deck on unit 1, and the report goes to the null
-// device on unit 2.
+// The economic section's values, computed in-process: each economic card
+// is the whole deck on unit 1, and the report goes to the null device on
+// unit 2. Every value is compared by its stored bits.
 #include "analysis/economics.h"
 
 #include <unistd.h>
 
+#include <array>
 #include <bit>
 #include <cstdint>
-#include <cstdlib>
+#include <cstdio>
 #include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "analysis/damage.h"
 #include "platform/command_line.h"
 #include "recordio/unit_table.h"
 
@@ -22,93 +22,82 @@ namespace {
 
 std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
 
-class Economics : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    char name[] = "/tmp/floodeval-economics-XXXXXX";
-    int fd = mkstemp(name);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    deck_ = name;
-    // One card per economic section that the tests below run, in order.
-    std::ofstream(deck_, std::ios::binary) << "      0.03      0.08    5\n"
-                                              "      0.03      0.08   -1\n"
-                                              "      -1.0      0.08    3\n"
-                                              "       0.0      0.05    1\n";
-    static std::string arg0 = "floodeval", arg1 = deck_, arg2 = "NUL";
-    static char* argv[] = {arg0.data(), arg1.data(), arg2.data(), nullptr};
-    platform::set_arguments(3, argv);
-    recordio::set_up_units();
-  }
-  static void TearDownTestSuite() { std::remove(deck_.c_str()); }
-
-  static CaseData with_reductions() {
-    CaseData c;
-    c.NLEV = 3;
-    c.REDPV(1) = 0.499999881f;
-    c.REDPV(2) = 1.31499982f;
-    c.REDPV(3) = 1.5550499f;
-    return c;
-  }
-
-  static std::string deck_;
+struct EconomicCase {
+  const char* what;
+  const char* card;
+  // Year by year, for the years the card's N gives (up to 5 here).
+  std::array<std::uint32_t, 5> GROW, DISC, RATIO;
+  std::uint32_t CRF, SUMRATIO, ALPHA;
+  std::array<std::uint32_t, 3> REDTV;
 };
-std::string Economics::deck_;
 
-// Seven significant digits, as the worked example prints them.
-std::string seven(float v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.7g", static_cast<double>(v));
-  return text;
+// The reductions of the worked example's three levels.
+CaseData with_reductions() {
+  CaseData c;
+  c.NLEV = 3;
+  c.REDPV(1) = 0.499999881f;
+  c.REDPV(2) = 1.31499982f;
+  c.REDPV(3) = 1.5550499f;
+  return c;
 }
 
-TEST_F(Economics, CasesInDeckOrder) {
-  {
-    CaseData c = with_reductions();
-    economic_section(c);
-    const char* grow[] = {"1.03", "1.0609", "1.092727", "1.125509", "1.159274"};
-    const char* disc[] = {"1.08", "1.1664", "1.259712", "1.360489", "1.469328"};
-    const char* ratio[] = {"0.9537037", "0.9095507", "0.8674419", "0.8272825", "0.7889825"};
-    for (int n = 1; n <= 5; ++n) {
-      EXPECT_EQ(seven(c.GROW(n)), grow[n - 1]) << n;
-      EXPECT_EQ(seven(c.DISC(n)), disc[n - 1]) << n;
-      EXPECT_EQ(seven(c.RATIO(n)), ratio[n - 1]) << n;
+// Runs the economic section on `card` alone.
+CaseData run_card(const char* card) {
+  char name[] = "/tmp/floodeval-economics-XXXXXX";
+  const int fd = mkstemp(name);
+  EXPECT_GE(fd, 0);
+  close(fd);
+  std::ofstream(name, std::ios::binary) << card;
+  static std::string arg0 = "floodeval", arg1, arg2 = "NUL";
+  arg1 = name;
+  static char* argv[] = {arg0.data(), nullptr, arg2.data(), nullptr};
+  argv[1] = arg1.data();
+  platform::set_arguments(3, argv);
+  recordio::set_up_units();
+  CaseData c = with_reductions();
+  economic_section(c);
+  recordio::close_all_units();
+  std::remove(name);
+  return c;
+}
+
+TEST(Economics, StoredValuesOfEachCard) {
+  const EconomicCase cases[] = {
+      // GROW 1.03 1.0609 1.092727 1.125509 1.159274; DISC 1.08 1.1664
+      // 1.259712 1.360489 1.469328; RATIO .9537037 .9095507 .8674419
+      // .8272825 .7889825; CRF .2504565, SUMRATIO 4.346961, ALPHA 1.088725,
+      // REDTV .5443622 1.431673 1.693021: the worked example's figures.
+      {"the worked example's five years", "      0.03      0.08    5\n",
+       {0x3f83d70a, 0x3f87cb92, 0x3f8bde7a, 0x3f9010ac, 0x3f946318},
+       {0x3f8a3d71, 0x3f954c98, 0x3fa13e3e, 0x3fae2480, 0x3fbc12f1},
+       {0x3f7425ed, 0x3f68d851, 0x3f5e10ac, 0x3f53c8ca, 0x3f49fac1},
+       0x3e803bd4, 0x408b1a4f, 0x3f8b5b54, {0x3f0b5b52, 0x3fb7410d, 0x3fd8b4ea}},
+      // A negative life: CRF from the negative power (-1), no year, and
+      // zeros that carry the sign of CRF.
+      {"a negative life", "      0.03      0.08   -1\n", {}, {}, {},
+       0xbf800000, 0x00000000, 0x80000000, {0x80000000, 0x80000000, 0x80000000}},
+      // G = -1: every growth factor and ratio is 0; the discount goes on.
+      {"a growth of -1", "      -1.0      0.08    3\n",
+       {0, 0, 0}, {0x3f8a3d71, 0x3f954c98, 0x3fa13e3e}, {0, 0, 0},
+       0x3ec6ac54, 0x00000000, 0x00000000, {0, 0, 0}},
+      // N = 1 and G = 0: SUMRATIO is the one quotient (.952381); ALPHA is
+      // one bit below 1, and so REDTV a few bits below REDPV.
+      {"one year without growth", "       0.0      0.05    1\n",
+       {0x3f800000}, {0x3f866666}, {0x3f73cf3d},
+       0x3f866666, 0x3f73cf3d, 0x3f7fffff, {0x3efffffb, 0x3fa851e9, 0x3fc70bdf}},
+  };
+  for (const EconomicCase& e : cases) {
+    SCOPED_TRACE(e.what);
+    const CaseData c = run_card(e.card);
+    for (int n = 1; n <= c.N; ++n) {
+      EXPECT_EQ(bits(c.GROW(n)), e.GROW[n - 1]) << "GROW(" << n << ")";
+      EXPECT_EQ(bits(c.DISC(n)), e.DISC[n - 1]) << "DISC(" << n << ")";
+      EXPECT_EQ(bits(c.RATIO(n)), e.RATIO[n - 1]) << "RATIO(" << n << ")";
     }
-    EXPECT_EQ(seven(c.CRF), "0.2504565");
-    EXPECT_EQ(seven(c.SUMRATIO), "4.346961");
-    EXPECT_EQ(seven(c.ALPHA), "1.088725");
-    EXPECT_EQ(seven(c.REDTV(1)), "0.5443622");
-    EXPECT_EQ(seven(c.REDTV(2)), "1.431673");
-    EXPECT_EQ(seven(c.REDTV(3)), "1.693021");
-  }
-  {
-    // A negative life: CRF from the negative power, no year, and zeros
-    // carrying the sign of CRF.
-    CaseData c = with_reductions();
-    economic_section(c);
-    EXPECT_NEAR(c.CRF, -1.0f, 1e-6f);
-    EXPECT_EQ(c.SUMRATIO, 0.0f);
-    EXPECT_EQ(bits(c.ALPHA), bits(-0.0f));
-    EXPECT_EQ(bits(c.REDTV(1)), bits(-0.0f));
-  }
-  {
-    // G = -1: every growth factor and ratio is 0.
-    CaseData c = with_reductions();
-    economic_section(c);
-    for (int n = 1; n <= 3; ++n) {
-      EXPECT_EQ(c.GROW(n), 0.0f);
-      EXPECT_EQ(c.RATIO(n), 0.0f);
-    }
-    EXPECT_EQ(c.SUMRATIO, 0.0f);
-    EXPECT_EQ(c.ALPHA, 0.0f);
-  }
-  {
-    // N = 1: SUMRATIO is the one quotient as computed, stored; with G = 0
-    // ALPHA is 1 up to the last bits.
-    CaseData c = with_reductions();
-    economic_section(c);
-    EXPECT_EQ(bits(c.SUMRATIO), bits(c.RATIO(1)));
-    EXPECT_NEAR(c.ALPHA, 1.0f, 2e-7f);
+    EXPECT_EQ(bits(c.CRF), e.CRF);
+    EXPECT_EQ(bits(c.SUMRATIO), e.SUMRATIO);
+    EXPECT_EQ(bits(c.ALPHA), e.ALPHA);
+    for (int k = 1; k <= 3; ++k) EXPECT_EQ(bits(c.REDTV(k)), e.REDTV[k - 1]) << "REDTV(" << k << ")";
   }
 }
 

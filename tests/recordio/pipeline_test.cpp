@@ -179,6 +179,20 @@ TEST_P(FileOutputPaths, AFullFileStopsTheRunAtOnce) {
 
 #endif
 
+TEST(PipelineRule, OnlyARegularFileWithThreeProcessors) {
+  const PipelineRule rule;  // the run's own
+  struct Case {
+    bool regular_file;
+    int processors;
+    bool pays;
+  };
+  const Case cases[] = {{true, 3, true}, {true, 64, true}, {true, 2, false}, {true, 1, false}, {false, 64, false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(pipeline_pays(rule, c.regular_file, c.processors), c.pays)
+        << "regular " << c.regular_file << ", processors " << c.processors;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, FileOutputPaths,
                          ::testing::Values(Path::synchronous, Path::pipeline, Path::refused),
                          [](const ::testing::TestParamInfo<Path>& path) {
