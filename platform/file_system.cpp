@@ -109,8 +109,7 @@ bool exists(const std::string& name) {
 }
 
 bool lock_for(Handle handle, FirstUse use) {
-  struct stat st;
-  if (::fstat(handle, &st) != 0 || !S_ISREG(st.st_mode)) return true;
+  if (!is_regular_file(handle)) return true;
   int done;
   do {
     done = ::flock(handle, (use == FirstUse::read ? LOCK_SH : LOCK_EX) | LOCK_NB);

@@ -67,12 +67,11 @@ TEST(UnitFaultsDeathTest, AFailedCutWriteOrCloseIsReported) {
       {Fault::write, ENOSPC, "\\)\r\n- no space left on device\r\n$", ""},
 #endif
   };
+  int number = 0;
   for (const Case& c : cases) {
-    // In the working folder, under a name of the case's own: the name
-    // stands in the report's pattern as it is, with no separator that the
-    // pattern would read, and a death test that starts the test program
-    // afresh (as on Windows) finds the same name again.
-    const std::string name = "floodeval-report-" + std::to_string(&c - cases);
+    // The same name in a death test's child, which may run this test
+    // afresh: in the test's own working folder, one per build.
+    const std::string name = "unit-fault-" + std::to_string(++number) + ".txt";
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(fd, 0);
     const std::string old = "an older, longer report";
