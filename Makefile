@@ -123,7 +123,14 @@ windows: windows-deps $(WINDOWS_BUILD)/googletest/install/lib/cmake/GTest/GTestC
 $(WINEPREFIX_DIR)/system.reg: | windows-deps
 	$(WINE_ENV) wineboot --init </dev/null
 
+# The DLLs a Windows program may import: the system's own.
+WINDOWS_SYSTEM_DLLS = KERNEL32.dll msvcrt.dll api-ms-win-core-synch-l1-2-0.dll
+
 test-windows: windows $(WINEPREFIX_DIR)/system.reg
+	@imports=$$(x86_64-w64-mingw32-objdump -p $(WINDOWS_BUILD)/floodeval.exe | awk '/DLL Name:/ { print $$3 }'); \
+	for dll in $$imports; do \
+	  case " $(WINDOWS_SYSTEM_DLLS) " in *" $$dll "*) ;; *) echo "floodeval.exe imports $$dll"; exit 1;; esac; \
+	done
 	cmake --build $(WINDOWS_BUILD)/floodeval -j $(JOBS)
 	cd $(WINDOWS_BUILD)/floodeval && $(WINE_ENV) ctest --output-on-failure -j $(JOBS) -E '^(example|install)[.]' </dev/null
 	cmake -S tests/golden -B $(WINDOWS_BUILD)/golden -DCMAKE_BUILD_TYPE=RelWithDebInfo \
