@@ -5,6 +5,7 @@
 #include <bit>
 #include <new>
 
+#include "platform/machine.h"
 #include "platform/threads.h"
 
 namespace floodeval::platform {
@@ -12,14 +13,22 @@ namespace {
 
 std::atomic<bool> starts_refused{false};
 
+// A thread of Linux starts with its creator's x87 control word, one of
+// Windows with the system's default (53-bit precision): the creator's is
+// handed over, so that any arithmetic on the pipeline's threads is that
+// of the run.
+static_assert(FLOODEVAL_HAS_FPU_CONTROL_WORD, "the Windows build is one for x86-64");
+
 struct Start {
   void (*body)(void*);
   void* argument;
+  std::uint16_t control_word;
 };
 
 DWORD WINAPI run_start(void* start) {
   const Start s = *static_cast<Start*>(start);
   delete static_cast<Start*>(start);
+  load_fpu_control_word(s.control_word);
   s.body(s.argument);
   return 0;
 }
@@ -29,7 +38,7 @@ DWORD WINAPI run_start(void* start) {
 bool start_thread(void (*body)(void*), void* argument) {
   if (starts_refused.load(std::memory_order_relaxed)) return false;
   // The thread's own record, which it frees; no exception leaves here.
-  Start* start = new (std::nothrow) Start{body, argument};
+  Start* start = new (std::nothrow) Start{body, argument, read_fpu_control_word()};
   if (start == nullptr) return false;
   // The pipeline's threads keep little on their stack.
   HANDLE thread = ::CreateThread(nullptr, 256 * 1024, run_start, start, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
