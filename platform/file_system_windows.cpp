@@ -120,13 +120,36 @@ void append_components(std::wstring& path, std::size_t root_size, std::wstring_v
   }
 }
 
+// Where the root of a literal path ends: after "\\?\C:", or after the
+// server and the share of "\\?\UNC\server\share".
+std::size_t root_size(std::wstring_view path) {
+  const bool share = starts_with(path, L"\\\\?\\UNC\\");
+  std::size_t at = share ? 8 : 4;
+  for (int part = share ? 2 : 1; part > 0; --part) {
+    while (at < path.size() && path[at] != L'\\') ++at;
+    if (part > 1 && at < path.size()) ++at;
+  }
+  return at;
+}
+
+std::wstring literal_path(std::wstring_view name);
+
+// A relative name in a folder given as the system gives it (a current
+// directory, which may itself be literal already).
+std::wstring in_folder(const std::wstring& folder, std::wstring_view rest) {
+  std::wstring path = literal_path(folder);
+  const std::size_t root = root_size(path);
+  while (path.size() > root && path.back() == L'\\') path.pop_back();
+  append_components(path, root, rest);
+  return path;
+}
+
 // The literal full path of a name; empty when the name cannot be one
 // (it holds a NUL).
 std::wstring literal_path(std::wstring_view name) {
   if (name.find(L'\0') != std::wstring_view::npos) return {};
   if (starts_with(name, L"\\\\?\\") || starts_with(name, L"\\\\.\\")) return std::wstring(name);
   std::wstring path;
-  std::wstring_view rest;
   if (name.size() >= 2 && is_separator(name[0]) && is_separator(name[1])) {
     // \\server\share\rest: the server and the share are the root.
     path = L"\\\\?\\UNC";
@@ -138,37 +161,24 @@ std::wstring literal_path(std::wstring_view name) {
       path.append(name.substr(at, end - at));
       at = end < name.size() ? end + 1 : end;
     }
-    rest = name.substr(at);
-    std::wstring whole = path;
-    append_components(whole, path.size(), rest);
-    return whole;
+    append_components(path, path.size(), name.substr(at));
+    return path;
   }
-  std::wstring base;
   if (is_drive(name) && name.size() >= 3 && is_separator(name[2])) {
     path = L"\\\\?\\";
     path.append(name.substr(0, 2));
     append_components(path, path.size(), name.substr(3));
     return path;
   }
-  if (is_drive(name)) {
-    base = current_directory_of(name[0]);
-    rest = name.substr(2);
-  } else if (!name.empty() && is_separator(name[0])) {
+  if (is_drive(name)) return in_folder(current_directory_of(name[0]), name.substr(2));
+  if (!name.empty() && is_separator(name[0])) {
     // A name from the root of the current directory's drive or share.
-    std::wstring dir = literal_path(current_directory());
-    std::size_t root_end = starts_with(dir, L"\\\\?\\UNC\\") ? dir.find(L'\\', dir.find(L'\\', 8) + 1)
-                                                             : dir.find(L'\\', 4);
-    dir.resize(root_end == std::wstring::npos ? dir.size() : root_end);
-    std::wstring whole = dir;
-    append_components(whole, dir.size(), name);
-    return whole;
-  } else {
-    base = current_directory();
-    rest = name;
+    path = literal_path(current_directory());
+    path.resize(root_size(path));
+    append_components(path, path.size(), name);
+    return path;
   }
-  base.push_back(L'\\');
-  base.append(rest);
-  return literal_path(base);
+  return in_folder(current_directory(), name);
 }
 
 std::wstring literal_path(const std::string& name) { return literal_path(windows::wide(name)); }

@@ -48,5 +48,28 @@ TEST(FullPath, EquivalentNamesGiveOnePath) {
   std::filesystem::remove_all(folder);
 }
 
+#ifdef _WIN32
+// Names against the current drive: from its root, relative to the drive,
+// and the literal form the system itself may hand over.
+TEST(FullPath, DriveAndRootRelativeNamesReachTheCurrentFolder) {
+  const std::string here = std::filesystem::current_path().string();  // "D:\folder"
+  ASSERT_GE(here.size(), 3u);
+  ASSERT_EQ(here[1], ':');
+  const std::optional<std::string> plain = full_path("x.txt");
+  ASSERT_TRUE(plain.has_value());
+  const std::string names[] = {
+      here.substr(0, 2) + "x.txt",                 // D:x.txt
+      here.substr(2) + "\\x.txt",                  // \folder\x.txt
+      here + "\\sub\\..\\.\\x.txt",                // D:\folder\sub\..\.\x.txt
+      "\\\\?\\" + here + "\\x.txt",                // \\?\D:\folder\x.txt
+  };
+  for (const std::string& name : names) {
+    const std::optional<std::string> other = full_path(name);
+    ASSERT_TRUE(other.has_value()) << name;
+    EXPECT_EQ(*other, *plain) << name;
+  }
+}
+#endif
+
 }  // namespace
 }  // namespace floodeval::platform
