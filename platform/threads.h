@@ -20,6 +20,10 @@ void refuse_thread_starts(bool refuse);
 // cannot be read).
 int usable_processors();
 
+// The threads of the whole system that are running or ready to run at
+// this moment, the caller included (0 when it cannot be known).
+int runnable_threads();
+
 // Runs `in_child` in the child after a fork; false when it cannot be
 // registered.
 bool run_after_fork_in_child(void (*in_child)());

@@ -2,6 +2,7 @@
 #include "platform/threads.h"
 
 #include <linux/futex.h>
+#include <cstdio>
 #include <new>
 #include <pthread.h>
 #include <sched.h>
@@ -54,6 +55,17 @@ int usable_processors() {
   if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
   const int count = CPU_COUNT(&set);
   return count > 0 ? count : 1;
+}
+
+int runnable_threads() {
+  // The fourth field of /proc/loadavg: running/existing.
+  FILE* file = std::fopen("/proc/loadavg", "r");
+  if (file == nullptr) return 0;
+  double ignored[3];
+  int running = 0;
+  if (std::fscanf(file, "%lf %lf %lf %d/", &ignored[0], &ignored[1], &ignored[2], &running) != 4) running = 0;
+  std::fclose(file);
+  return running;
 }
 
 bool run_after_fork_in_child(void (*in_child)()) { return pthread_atfork(nullptr, nullptr, in_child) == 0; }

@@ -60,6 +60,11 @@ int usable_processors() {
   return count > 0 ? count : 1;
 }
 
+// Windows keeps no count of the threads running or ready that is cheap to
+// read (only a walk of every process's threads gives it): not known, so
+// the pipeline is weighed by the processors alone.
+int runnable_threads() { return 0; }
+
 // Windows has no fork: no child ever starts with a copy of this process,
 // so there is nothing to run and nothing that could fail to register.
 bool run_after_fork_in_child(void (*)()) { return true; }

@@ -51,8 +51,9 @@ void settle_output() {
   if (FileOutput* pipeline = pipeline_in_use()) pipeline->settle();
 }
 
-bool pipeline_pays(const PipelineRule& with, bool regular_file, int processors) {
-  return regular_file && processors >= with.min_processors;
+bool pipeline_pays(const PipelineRule& with, bool regular_file, int processors, int others_running) {
+  return regular_file && processors >= with.min_processors &&
+         processors - others_running >= with.min_idle_processors;
 }
 
 void set_pipeline_rule(const PipelineRule& with) { rule = with; }

@@ -57,15 +57,20 @@ void form_statement_here(UnitRecord& unit, StaticLayout layout, TransferList lis
 void settle_output();
 
 // When the pipeline pays: a report to a regular file, at least
-// `min_processors` in the process's affinity mask, and a report that has
-// reached `after_blocks` blocks on the synchronous path. Until then, and
-// wherever it does not pay or its threads cannot be started, the unit
-// stays on the synchronous path.
+// `min_processors` in the process's affinity mask, of which at least
+// `min_idle_processors` are not taken by other running threads (for the
+// former and the writer), and a report that has reached `after_blocks`
+// blocks on the synchronous path. The rule is weighed once, there. Until
+// then, and wherever it does not pay or its threads cannot be started,
+// the unit stays on the synchronous path.
 struct PipelineRule {
   int min_processors = 3;
+  int min_idle_processors = 2;
   int after_blocks = 256;
 };
-bool pipeline_pays(const PipelineRule& rule, bool regular_file, int processors);
+// `others_running`: the threads of the system running or ready to run,
+// the caller not counted.
+bool pipeline_pays(const PipelineRule& rule, bool regular_file, int processors, int others_running);
 
 // A seam for tests: the rule the run follows (the default above).
 void set_pipeline_rule(const PipelineRule& rule);

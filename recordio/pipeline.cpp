@@ -77,7 +77,9 @@ bool start() {
 
 FileOutput* pipeline_for(const UnitRecord& unit, const PipelineRule& rule) {
   if (state == State::refused) return nullptr;
-  if (!pipeline_pays(rule, platform::is_regular_file(unit.handle), platform::usable_processors())) {
+  const int others_running = platform::runnable_threads() - 1;
+  if (!pipeline_pays(rule, platform::is_regular_file(unit.handle), platform::usable_processors(),
+                     others_running < 0 ? 0 : others_running)) {
     return nullptr;
   }
   return start() ? &pipeline : nullptr;

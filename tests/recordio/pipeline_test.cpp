@@ -47,7 +47,7 @@ void connect_report_to(std::string& path, Path taken) {
   static char* argv[] = {program, nullptr, nullptr};
   argv[1] = path.data();
   platform::set_arguments(2, argv);
-  set_pipeline_rule(taken == Path::synchronous ? PipelineRule{INT_MAX, 0} : PipelineRule{1, 0});
+  set_pipeline_rule(taken == Path::synchronous ? PipelineRule{INT_MAX, 0, 0} : PipelineRule{1, INT_MIN, 0});
   platform::refuse_thread_starts(taken == Path::refused);
   set_up_units();
 }
@@ -179,17 +179,23 @@ TEST_P(FileOutputPaths, AFullFileStopsTheRunAtOnce) {
 
 #endif
 
-TEST(PipelineRule, OnlyARegularFileWithThreeProcessors) {
+TEST(PipelineRule, ARegularFileAndTwoIdleProcessorsOfThree) {
   const PipelineRule rule;  // the run's own
   struct Case {
     bool regular_file;
     int processors;
+    int others_running;
     bool pays;
   };
-  const Case cases[] = {{true, 3, true}, {true, 64, true}, {true, 2, false}, {true, 1, false}, {false, 64, false}};
+  const Case cases[] = {
+      {true, 3, 0, true},   {true, 3, 1, true},    {true, 64, 40, true},
+      {true, 3, 2, false},  {true, 15, 14, false}, {true, 15, 30, false},  // busy with other runs
+      {true, 2, 0, false},  {true, 1, 0, false},                            // too few processors
+      {false, 64, 0, false},                                                // a device or a pipe
+  };
   for (const Case& c : cases) {
-    EXPECT_EQ(pipeline_pays(rule, c.regular_file, c.processors), c.pays)
-        << "regular " << c.regular_file << ", processors " << c.processors;
+    EXPECT_EQ(pipeline_pays(rule, c.regular_file, c.processors, c.others_running), c.pays)
+        << "regular " << c.regular_file << ", processors " << c.processors << ", others " << c.others_running;
   }
 }
 
