@@ -1,7 +1,6 @@
 // The F family's report and texts, the banner, the R family.
 #include "runtime/runtime_error.h"
 
-#include <cstdlib>
 #include <string>
 
 #include "platform/console.h"
