@@ -100,6 +100,80 @@ test-browser: build wasm browser-deps
 	node tests/browser/export_page_test.mjs $(abspath $(BUILD))/app/floodeval
 	node tests/browser/web_page_test.mjs $(CURDIR)/$(WASM_BUILD)/web/index.html
 
+# --- Windows
+# `make windows`: a cross build for 64-bit Windows with MinGW-w64, leaving
+# the static program in $(WINDOWS_BUILD)/floodeval.exe.
+# `make test-windows`: the unit tests, GoogleTest built for Windows from the
+# system's sources, and the whole-program cases, run under Wine. The cases'
+# driver is built for this machine and runs the program through Wine; the
+# cases that name Linux devices are replaced by Windows counterparts or
+# left out, with the reason, in tests/golden-windows. The example and
+# install checks run the program from CMake scripts, which cannot go
+# through the emulator, and are left out (the worked example is a case).
+# `make package-windows`: a zip of the program, the examples, the README
+# and the licence.
+# Wine runs in a prefix of the build folder's own, made once, without a
+# display or standard input, and with its messages off.
+WINDOWS_BUILD ?= build-windows
+WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix wine wine64 zip unzip googletest
+WINDOWS_TOOLCHAIN = $(CURDIR)/cmake/x86_64-w64-mingw32.cmake
+WINEPREFIX_DIR = $(CURDIR)/$(WINDOWS_BUILD)/wineprefix
+WINE_ENV = WINEPREFIX=$(WINEPREFIX_DIR) WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= DISPLAY=
+WINDOWS_ZIP = $(WINDOWS_BUILD)/floodeval-windows.zip
+
+.PHONY: windows-deps windows test-windows package-windows
+windows-deps:
+	@missing=""; for p in $(WINDOWS_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+	if [ -n "$$missing" ]; then \
+	  apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing </dev/null; \
+	fi
+
+$(WINDOWS_BUILD)/googletest/install/lib/cmake/GTest/GTestConfig.cmake: | windows-deps
+	cmake -S /usr/src/googletest -B $(WINDOWS_BUILD)/googletest -DCMAKE_TOOLCHAIN_FILE=$(WINDOWS_TOOLCHAIN) \
+	  -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF -DCMAKE_INSTALL_PREFIX=$(CURDIR)/$(WINDOWS_BUILD)/googletest/install
+	cmake --build $(WINDOWS_BUILD)/googletest -j $(JOBS) --target install
+
+windows: windows-deps $(WINDOWS_BUILD)/googletest/install/lib/cmake/GTest/GTestConfig.cmake
+	cmake -S . -B $(WINDOWS_BUILD)/floodeval -DCMAKE_TOOLCHAIN_FILE=$(WINDOWS_TOOLCHAIN) \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFLOODEVAL_WINEPREFIX=$(WINEPREFIX_DIR) \
+	  -DGTest_DIR=$(CURDIR)/$(WINDOWS_BUILD)/googletest/install/lib/cmake/GTest $(CMAKE_FLAGS)
+	cmake --build $(WINDOWS_BUILD)/floodeval -j $(JOBS) --target floodeval
+	cp $(WINDOWS_BUILD)/floodeval/app/floodeval.exe $(WINDOWS_BUILD)/floodeval.exe
+
+$(WINEPREFIX_DIR)/system.reg: | windows-deps
+	$(WINE_ENV) wineboot --init </dev/null
+
+# The DLLs a Windows program may import: the system's own.
+WINDOWS_SYSTEM_DLLS = KERNEL32.dll msvcrt.dll api-ms-win-core-synch-l1-2-0.dll
+
+test-windows: windows $(WINEPREFIX_DIR)/system.reg
+	@imports=$$(x86_64-w64-mingw32-objdump -p $(WINDOWS_BUILD)/floodeval.exe | awk '/DLL Name:/ { print $$3 }'); \
+	for dll in $$imports; do \
+	  case " $(WINDOWS_SYSTEM_DLLS) " in *" $$dll "*) ;; *) echo "floodeval.exe imports $$dll"; exit 1;; esac; \
+	done
+	cmake --build $(WINDOWS_BUILD)/floodeval -j $(JOBS)
+	cd $(WINDOWS_BUILD)/floodeval && $(WINE_ENV) ctest --output-on-failure -j $(JOBS) -E '^(example|install)[.]' </dev/null
+	cmake -S tests/golden -B $(WINDOWS_BUILD)/golden -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DFLOODEVAL_GOLDEN_PROGRAM=$(CURDIR)/$(WINDOWS_BUILD)/floodeval/tests/floodeval-emulated \
+	  -DFLOODEVAL_GOLDEN_PLATFORM_CASES=$(CURDIR)/tests/golden-windows
+	cmake --build $(WINDOWS_BUILD)/golden -j $(JOBS)
+	cd $(WINDOWS_BUILD)/golden && $(WINE_ENV) ctest --output-on-failure -j $(JOBS) </dev/null
+
+# The zip's program is stripped of its debugging sections; before the zip
+# is shown, the program unpacked from it reproduces the example's report.
+package-windows: windows $(WINEPREFIX_DIR)/system.reg
+	rm -rf $(WINDOWS_BUILD)/package $(WINDOWS_ZIP)
+	mkdir -p $(WINDOWS_BUILD)/package/floodeval/examples
+	x86_64-w64-mingw32-strip -o $(WINDOWS_BUILD)/package/floodeval/floodeval.exe $(WINDOWS_BUILD)/floodeval.exe
+	cp README.md $(WINDOWS_BUILD)/package/floodeval/
+	test ! -f LICENSE || cp LICENSE $(WINDOWS_BUILD)/package/floodeval/
+	cp examples/* $(WINDOWS_BUILD)/package/floodeval/examples/
+	cd $(WINDOWS_BUILD)/package && zip -q -r -X ../floodeval-windows.zip floodeval
+	rm -rf $(WINDOWS_BUILD)/package-check && mkdir -p $(WINDOWS_BUILD)/package-check
+	cd $(WINDOWS_BUILD)/package-check && unzip -q ../floodeval-windows.zip && cd floodeval/examples && \
+	  $(WINE_ENV) wine ../floodeval.exe example.dat check.report </dev/null >/dev/null && cmp check.report example.report
+	@unzip -l $(WINDOWS_ZIP)
+
 # --- benchmarks
 # Microbenchmarks of the hot paths, then the whole run against the
 # `dd bs=1024` floor and the default build against one without threads
@@ -116,14 +190,22 @@ bench-deps:
 	  apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; \
 	fi
 
-bench: bench-deps browser-deps
+.PHONY: bench-build bench-windows
+bench-build: bench-deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFLOODEVAL_BENCH=ON -DFLOODEVAL_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build build-bench -j $(JOBS)
+
+bench: bench-build browser-deps
 	cmake -S . -B build-bench-sync -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFLOODEVAL_TESTS=OFF -DFLOODEVAL_THREADS=OFF $(CMAKE_FLAGS)
 	cmake --build build-bench-sync -j $(JOBS) --target floodeval
 	build-bench/bench/hot_paths_bench
 	bench/whole_run.sh build-bench build-bench-sync
 	bench/exports.sh build-bench
+
+# `make bench-windows`: the Windows program under Wine beside the Linux
+# one on the same deck, for scale (bench/windows_run.sh).
+bench-windows: bench-build windows $(WINEPREFIX_DIR)/system.reg
+	$(WINE_ENV) bench/windows_run.sh build-bench $(WINDOWS_BUILD)/floodeval.exe
 
 # --- installing and packaging
 # `make install PREFIX=...` (default /usr/local; DESTDIR is honoured) installs
@@ -163,9 +245,11 @@ test-install: package
 # `make wasm`: build-wasm/floodeval.js, the program for node with the
 # module inside, and build-wasm/web/index.html, the page with its own
 # module inside, from Debian's emscripten. `make test-wasm`: the library
-# stand-ins' test under node, then every golden case through node from a
+# stand-ins' test under node, then the golden cases through node from a
 # driver built for this machine (node reaches the host's files and
-# devices, and standard input answers the prompts).
+# devices, and standard input answers the prompts); the few that need
+# what a page has no use for are left out, with the reason, in
+# tests/golden-wasm/left_out.
 # `make test-browser` also opens that page from disk in headless Chromium
 # (tests/browser/web_page_test.mjs).
 # `make bench-wasm`: a 100,000-case deck under node against the native
@@ -198,10 +282,11 @@ wasm: wasm-deps $(WASM_BUILD)/googletest/install
 
 test-wasm: wasm
 	cd $(WASM_BUILD) && ctest --output-on-failure -j $(JOBS)
-	cmake -S . -B $(WASM_BUILD)/host -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DFLOODEVAL_GOLDEN_PROGRAM=$(CURDIR)/$(WASM_BUILD)/tests/floodeval-emulated
-	cmake --build $(WASM_BUILD)/host -j $(JOBS) --target golden_tests
-	cd $(WASM_BUILD)/host && ctest --output-on-failure -j $(JOBS) -R '^Cases/Golden'
+	cmake -S tests/golden -B $(WASM_BUILD)/golden -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DFLOODEVAL_GOLDEN_PROGRAM=$(CURDIR)/$(WASM_BUILD)/tests/floodeval-emulated \
+	  -DFLOODEVAL_GOLDEN_PLATFORM_CASES=$(CURDIR)/tests/golden-wasm
+	cmake --build $(WASM_BUILD)/golden -j $(JOBS)
+	cd $(WASM_BUILD)/golden && ctest --output-on-failure -j $(JOBS) </dev/null
 
 serve: wasm
 	@echo "The page: http://127.0.0.1:$(SERVE_PORT)/index.html (Ctrl-C stops the server)"

@@ -1,9 +1,8 @@
-// x87 control word, the SIGFPE trap for integer division, process exit.
-// Only x86 has either of the first two.
+// The SIGFPE trap for integer division (x86 only) and process exit.
 #include "platform/machine.h"
 
 #include <csignal>
-#include <limits>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace floodeval::platform {
@@ -23,28 +22,6 @@ void on_sigfpe(int, siginfo_t* info, void*) {
 }
 }  // namespace
 
-bool has_x87_extended() {
-  return std::numeric_limits<long double>::digits == 64 &&
-         std::numeric_limits<long double>::max_exponent == 16384;
-}
-
-#if FLOODEVAL_HAS_FPU_CONTROL_WORD
-std::uint16_t read_fpu_control_word() {
-  std::uint16_t word;
-  __asm__ volatile("fnstcw %0" : "=m"(word));
-  return word;
-}
-void load_fpu_control_word(std::uint16_t word) { __asm__ volatile("fldcw %0" : : "m"(word)); }
-#endif
-
-bool integer_division_traps() {
-#if defined(__x86_64__) || defined(__i386__)
-  return true;
-#else
-  return false;
-#endif
-}
-
 void install_integer_divide_trap(void (*handler)()) {
   if (!integer_division_traps()) return;
   divide_handler = handler;
@@ -63,5 +40,7 @@ void restore_integer_divide_trap() {
 }
 
 [[noreturn]] void exit_process(int status) { ::_exit(status); }
+
+[[noreturn]] void abort_process() { std::abort(); }
 
 }  // namespace floodeval::platform

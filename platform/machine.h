@@ -34,4 +34,9 @@ void restore_integer_divide_trap();
 
 [[noreturn]] void exit_process(int status);
 
+// Ends the process abnormally at once, as a fault would: with SIGABRT, or
+// on Windows, which has no such signal, with status 3 and no message of
+// the C runtime's own.
+[[noreturn]] void abort_process();
+
 }  // namespace floodeval::platform

@@ -1,10 +1,10 @@
 // The F family's report and texts, the banner, the R family.
 #include "runtime/runtime_error.h"
 
-#include <cstdlib>
 #include <string>
 
 #include "platform/console.h"
+#include "platform/machine.h"
 #include "runtime/termination.h"
 
 namespace floodeval::runtime {
@@ -107,7 +107,7 @@ void report_startup_error(StartupError error) {
   platform::write_text(platform::standard_error, "\r\ninternal error: ");
   platform::write_text(platform::standard_error, what);
   platform::write_text(platform::standard_error, "\r\n");
-  std::abort();
+  platform::abort_process();
 }
 
 }  // namespace floodeval::runtime

@@ -109,19 +109,38 @@ RunResult run_program(const fs::path& work, const fs::path& scratch,
   return result;
 }
 
-std::vector<std::string> case_names() {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(GOLDEN_DIR)) {
-    if (entry.is_directory()) names.push_back(entry.path().filename().string());
+// The case folders: those here, and where the target system needs its own
+// counterparts (GOLDEN_PLATFORM_DIR), those too. A case named in that
+// folder's `left_out` (a name, then the reason, one case a line) does not
+// run there.
+std::vector<std::string> case_dirs() {
+  std::vector<std::string> left_out;
+  std::vector<fs::path> roots = {GOLDEN_DIR};
+#ifdef GOLDEN_PLATFORM_DIR
+  roots.push_back(GOLDEN_PLATFORM_DIR);
+  for (const std::string& line : lines_of(read_file(fs::path(GOLDEN_PLATFORM_DIR) / "left_out"))) {
+    left_out.push_back(line.substr(0, line.find_first_of(" \t")));
   }
-  std::sort(names.begin(), names.end());
-  return names;
+#endif
+  std::vector<std::string> dirs;
+  for (const fs::path& root : roots) {
+    for (const auto& entry : fs::directory_iterator(root)) {
+      const std::string name = entry.path().filename().string();
+      if (entry.is_directory() && std::find(left_out.begin(), left_out.end(), name) == left_out.end()) {
+        dirs.push_back(entry.path().string());
+      }
+    }
+  }
+  std::sort(dirs.begin(), dirs.end(), [](const std::string& a, const std::string& b) {
+    return fs::path(a).filename() < fs::path(b).filename();
+  });
+  return dirs;
 }
 
 class Golden : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Golden, ReportOutputAndStatus) {
-  const fs::path dir = fs::path(GOLDEN_DIR) / GetParam();
+  const fs::path dir = GetParam();
   char scratch_template[] = "/tmp/floodeval-golden-XXXXXX";
   ASSERT_NE(mkdtemp(scratch_template), nullptr);
   const fs::path scratch = scratch_template;
@@ -165,13 +184,13 @@ TEST_P(Golden, ReportOutputAndStatus) {
 }
 
 std::string case_label(const ::testing::TestParamInfo<std::string>& info) {
-  std::string label = info.param;
+  std::string label = fs::path(info.param).filename().string();
   for (char& c : label) {
     if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
   }
   return label;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Golden, ::testing::ValuesIn(case_names()), case_label);
+INSTANTIATE_TEST_SUITE_P(Cases, Golden, ::testing::ValuesIn(case_dirs()), case_label);
 
 }  // namespace

@@ -17,10 +17,11 @@ namespace floodeval::platform {
 namespace {
 
 std::string scratch_file(const std::string& contents) {
-  char name[] = "/tmp/floodeval-platform-XXXXXX";
-  const int fd = ::mkstemp(name);
+  std::string name = ::testing::TempDir() + "floodeval-platform-XXXXXX";
+  const int fd = ::mkstemp(name.data());
   EXPECT_GE(fd, 0);
-  EXPECT_EQ(::write(fd, contents.data(), contents.size()), static_cast<ssize_t>(contents.size()));
+  EXPECT_EQ(::write(fd, contents.data(), static_cast<unsigned>(contents.size())),
+            static_cast<ssize_t>(contents.size()));
   ::close(fd);
   return name;
 }
@@ -28,7 +29,7 @@ std::string scratch_file(const std::string& contents) {
 std::string contents_of(const std::string& name) {
   std::string text(64, '\0');
   const int fd = ::open(name.c_str(), O_RDONLY);
-  const ssize_t n = ::read(fd, text.data(), text.size());
+  const ssize_t n = ::read(fd, text.data(), static_cast<unsigned>(text.size()));
   ::close(fd);
   text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
   return text;
@@ -72,7 +73,9 @@ TEST(InjectedFaults, FailOnceAsTheSystemsErrorWouldAndKeepTheFile) {
   };
   const Case cases[] = {
       {Fault::close, EIO, WriteFailure::no_space, nullptr},
+#ifdef EDQUOT  // not an error number of Windows' C library
       {Fault::close, EDQUOT, WriteFailure::no_space, nullptr},
+#endif
       {Fault::cut, EIO, WriteFailure::no_space, "old"},
       {Fault::cut, EPERM, WriteFailure::access_denied, "old"},
       {Fault::write, ENOSPC, WriteFailure::no_space, "new report"},
@@ -92,8 +95,8 @@ TEST(InjectedFaults, FailOnceAsTheSystemsErrorWouldAndKeepTheFile) {
     EXPECT_EQ(got, c.expected) << static_cast<int>(c.kind) << " " << c.error;
     EXPECT_EQ(contents_of(name), "old report") << "nothing was written or cut";
     if (c.kind == Fault::close) {
-      // A failed close still releases the handle.
-      EXPECT_EQ(::fcntl(handle, F_GETFD), -1);
+      // A failed close still releases the handle: it is no handle now.
+      EXPECT_EQ(write_block(handle, "new", 3), WriteFailure::access_denied);
     } else {
       // Once only: the next one goes through.
       EXPECT_EQ(c.kind == Fault::write ? write_block(handle, "new", 3) : cut_if_regular(handle, 3),
@@ -115,6 +118,9 @@ TEST(InjectedFaults, ACutThatChangesNothingIsNotMade) {
   ::unlink(name.c_str());
 }
 
+// A parent on Windows cannot leave an ordinary handle non-blocking: these
+// are POSIX cases.
+#ifndef _WIN32
 struct NonBlockingPipe {
   int read_end = -1;
   int write_end = -1;
@@ -191,6 +197,8 @@ TEST(NonBlockingHandlesDeathTest, TheConsoleWaitsForItsLine) {
       },
       ::testing::ExitedWithCode(0), "");
 }
+
+#endif
 
 }  // namespace
 }  // namespace floodeval::platform

@@ -30,6 +30,7 @@ TEST(DeviceNames, ClassifiedAndCut) {
       // The part before the last period only, and only of 3 or 4 letters.
       {"con.a.b", DeviceTarget::none, "con.a.b"},
       {"a/NUL", DeviceTarget::none, "a/NUL"},
+      {"a\\NUL", DeviceTarget::none, "a\\NUL"},
       {"USERS", DeviceTarget::none, "USERS"},
       {"LPT5", DeviceTarget::none, "LPT5"},
       {"report.txt", DeviceTarget::none, "report.txt"},
@@ -41,11 +42,29 @@ TEST(DeviceNames, ClassifiedAndCut) {
   }
 }
 
+#ifdef _WIN32
+constexpr bool on_windows = true;
+#else
+constexpr bool on_windows = false;
+#endif
+
 TEST(DeviceNames, PrinterPortsAreReachedByTheirNumber) {
-  EXPECT_EQ(device_path(DeviceTarget::printer_port, "LPT2"), "/dev/lp1");
-  EXPECT_EQ(device_path(DeviceTarget::printer_port, "lpt4"), "/dev/lp3");
-  EXPECT_EQ(device_path(DeviceTarget::printer, "PRN"), "/dev/lp0");
-  EXPECT_EQ(device_path(DeviceTarget::null_device, "nul"), "/dev/null");
+  struct Reached {
+    DeviceTarget target;
+    const char* name;
+    const char* on_linux;
+    const char* on_windows;  // the system's own devices, in its device namespace
+  };
+  const Reached cases[] = {
+      {DeviceTarget::printer_port, "LPT2", "/dev/lp1", "\\\\.\\LPT2"},
+      {DeviceTarget::printer_port, "lpt4", "/dev/lp3", "\\\\.\\LPT4"},
+      {DeviceTarget::printer, "PRN", "/dev/lp0", "\\\\.\\PRN"},
+      {DeviceTarget::serial_port, "aux", "/dev/ttyS0", "\\\\.\\COM1"},
+      {DeviceTarget::null_device, "nul", "/dev/null", "\\\\.\\NUL"},
+  };
+  for (const Reached& c : cases) {
+    EXPECT_EQ(device_path(c.target, c.name), on_windows ? c.on_windows : c.on_linux) << c.name;
+  }
 }
 
 }  // namespace

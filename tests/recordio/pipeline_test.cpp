@@ -5,8 +5,10 @@
 #include "recordio/file_output.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <climits>
 #include <csignal>
@@ -122,6 +124,8 @@ TEST_P(FileOutputPaths, AStatementErrorKeepsTheRecordsBeforeIt) {
   std::remove(path.c_str());
 }
 
+// A file-size limit is a POSIX resource limit; Windows has none to set.
+#ifndef _WIN32
 // The file may grow to 64 blocks; the statements made before the run
 // ended are counted into `count_path`.
 constexpr rlim_t file_limit = 64 * 1024;
@@ -173,6 +177,8 @@ TEST_P(FileOutputPaths, AFullFileStopsTheRunAtOnce) {
   std::remove(path.c_str());
   std::remove(count_path.c_str());
 }
+
+#endif
 
 TEST(PipelineRule, ARegularFileAndTwoIdleProcessorsOfThree) {
   const PipelineRule rule;  // the run's own

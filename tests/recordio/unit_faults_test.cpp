@@ -22,7 +22,7 @@ using platform::Fault;
 std::string read_all(const std::string& name) {
   std::string text(256, '\0');
   const int fd = ::open(name.c_str(), O_RDONLY);
-  const ssize_t n = ::read(fd, text.data(), text.size());
+  const ssize_t n = ::read(fd, text.data(), static_cast<unsigned>(text.size()));
   ::close(fd);
   text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
   return text;
@@ -31,7 +31,11 @@ std::string read_all(const std::string& name) {
 // One record to unit 2, whose file is the first argument, then the
 // normal stop (its message to the null device) and the run end.
 [[noreturn]] void write_one_record_and_stop(std::string report, Fault kind, int error) {
+#ifdef _WIN32
+  const int null_device = ::open("NUL", O_WRONLY);
+#else
   const int null_device = ::open("/dev/null", O_WRONLY);
+#endif
   ::dup2(null_device, 1);
   char program[] = "floodeval";
   char* argv[] = {program, report.data(), nullptr};
@@ -56,8 +60,12 @@ TEST(UnitFaultsDeathTest, AFailedCutWriteOrCloseIsReported) {
       {Fault::cut, EPERM, "\\)\r\n- file read-only or locked against writing\r\n$", "an older, longer report"},
       // The records are out, but the file system lost them at the close.
       {Fault::close, EIO, "\\)\r\n- no space left on device\r\n$", "1\r\n"},
+#ifdef EDQUOT  // not an error number of Windows' C library
       {Fault::close, EDQUOT, "\\)\r\n- no space left on device\r\n$", "1\r\n"},
       {Fault::write, EDQUOT, "\\)\r\n- no space left on device\r\n$", ""},
+#else
+      {Fault::write, ENOSPC, "\\)\r\n- no space left on device\r\n$", ""},
+#endif
   };
   int number = 0;
   for (const Case& c : cases) {
@@ -67,11 +75,11 @@ TEST(UnitFaultsDeathTest, AFailedCutWriteOrCloseIsReported) {
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(fd, 0);
     const std::string old = "an older, longer report";
-    ASSERT_EQ(::write(fd, old.data(), old.size()), static_cast<ssize_t>(old.size()));
+    ASSERT_EQ(::write(fd, old.data(), static_cast<unsigned>(old.size())), static_cast<ssize_t>(old.size()));
     ::close(fd);
     const std::string context = c.kind == Fault::cut ? "WRITE" : "CLOSE";
     EXPECT_EXIT(write_one_record_and_stop(name, c.kind, c.error), ::testing::ExitedWithCode(1),
-                "^\r\nrun-time error F64[0-9][0-9]: " + context + "\\(" + name + c.report)
+                "^\r\nrun-time error F64..: " + context + "\\(" + name + c.report)
         << static_cast<int>(c.kind) << " " << c.error;
     EXPECT_EQ(read_all(name), c.file) << static_cast<int>(c.kind) << " " << c.error;
     ::unlink(name.c_str());

@@ -30,13 +30,21 @@ TEST(RunTimeErrorDeathTest, ReportLayout) {
       "^\r\nrun-time error F6102: OPEN\\(\\)\r\n- REAL indefinite \\( uninitialized or previous error \\)\r\n$");
 }
 
+// How an aborted process ends: by SIGABRT, or on Windows, which has no
+// such signal, with status 3.
+#ifdef _WIN32
+const auto aborted = ::testing::ExitedWithCode(3);
+#else
+const auto aborted = ::testing::KilledBySignal(SIGABRT);
+#endif
+
 TEST(InternalErrorDeathTest, AbortsWithItsMessageAndNoRunEnd) {
   EXPECT_EXIT(
       {
         register_exit_handler([] { platform::write_text(platform::standard_error, "handler ran"); });
         internal_error("tab to the left on input");
       },
-      ::testing::KilledBySignal(SIGABRT), "^\r\ninternal error: tab to the left on input\r\n$");
+      aborted, "^\r\ninternal error: tab to the left on input\r\n$");
 }
 
 TEST(RunTimeError, MessageTexts) {

@@ -1,0 +1,495 @@
+// Windows files under the record layer: byte-exact, no translation.
+//
+// Every name is opened through a literal full path ("\\?\C:\dir\name"),
+// formed here against the current directory: the system then takes the
+// last component as it stands, so that "./NUL", "com2.txt" or "rep.txt."
+// are ordinary files, as they are on Linux, and not a device or another
+// name. Only "." and ".." are resolved, and '/' separates folders as '\'
+// does. A name that already starts with "\\?\" or "\\.\" is used as it
+// stands: the user has named the object himself.
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "platform/windows_common.h"
+
+namespace floodeval::platform {
+namespace windows {
+
+constexpr Handle first_file_handle = 3;
+constexpr int file_slots = 64;
+static HANDLE opened_files[file_slots];  // nullptr: a free slot
+
+HANDLE native_handle(Handle handle) {
+  switch (handle) {
+    case 0: return ::GetStdHandle(STD_INPUT_HANDLE);
+    case 1: return ::GetStdHandle(STD_OUTPUT_HANDLE);
+    case 2: return ::GetStdHandle(STD_ERROR_HANDLE);
+    default: break;
+  }
+  const int slot = handle - first_file_handle;
+  if (slot < 0 || slot >= file_slots || opened_files[slot] == nullptr) return INVALID_HANDLE_VALUE;
+  return opened_files[slot];
+}
+
+bool is_console(HANDLE h) {
+  DWORD mode;
+  return h != INVALID_HANDLE_VALUE && h != nullptr && ::GetConsoleMode(h, &mode) != 0;
+}
+
+std::wstring wide(std::string_view text) {
+  if (text.empty()) return {};
+  const int size = static_cast<int>(text.size());
+  UINT code_page = CP_UTF8;
+  int length = ::MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
+  if (length == 0) {
+    code_page = CP_ACP;
+    length = ::MultiByteToWideChar(code_page, 0, text.data(), size, nullptr, 0);
+  }
+  std::wstring result(static_cast<std::size_t>(length), L'\0');
+  ::MultiByteToWideChar(code_page, 0, text.data(), size, result.data(), length);
+  return result;
+}
+
+std::string narrow(std::wstring_view text) {
+  if (text.empty()) return {};
+  const int size = static_cast<int>(text.size());
+  const int length = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string result(static_cast<std::size_t>(length), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, result.data(), length, nullptr, nullptr);
+  return result;
+}
+
+}  // namespace windows
+
+namespace {
+
+using windows::native_handle;
+
+bool is_separator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+bool starts_with(std::wstring_view text, std::wstring_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+bool is_drive(std::wstring_view text) {
+  return text.size() >= 2 && text[1] == L':' &&
+         ((text[0] >= L'A' && text[0] <= L'Z') || (text[0] >= L'a' && text[0] <= L'z'));
+}
+
+std::wstring current_directory() {
+  DWORD size = ::GetCurrentDirectoryW(0, nullptr);
+  std::wstring dir(size, L'\0');
+  dir.resize(::GetCurrentDirectoryW(size, dir.data()));
+  return dir;
+}
+
+// The current directory of another drive, which the system keeps for
+// names like "D:deck.dat".
+std::wstring current_directory_of(wchar_t drive) {
+  const wchar_t name[] = {drive, L':', L'\0'};
+  DWORD size = ::GetFullPathNameW(name, 0, nullptr, nullptr);
+  std::wstring dir(size, L'\0');
+  dir.resize(::GetFullPathNameW(name, size, dir.data(), nullptr));
+  return dir;
+}
+
+// Appends the components of `rest` to `path` (a root without a trailing
+// separator, or a root and folders), resolving "." and "..", which never
+// climb above `root_size`.
+void append_components(std::wstring& path, std::size_t root_size, std::wstring_view rest) {
+  std::size_t at = 0;
+  while (at <= rest.size()) {
+    std::size_t end = at;
+    while (end < rest.size() && !is_separator(rest[end])) ++end;
+    std::wstring_view part = rest.substr(at, end - at);
+    if (part == L"..") {
+      std::size_t cut = path.find_last_of(L'\\');
+      path.resize(cut == std::wstring::npos || cut < root_size ? root_size : cut);
+    } else if (!part.empty() && part != L".") {
+      path.push_back(L'\\');
+      path.append(part);
+    }
+    at = end + 1;
+  }
+}
+
+// Where the root of a literal path ends: after "\\?\C:", or after the
+// server and the share of "\\?\UNC\server\share".
+std::size_t root_size(std::wstring_view path) {
+  const bool share = starts_with(path, L"\\\\?\\UNC\\");
+  std::size_t at = share ? 8 : 4;
+  for (int part = share ? 2 : 1; part > 0; --part) {
+    while (at < path.size() && path[at] != L'\\') ++at;
+    if (part > 1 && at < path.size()) ++at;
+  }
+  return at;
+}
+
+std::wstring literal_path(std::wstring_view name);
+
+// A relative name in a folder given as the system gives it (a current
+// directory, which may itself be literal already).
+std::wstring in_folder(const std::wstring& folder, std::wstring_view rest) {
+  std::wstring path = literal_path(folder);
+  const std::size_t root = root_size(path);
+  while (path.size() > root && path.back() == L'\\') path.pop_back();
+  append_components(path, root, rest);
+  return path;
+}
+
+// The literal full path of a name; empty when the name cannot be one
+// (it holds a NUL).
+std::wstring literal_path(std::wstring_view name) {
+  if (name.find(L'\0') != std::wstring_view::npos) return {};
+  if (starts_with(name, L"\\\\?\\") || starts_with(name, L"\\\\.\\")) return std::wstring(name);
+  std::wstring path;
+  if (name.size() >= 2 && is_separator(name[0]) && is_separator(name[1])) {
+    // \\server\share\rest: the server and the share are the root.
+    path = L"\\\\?\\UNC";
+    std::size_t at = 2;
+    for (int part = 0; part < 2; ++part) {
+      std::size_t end = at;
+      while (end < name.size() && !is_separator(name[end])) ++end;
+      path.push_back(L'\\');
+      path.append(name.substr(at, end - at));
+      at = end < name.size() ? end + 1 : end;
+    }
+    append_components(path, path.size(), name.substr(at));
+    return path;
+  }
+  if (is_drive(name) && name.size() >= 3 && is_separator(name[2])) {
+    path = L"\\\\?\\";
+    path.append(name.substr(0, 2));
+    append_components(path, path.size(), name.substr(3));
+    return path;
+  }
+  if (is_drive(name)) return in_folder(current_directory_of(name[0]), name.substr(2));
+  if (!name.empty() && is_separator(name[0])) {
+    // A name from the root of the current directory's drive or share.
+    path = literal_path(current_directory());
+    path.resize(root_size(path));
+    append_components(path, path.size(), name);
+    return path;
+  }
+  return in_folder(current_directory(), name);
+}
+
+std::wstring literal_path(const std::string& name) { return literal_path(windows::wide(name)); }
+
+OpenFailure classify_open_error(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_BAD_UNIT:
+    case ERROR_NOT_READY:
+    case ERROR_DEV_NOT_EXIST:
+      return OpenFailure::not_found;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return OpenFailure::no_handle_left;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return OpenFailure::already_exists;
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_INVALID_PARAMETER:
+    case ERROR_DIRECTORY:
+      return OpenFailure::malformed;
+    default:  // access denied, sharing and lock violations, write protection
+      return OpenFailure::access_denied;
+  }
+}
+
+OpenResult open_with(const std::wstring& path, DWORD access, DWORD disposition) {
+  if (path.empty()) return {-1, OpenFailure::malformed};
+  int slot = 0;
+  while (slot < windows::file_slots && windows::opened_files[slot] != nullptr) ++slot;
+  if (slot == windows::file_slots) return {-1, OpenFailure::no_handle_left};
+  // Others may read, write and remove the file meanwhile, as on Linux;
+  // other runs are kept off by lock_for.
+  HANDLE h = ::CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return {-1, classify_open_error(::GetLastError())};
+  windows::opened_files[slot] = h;
+  return {windows::first_file_handle + slot, OpenFailure::none};
+}
+
+// Opens a file, a folder or a device without any access: enough to ask
+// about it.
+HANDLE open_for_query(const std::wstring& path) {
+  return ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+WriteFailure classify_write_error(DWORD error) {
+  switch (error) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_INVALID_HANDLE:
+    case ERROR_WRITE_PROTECT:
+      return WriteFailure::access_denied;
+    default:  // a full disk, a closed pipe, a device error: the data did not get stored
+      return WriteFailure::no_space;
+  }
+}
+
+// The faults a test has set, as error numbers of the C library, which
+// the seam speaks on every system.
+std::atomic<int> pending_faults[3];
+
+WriteFailure injected_failure(int error) {
+  return error == EACCES || error == EPERM || error == EBADF ? WriteFailure::access_denied
+                                                              : WriteFailure::no_space;
+}
+
+// The error number a test set for the next operation of this kind, or 0.
+// The standard streams (handles 0 to 2) carry the test's own output and
+// are never failed.
+int take_fault(Fault kind, Handle handle) {
+  std::atomic<int>& pending = pending_faults[static_cast<int>(kind)];
+  if (handle <= 2 || pending.load(std::memory_order_relaxed) == 0) return 0;
+  return pending.exchange(0);
+}
+
+// True at the end of the data: a file's end, or a pipe whose writer is gone.
+bool is_end_of_data(DWORD error) { return error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE; }
+
+constexpr DWORD largest_request = 1u << 30;
+
+DWORD request_size(std::size_t size) {
+  return size > largest_request ? largest_request : static_cast<DWORD>(size);
+}
+
+}  // namespace
+
+OpenResult open_existing(const std::string& name, FirstUse use) {
+  const std::wstring path = literal_path(name);
+  // A pipe or a device is opened in the direction of its first use only;
+  // a file on a disk for reading and writing.
+  bool on_disk = true;
+  if (HANDLE query = path.empty() ? INVALID_HANDLE_VALUE : open_for_query(path); query != INVALID_HANDLE_VALUE) {
+    on_disk = ::GetFileType(query) == FILE_TYPE_DISK;
+    ::CloseHandle(query);
+  }
+  const DWORD access = on_disk ? GENERIC_READ | GENERIC_WRITE : use == FirstUse::read ? GENERIC_READ : GENERIC_WRITE;
+  return open_with(path, access, OPEN_EXISTING);
+}
+
+OpenResult create_file(const std::string& name) {
+  return open_with(literal_path(name), GENERIC_READ | GENERIC_WRITE, CREATE_NEW);
+}
+
+bool exists(const std::string& name) {
+  const std::wstring path = literal_path(name);
+  if (path.empty()) return false;
+  if (::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+  // A device ("\\.\NUL") has no attributes, but it opens.
+  HANDLE h = open_for_query(path);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  ::CloseHandle(h);
+  return true;
+}
+
+bool lock_for(Handle handle, FirstUse use) {
+  HANDLE h = native_handle(handle);
+  if (::GetFileType(h) != FILE_TYPE_DISK) return true;
+  // The whole file, however long it grows. A lock this handle holds
+  // already is given up first, so that a second call changes the kind of
+  // lock, as it does on Linux (not at once there either).
+  OVERLAPPED from_start{};
+  (void)::UnlockFileEx(h, 0, MAXDWORD, MAXDWORD, &from_start);
+  const DWORD how = (use == FirstUse::read ? 0 : LOCKFILE_EXCLUSIVE_LOCK) | LOCKFILE_FAIL_IMMEDIATELY;
+  if (::LockFileEx(h, how, 0, MAXDWORD, MAXDWORD, &from_start)) return true;
+  const DWORD error = ::GetLastError();
+  return error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING;
+}
+
+ReadResult read_block(Handle handle, char* buffer, std::size_t size) {
+  ReadResult result;
+  HANDLE h = native_handle(handle);
+  while (result.count < size) {
+    DWORD n = 0;
+    if (!::ReadFile(h, buffer + result.count, request_size(size - result.count), &n, nullptr)) {
+      const DWORD error = ::GetLastError();
+      (is_end_of_data(error) ? result.end_of_file : result.refused) = true;
+      return result;
+    }
+    if (n == 0) {
+      result.end_of_file = true;
+      return result;
+    }
+    result.count += n;
+  }
+  return result;
+}
+
+ReadResult read_some(Handle handle, char* buffer, std::size_t size) {
+  ReadResult result;
+  HANDLE h = native_handle(handle);
+  if (windows::is_console(h)) {
+    // A console typed at is read as UTF-16 and handed on as UTF-8, so
+    // that a file name in any script arrives as it was typed: three bytes
+    // at most for each unit.
+    wchar_t typed[1024];
+    DWORD n = 0;
+    if (!::ReadConsoleW(h, typed, static_cast<DWORD>(std::min<std::size_t>(size / 3, 1024)), &n, nullptr)) {
+      result.refused = true;
+      return result;
+    }
+    const std::string bytes = windows::narrow(std::wstring_view(typed, n));
+    result.count = bytes.copy(buffer, bytes.size());
+    result.end_of_file = result.count == 0;
+    return result;
+  }
+  DWORD n = 0;
+  if (!::ReadFile(h, buffer, request_size(size), &n, nullptr)) {
+    (is_end_of_data(::GetLastError()) ? result.end_of_file : result.refused) = true;
+  } else if (n == 0) {
+    result.end_of_file = true;
+  } else {
+    result.count = n;
+  }
+  return result;
+}
+
+WriteFailure write_block(Handle handle, const char* bytes, std::size_t size) {
+  if (int error = take_fault(Fault::write, handle)) return injected_failure(error);
+  HANDLE h = native_handle(handle);
+  std::size_t done = 0;
+  while (done < size) {
+    DWORD n = 0;
+    if (!::WriteFile(h, bytes + done, request_size(size - done), &n, nullptr)) {
+      return classify_write_error(::GetLastError());
+    }
+    if (n == 0) return WriteFailure::short_write;
+    done += n;
+  }
+  return WriteFailure::none;
+}
+
+WriteFailure cut_if_regular(Handle handle, std::int64_t position) {
+  HANDLE h = native_handle(handle);
+  LARGE_INTEGER size;
+  // As on Linux: a file that ends there already is left alone, and the
+  // file position stays where it was.
+  if (::GetFileType(h) != FILE_TYPE_DISK || !::GetFileSizeEx(h, &size) || size.QuadPart <= position) {
+    return WriteFailure::none;
+  }
+  if (int error = take_fault(Fault::cut, handle)) return injected_failure(error);
+  LARGE_INTEGER here;
+  LARGE_INTEGER cut;
+  cut.QuadPart = position;
+  if (!::SetFilePointerEx(h, LARGE_INTEGER{}, &here, FILE_CURRENT)) return classify_write_error(::GetLastError());
+  const bool done = ::SetFilePointerEx(h, cut, nullptr, FILE_BEGIN) && ::SetEndOfFile(h);
+  const DWORD error = done ? ERROR_SUCCESS : ::GetLastError();
+  (void)::SetFilePointerEx(h, here, nullptr, FILE_BEGIN);
+  return done ? WriteFailure::none : classify_write_error(error);
+}
+
+bool is_regular_file(Handle handle) {
+  HANDLE h = native_handle(handle);
+  FILE_BASIC_INFO basic;
+  return ::GetFileType(h) == FILE_TYPE_DISK &&
+         ::GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic) &&
+         (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+WriteFailure close_handle(Handle handle) {
+  const int slot = handle - windows::first_file_handle;
+  if (slot < 0 || slot >= windows::file_slots || windows::opened_files[slot] == nullptr) {
+    return WriteFailure::access_denied;
+  }
+  const int injected = take_fault(Fault::close, handle);
+  // The handle is gone after a close, failed or not.
+  const bool closed = ::CloseHandle(windows::opened_files[slot]) != 0;
+  windows::opened_files[slot] = nullptr;
+  if (!closed) return classify_write_error(::GetLastError());
+  return injected != 0 ? injected_failure(injected) : WriteFailure::none;
+}
+
+// A reader that has gone and a full disk are failed writes on Windows
+// already: no signal ends the process.
+void ignore_write_signals() {}
+
+std::optional<std::string> full_path(const std::string& name) {
+  if (name.empty()) return std::nullopt;
+  std::wstring path = literal_path(name);
+  if (path.empty()) return std::nullopt;
+  // Like the Linux side: the folder must exist, and the last component
+  // must be a name.
+  const std::size_t cut = path.find_last_of(L'\\');
+  std::wstring_view last = std::wstring_view(path).substr(cut + 1);
+  if (last.empty() || last == L"." || last == L"..") return std::nullopt;
+  const std::wstring folder = path.substr(0, cut);
+  const DWORD attributes = ::GetFileAttributesW((folder.back() == L':' ? folder + L'\\' : folder).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return std::nullopt;
+  return windows::narrow(path);
+}
+
+namespace {
+
+// The volume and the file's identifier on it, which name one file
+// whatever the path to it; the index of `stat` is always 0 here and
+// tells nothing. The identifier is asked for in its long form, which
+// every file system has, and which a handle handed down by the parent
+// gives too.
+struct FileIdentity {
+  FILE_ID_INFO id{};
+  bool directory = false;
+};
+
+bool identity_of(HANDLE h, FileIdentity& identity) {
+  FILE_BASIC_INFO basic;
+  if (!::GetFileInformationByHandleEx(h, FileIdInfo, &identity.id, sizeof identity.id)) return false;
+  identity.directory = ::GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic) &&
+                       (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  return true;
+}
+
+bool file_identity(const std::string& name, FileIdentity& identity) {
+  const std::wstring path = literal_path(name);
+  if (path.empty()) return false;
+  HANDLE h = open_for_query(path);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  const bool known = identity_of(h, identity);
+  ::CloseHandle(h);
+  return known;
+}
+
+bool same_identity(const FileIdentity& a, const FileIdentity& b) {
+  return a.id.VolumeSerialNumber == b.id.VolumeSerialNumber &&
+         std::memcmp(a.id.FileId.Identifier, b.id.FileId.Identifier, sizeof a.id.FileId.Identifier) == 0;
+}
+
+}  // namespace
+
+bool same_existing_file(const std::string& a, const std::string& b) {
+  FileIdentity ia;
+  FileIdentity ib;
+  return file_identity(a, ia) && file_identity(b, ib) && same_identity(ia, ib);
+}
+
+bool behind_standard_stream(const std::string& name, bool or_input) {
+  FileIdentity named;
+  if (!file_identity(name, named) || named.directory) return false;
+  for (Handle stream = or_input ? 0 : 1; stream <= 2; ++stream) {
+    HANDLE h = native_handle(stream);
+    FileIdentity behind;
+    if (::GetFileType(h) == FILE_TYPE_DISK && identity_of(h, behind) && same_identity(behind, named)) return true;
+  }
+  return false;
+}
+
+void inject_fault(Fault kind, int error) { pending_faults[static_cast<int>(kind)].store(error); }
+
+}  // namespace floodeval::platform

@@ -1,0 +1,75 @@
+// Full paths for the same-file check: equivalent names give one path, and
+// names that reach other files give others. On Windows a backslash
+// separates folders too, and a final period or blank belongs to the name.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "platform/file_system.h"
+
+namespace floodeval::platform {
+namespace {
+
+#ifdef _WIN32
+constexpr bool on_windows = true;
+#else
+constexpr bool on_windows = false;
+#endif
+
+TEST(FullPath, EquivalentNamesGiveOnePath) {
+  const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "floodeval-full-path";
+  std::filesystem::create_directories(folder / "sub");
+  const std::string base = folder.string() + "/";
+  struct Case {
+    const char* name;  // after the folder
+    bool same_on_linux;
+    bool same_on_windows;
+  };
+  const Case cases[] = {
+      {"./x.txt", true, true},
+      {"sub/../x.txt", true, true},
+      {"sub/./..//x.txt", true, true},
+      {"sub\\..\\x.txt", false, true},  // one file name on Linux
+      {"x.txt.", false, false},
+      {"x.txt ", false, false},
+      {"sub/x.txt", false, false},
+  };
+  const std::optional<std::string> plain = full_path(base + "x.txt");
+  ASSERT_TRUE(plain.has_value());
+  for (const Case& c : cases) {
+    const std::optional<std::string> other = full_path(base + c.name);
+    ASSERT_TRUE(other.has_value()) << c.name;
+    EXPECT_EQ(*other == *plain, on_windows ? c.same_on_windows : c.same_on_linux) << c.name << ": " << *other;
+  }
+  // A folder that does not exist gives no path.
+  EXPECT_FALSE(full_path(base + "missing/x.txt").has_value());
+  std::filesystem::remove_all(folder);
+}
+
+#ifdef _WIN32
+// Names against the current drive: from its root, relative to the drive,
+// and the literal form the system itself may hand over.
+TEST(FullPath, DriveAndRootRelativeNamesReachTheCurrentFolder) {
+  const std::string here = std::filesystem::current_path().string();  // "D:\folder"
+  ASSERT_GE(here.size(), 3u);
+  ASSERT_EQ(here[1], ':');
+  const std::optional<std::string> plain = full_path("x.txt");
+  ASSERT_TRUE(plain.has_value());
+  const std::string names[] = {
+      here.substr(0, 2) + "x.txt",                 // D:x.txt
+      here.substr(2) + "\\x.txt",                  // \folder\x.txt
+      here + "\\sub\\..\\.\\x.txt",                // D:\folder\sub\..\.\x.txt
+      "\\\\?\\" + here + "\\x.txt",                // \\?\D:\folder\x.txt
+  };
+  for (const std::string& name : names) {
+    const std::optional<std::string> other = full_path(name);
+    ASSERT_TRUE(other.has_value()) << name;
+    EXPECT_EQ(*other, *plain) << name;
+  }
+}
+#endif
+
+}  // namespace
+}  // namespace floodeval::platform
