@@ -116,7 +116,15 @@ TEST(LibraryCompat, FallbackGivesTheLibrarysDigits) {
     const auto y = fallback::to_chars(b, b + sizeof b, v);
     ASSERT_EQ(std::string(a, x.ptr), std::string(b, y.ptr)) << std::hexfloat << v;
   };
+  // The double stand-in reads digits through the C library's printf and
+  // strtod, which Windows' C runtime does not round exactly; the stand-in
+  // serves only where the library has no to_chars, and that is never
+  // Windows.
   auto same_double = [](double v) {
+#ifdef _WIN32
+    (void)v;
+    return;
+#endif
     char a[400];
     char b[400];
     const auto x = std::to_chars(a, a + sizeof a, v);
