@@ -2,8 +2,9 @@
 // are formed and leave in blocks of 1024 bytes either on the run's own
 // thread (the synchronous path) or through the pipeline, a statement
 // former and a block writer on two threads of their own. Nothing outside
-// the pipeline's files (pipeline.cpp, write_queue.*, block_writer.*,
-// handover_ring.h) knows that threads exist.
+// the pipeline's files (pipeline.*, write_queue.*, block_writer.*,
+// work_thread.cpp, handover_ring.h) knows that threads exist; work the
+// run hands off its thread goes through handed_work.h.
 //
 // Counters: each ring between two threads has two counters, and each side
 // stores only its own: the producer the slots handed over, the consumer

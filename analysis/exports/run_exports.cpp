@@ -1,9 +1,7 @@
 #include "analysis/exports/run_exports.h"
 
-#if FLOODEVAL_THREADS
-#include "platform/threads.h"
-#include "recordio/handover_ring.h"
-#endif
+#include <new>
+
 #include "recordio/unit_table.h"
 
 namespace floodeval::analysis {
@@ -14,50 +12,23 @@ constexpr int deck_unit = 1;
 // Text is handed on in pieces of about this size: few writes, little held.
 constexpr std::size_t hand_on_size = 1 << 16;
 
+// A case that ended, copied to be written off the run's thread.
+struct HandedCase {
+  CaseData data;
+  CaseProgress progress;
+};
+
 }  // namespace
 
-#if FLOODEVAL_THREADS
-// A case that ended, copied for the writing thread.
-struct RunExports::Handover {
-  struct Slot {
-    RunExports* owner;
-    CaseData data;
-    CaseProgress progress;
-  };
-  static unsigned write(Slot& slot) {
-    slot.owner->write_case(slot.data, slot.progress);
-    return 1;
-  }
-  // The one ring a process has; a child of fork starts it afresh.
-  static inline Handover* forked = nullptr;
-  static void after_fork() {
-    if (forked != nullptr) forked->ring.reset_in_child();
-  }
-  recordio::HandoverRing<Slot, 64, 8> ring{write};
-};
-#else
-struct RunExports::Handover {};
-#endif
-
-RunExports::RunExports(std::string version, bool on_a_thread_of_its_own) {
+RunExports::RunExports(std::string version, bool on_a_thread_of_its_own)
+    : work_(write_handed_case, this, on_a_thread_of_its_own) {
   header_.version = std::move(version);
-#if FLOODEVAL_THREADS
-  if (!on_a_thread_of_its_own) return;
-  // Without a thread (the system refuses one) the run writes them itself.
-  auto* handover = new Handover;
-  if (!handover->ring.start()) {
-    delete handover;
-    return;
-  }
-  Handover::forked = handover_ = handover;
-  platform::run_after_fork_in_child(Handover::after_fork);
-#else
-  (void)on_a_thread_of_its_own;
-#endif
 }
 
-// The writing thread may still sleep on the ring: it is never freed.
-RunExports::~RunExports() = default;
+void RunExports::write_handed_case(void* exports, void* copy) {
+  const HandedCase& handed = *std::launder(static_cast<HandedCase*>(copy));
+  static_cast<RunExports*>(exports)->write_case(handed.data, handed.progress);
+}
 
 void RunExports::add(std::unique_ptr<ExportWriter> writer, ExportSink& sink) {
   outputs_.push_back({std::move(writer), &sink});
@@ -109,17 +80,7 @@ void RunExports::stored(const CaseData& c, Stored item, int index) {
     case Stored::case_end:
       progress_.complete = true;
       in_case_ = false;
-#if FLOODEVAL_THREADS
-      if (handover_ != nullptr) {
-        Handover::Slot* slot = handover_->ring.free_slots(1);
-        slot->owner = this;
-        slot->data = c;
-        slot->progress = progress_;
-        handover_->ring.hand_over(1);
-        break;
-      }
-#endif
-      write_case(c, progress_);
+      work_.hand_on<HandedCase>(c, progress_);
       break;
   }
 }
@@ -127,9 +88,7 @@ void RunExports::stored(const CaseData& c, Stored item, int index) {
 void RunExports::finish(int status, std::string_view text) {
   if (finished_) return;
   finished_ = true;
-#if FLOODEVAL_THREADS
-  if (handover_ != nullptr) handover_->ring.drain();
-#endif
+  work_.wait();
   if (!begun_) begin();
   if (in_case_ && data_ != nullptr) {
     in_case_ = false;
