@@ -12,6 +12,7 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/common.sh"
 build=$(cd "${1:-build-bench}" && pwd)
 floodeval=$build/app/floodeval
 measure=$build/bench/measure_run
@@ -23,11 +24,6 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/floodeval-exports.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-deck() {  # deck CASES FILE: 9 points, 3 levels, option 1, N = 30
-  python3 "$here/gen_deck" --cases "$1" --points 9 --levels 3 --option 1 --years 30 --seed 1 -o "$2"
-}
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-field() { echo "$1" | awk -v n="$2" '{ print $n }'; }
 size() { stat -c %s "$1"; }
 
 echo "exports: $cases cases, 9 points, 3 levels, option 1, N = 30"

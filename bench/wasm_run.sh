@@ -9,6 +9,7 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/common.sh"
 native=$(realpath "$1")
 wasm=$(realpath "$2")
 cases=${CASES:-100000}
@@ -17,8 +18,6 @@ runs=${RUNS:-5}
 work=$(mktemp -d "${TMPDIR:-/tmp}/floodeval-bench-wasm.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 # seconds CMD...: the wall time of one run, which must end normally
 seconds() {
@@ -30,7 +29,7 @@ seconds() {
 }
 
 echo "deck: $cases cases, 9 points, 3 levels, option 1, N = 30"
-python3 "$here/gen_deck" --cases "$cases" --points 9 --levels 3 --option 1 --years 30 --seed 1 -o deck.dat
+deck "$cases" deck.dat
 
 : >pairs.txt
 for ((i = 1; i <= runs; ++i)); do

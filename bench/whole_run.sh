@@ -14,6 +14,7 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/common.sh"
 build=$(cd "${1:-build-bench}" && pwd)
 floodeval=$build/app/floodeval
 measure=$build/bench/measure_run
@@ -30,15 +31,6 @@ batch_cases=${BATCH_CASES:-20000}
 work=$(mktemp -d "${TMPDIR:-/tmp}/floodeval-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-
-deck() {  # deck CASES FILE: 9 points, 3 levels, option 1, N = 30
-  python3 "$here/gen_deck" --cases "$1" --points 9 --levels 3 --option 1 --years 30 --seed 1 -o "$2"
-}
-
-# median of the numbers on standard input
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-
-field() { echo "$1" | awk -v n="$2" '{ print $n }'; }
 
 echo "deck: $cases cases, 9 points, 3 levels, option 1, N = 30"
 deck "$cases" deck.dat

@@ -15,6 +15,7 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/common.sh"
 build=$(cd "${1:-build-bench}" && pwd)
 exe=$(cd "$(dirname "${2:-build-windows/floodeval.exe}")" && pwd)/$(basename "${2:-build-windows/floodeval.exe}")
 floodeval=$build/app/floodeval
@@ -29,12 +30,10 @@ wineserver -p
 trap 'wineserver -k || true; rm -rf "$work"' EXIT
 cd "$work"
 
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-field() { echo "$1" | awk -v n="$2" '{ print $n }'; }
 
 echo "deck: $cases cases, 9 points, 3 levels, option 1, N = 30"
-python3 "$here/gen_deck" --cases "$cases" --points 9 --levels 3 --option 1 --years 30 --seed 1 -o deck.dat
-python3 "$here/gen_deck" --cases 0 --points 9 --levels 3 --option 1 --years 30 --seed 1 -o end_only.dat
+deck "$cases" deck.dat
+deck 0 end_only.dat
 
 # Both reports, which must be one; these runs also bring deck, programs
 # and Wine into the page cache.
