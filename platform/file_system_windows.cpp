@@ -181,34 +181,9 @@ std::wstring literal_path(std::wstring_view name) {
   return in_folder(current_directory(), name);
 }
 
-std::wstring literal_path(const std::string& name) { return literal_path(windows::wide(name)); }
+using windows::literal_path;
 
-OpenFailure classify_open_error(DWORD error) {
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME:
-    case ERROR_BAD_UNIT:
-    case ERROR_NOT_READY:
-    case ERROR_DEV_NOT_EXIST:
-      return OpenFailure::not_found;
-    case ERROR_TOO_MANY_OPEN_FILES:
-      return OpenFailure::no_handle_left;
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-      return OpenFailure::already_exists;
-    case ERROR_INVALID_NAME:
-    case ERROR_BAD_PATHNAME:
-    case ERROR_FILENAME_EXCED_RANGE:
-    case ERROR_INVALID_PARAMETER:
-    case ERROR_DIRECTORY:
-      return OpenFailure::malformed;
-    default:  // access denied, sharing and lock violations, write protection
-      return OpenFailure::access_denied;
-  }
-}
+using windows::classify_open_error;
 
 OpenResult open_with(const std::wstring& path, DWORD access, DWORD disposition) {
   if (path.empty()) return {-1, OpenFailure::malformed};
@@ -271,6 +246,57 @@ DWORD request_size(std::size_t size) {
 }
 
 }  // namespace
+
+namespace windows {
+
+OpenFailure classify_open_error(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_BAD_UNIT:
+    case ERROR_NOT_READY:
+    case ERROR_DEV_NOT_EXIST:
+      return OpenFailure::not_found;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return OpenFailure::no_handle_left;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return OpenFailure::already_exists;
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_INVALID_PARAMETER:
+    case ERROR_DIRECTORY:
+      return OpenFailure::malformed;
+    default:  // access denied, sharing and lock violations, write protection
+      return OpenFailure::access_denied;
+  }
+}
+
+std::wstring literal_path(const std::string& name) { return platform::literal_path(wide(name)); }
+
+Handle hand_out(HANDLE h) {
+  for (int slot = 0; slot < file_slots; ++slot) {
+    if (opened_files[slot] == nullptr) {
+      opened_files[slot] = h;
+      return first_file_handle + slot;
+    }
+  }
+  return -1;
+}
+
+HANDLE take_back(Handle handle) {
+  const int slot = handle - first_file_handle;
+  if (slot < 0 || slot >= file_slots || opened_files[slot] == nullptr) return INVALID_HANDLE_VALUE;
+  HANDLE h = opened_files[slot];
+  opened_files[slot] = nullptr;
+  return h;
+}
+
+}  // namespace windows
 
 OpenResult open_existing(const std::string& name, FirstUse use) {
   const std::wstring path = literal_path(name);
@@ -405,14 +431,11 @@ bool is_regular_file(Handle handle) {
 }
 
 WriteFailure close_handle(Handle handle) {
-  const int slot = handle - windows::first_file_handle;
-  if (slot < 0 || slot >= windows::file_slots || windows::opened_files[slot] == nullptr) {
-    return WriteFailure::access_denied;
-  }
-  const int injected = take_fault(Fault::close, handle);
   // The handle is gone after a close, failed or not.
-  const bool closed = ::CloseHandle(windows::opened_files[slot]) != 0;
-  windows::opened_files[slot] = nullptr;
+  HANDLE h = windows::take_back(handle);
+  if (h == INVALID_HANDLE_VALUE) return WriteFailure::access_denied;
+  const int injected = take_fault(Fault::close, handle);
+  const bool closed = ::CloseHandle(h) != 0;
   if (!closed) return classify_write_error(::GetLastError());
   return injected != 0 ? injected_failure(injected) : WriteFailure::none;
 }

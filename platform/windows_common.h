@@ -27,4 +27,19 @@ std::wstring wide(std::string_view text);
 // A UTF-16 text in UTF-8.
 std::string narrow(std::wstring_view text);
 
+// The literal full path ("\\?\C:\dir\name") a name is opened through;
+// empty when the name cannot be one.
+std::wstring literal_path(const std::string& name);
+
+// What a refused open means, from the system's error number.
+OpenFailure classify_open_error(DWORD error);
+
+// Puts a handle the system gave into the table: one of our numbers, or -1
+// when the table is full (the system's handle is then left open).
+Handle hand_out(HANDLE h);
+
+// Takes a handle out of the table: the system's handle behind it, to be
+// closed, or INVALID_HANDLE_VALUE when it is not one of ours.
+HANDLE take_back(Handle handle);
+
 }  // namespace floodeval::platform::windows
