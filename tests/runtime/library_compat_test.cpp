@@ -116,15 +116,29 @@ TEST(LibraryCompat, FallbackGivesTheLibrarysDigits) {
     const auto y = fallback::to_chars(b, b + sizeof b, v);
     ASSERT_EQ(std::string(a, x.ptr), std::string(b, y.ptr)) << std::hexfloat << v;
   };
-  // The double stand-in reads digits through the C library's printf and
-  // strtod, which Windows' C runtime does not round exactly; the stand-in
-  // serves only where the library has no to_chars, and that is never
-  // Windows.
+  for (int e = -149; e <= 127; ++e) {
+    const float p = std::ldexp(1.0f, e);
+    same_float(p);
+    same_float(std::nextafter(p, 0.0f));
+    same_float(std::nextafter(p, INFINITY));
+  }
+  std::mt19937 random(20261220);
+  for (int i = 0; i < 100000; ++i) {
+    float f;
+    do {
+      f = bit_cast<float>(static_cast<std::uint32_t>(random()));
+    } while (!std::isfinite(f));
+    same_float(f);
+  }
+}
+
+// The double stand-in reads digits through the C library's printf and
+// strtod, which Windows' C runtime does not round exactly; the stand-in
+// serves only where the library has no to_chars, and that is never
+// Windows.
+#ifndef _WIN32
+TEST(LibraryCompat, FallbackGivesTheLibrarysDigitsForDoubles) {
   auto same_double = [](double v) {
-#ifdef _WIN32
-    (void)v;
-    return;
-#endif
     char a[400];
     char b[400];
     const auto x = std::to_chars(a, a + sizeof a, v);
@@ -134,21 +148,7 @@ TEST(LibraryCompat, FallbackGivesTheLibrarysDigits) {
     const auto q = fallback::to_chars(b, b + sizeof b, v, std::chars_format::scientific, 120);
     ASSERT_EQ(std::string(a, p.ptr), std::string(b, q.ptr)) << std::hexfloat << v;
   };
-  for (int e = -149; e <= 127; ++e) {
-    const float p = std::ldexp(1.0f, e);
-    same_float(p);
-    same_float(std::nextafter(p, 0.0f));
-    same_float(std::nextafter(p, INFINITY));
-  }
   for (int e = -1074; e <= 1023; e += 7) same_double(std::ldexp(1.0, e));
-  std::mt19937 random(20261220);
-  for (int i = 0; i < 100000; ++i) {
-    float f;
-    do {
-      f = bit_cast<float>(static_cast<std::uint32_t>(random()));
-    } while (!std::isfinite(f));
-    same_float(f);
-  }
   std::mt19937_64 random64(20261220);
   for (int i = 0; i < 20000; ++i) {
     double d;
@@ -158,6 +158,7 @@ TEST(LibraryCompat, FallbackGivesTheLibrarysDigits) {
     same_double(d);
   }
 }
+#endif
 #endif
 
 }  // namespace
