@@ -184,7 +184,7 @@ std::string read_as(const Field& f) {
 }
 
 std::string run_error_text(RunTimeError e) {
-  return "F" + std::to_string(static_cast<int>(e)) + " " + std::string(runtime::message_text(e));
+  return "F" + std::to_string(static_cast<int>(e)) + " " + std::string(runtime::message_text(e, runtime::StatementContext::read));
 }
 
 bool is_digit(int c) { return c >= '0' && c <= '9'; }

@@ -3,7 +3,6 @@
 #include "analysis/card_layouts.h"
 #include "analysis/limits.h"
 #include "analysis/report_layouts.h"
-#include "analysis/run_observer.h"
 #include "recordio/statements.h"
 #include "runtime/power.h"
 
@@ -20,15 +19,14 @@ using runtime::store_single;
 
 extended load(float v) { return extended::from_single(v); }
 
-constexpr int input_unit = 1;
-constexpr int report_unit = 2;
-
 }  // namespace
 
-void economic_section(CaseData& c) {
+void economic_section(RunState& run) {
+  CaseData& c = run.c;
+  recordio::UnitTable& units = run.units;
   // R6: economic card
-  recordio::read_statement(input_unit, cards::economic_card, {place(c.G), place(c.I), place(c.N)});
-  note(c, Stored::economic_card);
+  recordio::read_statement(units, input_unit, cards::economic_card, {place(c.G), place(c.I), place(c.N)});
+  run.note(Stored::economic_card);
   check_year_limit(c.N);
 
   const extended one = load(1.0f);
@@ -38,12 +36,12 @@ void economic_section(CaseData& c) {
   extended p = power_operation(one + i, c.N);
   c.CRF = store_single(i / (p - one) + i);
   c.SUMRATIO = 0;
-  note(c, Stored::crf);
+  run.note(Stored::crf);
 
   // W10: economic block
-  write_statement(report_unit, layouts::economic_block, {value(c.G), value(c.I), value(c.N)});
+  write_statement(units, report_unit, layouts::economic_block, {value(c.G), value(c.I), value(c.N)});
   // W11: year header
-  write_statement(report_unit, layouts::year_header, {});
+  write_statement(units, report_unit, layouts::year_header, {});
 
   for (std::int32_t n = 1; n <= c.N; ++n) {
     // Each year's powers are formed afresh from the base, never from the
@@ -55,25 +53,25 @@ void economic_section(CaseData& c) {
     extended ratio = load(c.GROW(n)) / discount;
     c.RATIO(n) = store_single(ratio);
     c.SUMRATIO = store_single(ratio + load(c.SUMRATIO));
-    note(c, Stored::year, n);
+    run.note(Stored::year, n);
     // W12: year row
-    write_statement(report_unit, layouts::year_row,
+    write_statement(units, report_unit, layouts::year_row,
                     {value(n), value(c.GROW(n)), value(c.DISC(n)), value(c.RATIO(n))});
   }
 
-  note(c, Stored::ratio_sum);
+  run.note(Stored::ratio_sum);
   // W13: ratio sum block
-  write_statement(report_unit, layouts::ratio_sum_block, {value(c.SUMRATIO)});
+  write_statement(units, report_unit, layouts::ratio_sum_block, {value(c.SUMRATIO)});
   c.ALPHA = store_single(load(c.CRF) * load(c.SUMRATIO));
-  note(c, Stored::alpha);
+  run.note(Stored::alpha);
   // W14: alpha block
-  write_statement(report_unit, layouts::alpha_block, {value(c.ALPHA)});
+  write_statement(units, report_unit, layouts::alpha_block, {value(c.ALPHA)});
   for (int k = 1; k <= c.NLEV; ++k) c.REDTV(k) = store_single(load(c.REDPV(k)) * load(c.ALPHA));
-  note(c, Stored::total_value);
+  run.note(Stored::total_value);
   // W15: the reduction line again
-  write_statement(report_unit, layouts::reduction_line, {values(c.REDPV.first(), c.level_count())});
+  write_statement(units, report_unit, layouts::reduction_line, {values(c.REDPV.first(), c.level_count())});
   // W16: total-value line
-  write_statement(report_unit, layouts::total_value_line, {values(c.REDTV.first(), c.level_count())});
+  write_statement(units, report_unit, layouts::total_value_line, {values(c.REDTV.first(), c.level_count())});
 }
 
 }  // namespace floodeval::analysis

@@ -2,12 +2,12 @@
 // the capital recovery factor, ALPHA and the reduction in total value.
 #pragma once
 
-#include "analysis/case_data.h"
+#include "analysis/run_state.h"
 
 namespace floodeval::analysis {
 
 // Reads the economic card (R6) and writes W10 to W16 in step with the
 // computation: each year row goes out as soon as its year is computed.
-void economic_section(CaseData& c);
+void economic_section(RunState& run);
 
 }  // namespace floodeval::analysis

@@ -8,9 +8,7 @@
 #include "analysis/economics.h"
 #include "analysis/limits.h"
 #include "analysis/report_layouts.h"
-#include "analysis/run_observer.h"
 #include "recordio/statements.h"
-#include "runtime/termination.h"
 
 namespace floodeval::analysis {
 namespace {
@@ -22,74 +20,70 @@ using recordio::value;
 using recordio::values;
 using recordio::write_statement;
 
-constexpr int input_unit = 1;
-constexpr int report_unit = 2;
-
-// The case data live for the whole run; every case reuses them.
-CaseData c;
-
 // Columns 1 to 4 as one 4-byte unit: exactly "END ", upper case, blank.
 bool is_end_card(const Word& first) { return std::memcmp(first.data(), "END ", 4) == 0; }
 
-void write_damage_report() {
+void write_damage_report(recordio::UnitTable& units, const CaseData& c) {
   const std::int32_t levels = c.level_count();
   // W1: title block
-  write_statement(report_unit, layouts::title_block, {values(c.TITLE.data(), 20)});
+  write_statement(units, report_unit, layouts::title_block, {values(c.TITLE.data(), 20)});
   // W2: level header, two statements
-  write_statement(report_unit, layouts::level_header_1, {values(c.YEARS.first(), levels)});
-  write_statement(report_unit, layouts::level_header_2, {});
+  write_statement(units, report_unit, layouts::level_header_1, {values(c.YEARS.first(), levels)});
+  write_statement(units, report_unit, layouts::level_header_2, {});
   // W3, W4, W5: rule, units, rule
-  write_statement(report_unit, layouts::rule_line, {});
-  write_statement(report_unit, layouts::units_line, {});
-  write_statement(report_unit, layouts::rule_line, {});
+  write_statement(units, report_unit, layouts::rule_line, {});
+  write_statement(units, report_unit, layouts::units_line, {});
+  write_statement(units, report_unit, layouts::rule_line, {});
   // W6: spacer
-  write_statement(report_unit, layouts::spacer, {});
+  write_statement(units, report_unit, layouts::spacer, {});
   // W7: interval rows
   for (int j = 1; j <= c.NPT; ++j) {
-    write_statement(report_unit, layouts::interval_row,
+    write_statement(units, report_unit, layouts::interval_row,
                     {value(c.FREQ(j)), value(c.DMG(j)), value(c.AVGDMG(j)), value(c.DISFREQ(j)),
                      value(c.BEFORE(j)), values(c.RESID_run(j), levels)});
   }
   // W8: sum line
-  write_statement(report_unit, layouts::sum_line,
+  write_statement(units, report_unit, layouts::sum_line,
                   {value(c.SUMBEFORE), values(c.SUMRESID.first(), levels)});
   // W9: reduction line
-  write_statement(report_unit, layouts::reduction_line, {values(c.REDPV.first(), levels)});
+  write_statement(units, report_unit, layouts::reduction_line, {values(c.REDPV.first(), levels)});
 }
 
 }  // namespace
 
-[[noreturn]] void run() {
+void drive(RunState& run) {
+  // The case data live for the whole run; every case reuses them.
+  CaseData& c = run.c;
+  recordio::UnitTable& units = run.units;
   // R1: option card
-  read_statement(input_unit, cards::option_card, {place(c.PVOPT)});
-  note(c, Stored::option_card);
+  read_statement(units, input_unit, cards::option_card, {place(c.PVOPT)});
+  run.note(Stored::option_card);
   for (;;) {
     // R2: title card
-    read_statement(input_unit, cards::title_card, {places(c.TITLE.data(), 20)});
+    read_statement(units, input_unit, cards::title_card, {places(c.TITLE.data(), 20)});
     if (is_end_card(c.TITLE[0])) break;
-    note(c, Stored::title);
+    run.note(Stored::title);
     // R3: count card
-    read_statement(input_unit, cards::count_card, {place(c.NPT), place(c.NLEV)});
+    read_statement(units, input_unit, cards::count_card, {place(c.NPT), place(c.NLEV)});
     check_count_limits(c.NPT, c.NLEV);
     // R4: point cards
     for (int j = 1; j <= c.NPT; ++j) {
-      read_statement(input_unit, cards::point_card, {place(c.FREQ(j)), place(c.DMG(j))});
-      note(c, Stored::point, j);
+      read_statement(units, input_unit, cards::point_card, {place(c.FREQ(j)), place(c.DMG(j))});
+      run.note(Stored::point, j);
     }
     // R5: level cards, each clearing its level's sums
     for (int k = 1; k <= c.NLEV; ++k) {
-      read_statement(input_unit, cards::level_card, {place(c.YEARS(k))});
+      read_statement(units, input_unit, cards::level_card, {place(c.YEARS(k))});
       c.RESID(k, 1) = 0;
       c.SUMRESID(k) = 0;
-      note(c, Stored::level, k);
+      run.note(Stored::level, k);
     }
     compute_damage(c);
-    note(c, Stored::damage);
-    write_damage_report();
-    if (c.PVOPT != 0) economic_section(c);
-    note(c, Stored::case_end);
+    run.note(Stored::damage);
+    write_damage_report(units, c);
+    if (c.PVOPT != 0) economic_section(run);
+    run.note(Stored::case_end);
   }
-  runtime::normal_stop();
 }
 
 }  // namespace floodeval::analysis

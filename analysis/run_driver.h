@@ -2,8 +2,11 @@
 // until the END card, then the normal stop.
 #pragma once
 
+#include "analysis/run_state.h"
+
 namespace floodeval::analysis {
 
-[[noreturn]] void run();
+// Returns at the END card; every other ending is raised.
+void drive(RunState& run);
 
 }  // namespace floodeval::analysis

@@ -1,6 +1,6 @@
 // What the run driver has stored so far, told to whoever follows the run
 // (the exports). Nobody follows an ordinary run: then every notice is one
-// test of a pointer that is null.
+// test of a pointer that is null (RunState::note).
 #pragma once
 
 #include "analysis/case_data.h"
@@ -31,15 +31,5 @@ class RunObserver {
  protected:
   ~RunObserver() = default;
 };
-
-namespace observer_detail {
-inline RunObserver* current = nullptr;
-}
-
-inline void set_run_observer(RunObserver* observer) { observer_detail::current = observer; }
-
-inline void note(const CaseData& c, Stored item, int index = 0) {
-  if (observer_detail::current != nullptr) [[unlikely]] observer_detail::current->stored(c, item, index);
-}
 
 }  // namespace floodeval::analysis

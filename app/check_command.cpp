@@ -4,6 +4,7 @@
 #include "platform/console.h"
 #include "platform/read_only_file.h"
 #include "recordio/file_naming.h"
+#include "runtime/termination.h"
 
 namespace floodeval::app {
 
@@ -34,6 +35,8 @@ int check_command(const std::string& deck) {
     default: return refuse("cannot read a deck from the device " + device);
   }
   if (!file.ok) return refuse("cannot read " + name + ": " + file.reason);
+  // The run's numeric model, for the arithmetic the check carries out.
+  const runtime::ArithmeticScope arithmetic;
   const std::vector<analysis::Finding> findings = analysis::check_deck(file.bytes);
   std::string out;
   for (const analysis::Finding& f : findings) out += analysis::finding_line(name, f);

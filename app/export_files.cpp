@@ -5,20 +5,14 @@
 #include <string_view>
 #include <vector>
 
-#include "analysis/exports/csv_export.h"
-#include "analysis/exports/html_export.h"
-#include "analysis/exports/json_export.h"
-#include "analysis/exports/run_exports.h"
 #include "floodeval/version.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/plain_file.h"
-#include "runtime/termination.h"
 
 namespace floodeval::app {
-namespace {
 
-class FileSink final : public analysis::ExportSink {
+class ExportFiles::FileSink final : public analysis::ExportSink {
  public:
   FileSink(std::string name, platform::Handle handle) : name_(std::move(name)), handle_(handle) {}
 
@@ -38,32 +32,7 @@ class FileSink final : public analysis::ExportSink {
   bool failed_ = false;
 };
 
-// All of it lives until the process ends: the run end reaches it last.
-analysis::RunExports* exports = nullptr;
-std::vector<std::unique_ptr<FileSink>>* sinks = nullptr;
-int ending_status = 0;
-std::string* ending_text = nullptr;
-
-void keep_ending(int status, std::string_view text) {
-  ending_status = status;
-  *ending_text = text;
-}
-
-void complete_exports() {
-  exports->finish(ending_status, *ending_text);
-  bool lost = false;
-  for (auto& sink : *sinks) {
-    if (!sink->close()) {
-      lost = true;
-      platform::write_text(platform::standard_error,
-                           "floodeval: the export file '" + sink->name() + "' could not be written whole\n");
-    }
-  }
-  sinks->clear();
-  // A file error, as for the report: the run end comes back here, finds
-  // nothing left to do and ends with status 1.
-  if (lost) runtime::run_end(runtime::exit_status::error);
-}
+namespace {
 
 // Also for a report that does not exist yet: two names of one path.
 bool same_file(const std::string& a, const std::string& b) {
@@ -74,16 +43,19 @@ bool same_file(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-std::string set_up_exports(const Options& options) {
+ExportFiles::ExportFiles() = default;
+ExportFiles::~ExportFiles() = default;
+
+std::string ExportFiles::set_up(const Options& options, analysis::RunRequest& request) {
   struct Asked {
     const std::string& name;
     std::string_view option;
-    std::unique_ptr<analysis::ExportWriter> writer;
+    analysis::ExportKind kind;
   };
   std::vector<Asked> asked;
-  if (!options.json_file.empty()) asked.push_back({options.json_file, "--json", std::make_unique<analysis::JsonExport>()});
-  if (!options.csv_file.empty()) asked.push_back({options.csv_file, "--csv", std::make_unique<analysis::CsvExport>()});
-  if (!options.html_file.empty()) asked.push_back({options.html_file, "--html", std::make_unique<analysis::HtmlExport>()});
+  if (!options.json_file.empty()) asked.push_back({options.json_file, "--json", analysis::ExportKind::json});
+  if (!options.csv_file.empty()) asked.push_back({options.csv_file, "--csv", analysis::ExportKind::csv});
+  if (!options.html_file.empty()) asked.push_back({options.html_file, "--html", analysis::ExportKind::html});
   if (asked.empty()) return {};
 
   // An export file is emptied when it is created: it must not be the deck,
@@ -101,22 +73,31 @@ std::string set_up_exports(const Options& options) {
     }
   }
 
-  exports = new analysis::RunExports(std::string(version), true);
-  sinks = new std::vector<std::unique_ptr<FileSink>>;
-  ending_text = new std::string;
   for (Asked& a : asked) {
     platform::Handle handle = platform::create_plain_file(a.name);
     if (handle < 0) {
-      for (auto& sink : *sinks) sink->close();
+      for (auto& sink : sinks_) sink->close();
+      sinks_.clear();
       return "cannot create the " + std::string(a.option) + " file '" + a.name + "'";
     }
-    sinks->push_back(std::make_unique<FileSink>(a.name, handle));
-    exports->add(std::move(a.writer), *sinks->back());
+    sinks_.push_back(std::make_unique<FileSink>(a.name, handle));
+    request.exports.push_back({a.kind, sinks_.back().get()});
   }
-  analysis::set_run_observer(exports);
-  runtime::set_ending_observer(keep_ending);
-  runtime::register_exit_handler(complete_exports);
+  request.version = std::string(version);
   return {};
+}
+
+bool ExportFiles::close() {
+  bool whole = true;
+  for (auto& sink : sinks_) {
+    if (!sink->close()) {
+      whole = false;
+      platform::write_text(platform::standard_error,
+                           "floodeval: the export file '" + sink->name() + "' could not be written whole\n");
+    }
+  }
+  sinks_.clear();
+  return whole;
 }
 
 }  // namespace floodeval::app

@@ -1,64 +1,71 @@
 // floodeval: the deck's file name and the report's come from the command
 // line, in that order; a missing one is asked for on the console. The
-// options are taken out first; every other argument is a file name.
+// options are taken out first; every other argument is a file name. The
+// run itself is a function of the core; only here does the process end.
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "analysis/run_driver.h"
+#include "analysis/run.h"
 #include "app/check_command.h"
 #include "app/export_files.h"
 #include "app/options.h"
 #include "platform/command_line.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
-#include "recordio/unit_table.h"
+#include "platform/machine.h"
+#include "recordio/console_streams.h"
 #include "runtime/termination.h"
 
 namespace {
 
-constexpr int usage_status = 2;
+namespace platform = floodeval::platform;
+
+int run_from_command_line(const floodeval::app::Options& options) {
+  floodeval::recordio::ProcessOutput standard_output(platform::standard_output);
+  floodeval::recordio::ProcessOutput standard_error(platform::standard_error);
+  floodeval::recordio::ProcessInput console;
+  floodeval::analysis::RunRequest request;
+  request.file_names = options.files;
+  request.standard_output = &standard_output;
+  request.standard_error = &standard_error;
+  request.console = &console;
+  request.console_is_the_process = true;
+  floodeval::app::ExportFiles exports;
+  if (const std::string error = exports.set_up(options, request); !error.empty()) {
+    platform::write_text(platform::standard_error, "floodeval: " + error + "\n");
+    return floodeval::runtime::exit_status::usage;
+  }
+  const floodeval::analysis::RunResult result = floodeval::analysis::run_deck(request);
+  // An internal check that failed ends the program as a fault would.
+  if (result.internal_error) platform::abort_process();
+  // An export file that lost text is a file error, as for the report.
+  if (!exports.close()) return floodeval::runtime::exit_status::error;
+  return result.status;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  floodeval::platform::open_missing_standard_handles();
-  floodeval::platform::ignore_write_signals();
-  floodeval::platform::set_arguments(argc, argv);
-  namespace platform = floodeval::platform;
+  platform::open_missing_standard_handles();
+  platform::ignore_write_signals();
+  platform::set_arguments(argc, argv);
   using floodeval::app::Action;
   // The options, from the arguments as the system handed them over.
   std::vector<std::string> given;
   for (int i = 1; i <= platform::argument_count(); ++i) given.push_back(platform::argument(i));
   const std::vector<std::string_view> arguments(given.begin(), given.end());
-  floodeval::app::Options options = floodeval::app::parse_options(arguments);
+  const floodeval::app::Options options = floodeval::app::parse_options(arguments);
+  int status = 0;
   switch (options.action) {
-    case Action::help: platform::write_text(platform::standard_output, floodeval::app::help_text()); return 0;
-    case Action::version:
-      platform::write_text(platform::standard_output, floodeval::app::version_text());
-      return 0;
+    case Action::help: platform::write_text(platform::standard_output, floodeval::app::help_text()); break;
+    case Action::version: platform::write_text(platform::standard_output, floodeval::app::version_text()); break;
     case Action::usage_error:
       platform::write_text(platform::standard_error, "floodeval: " + options.error + "\n");
-      return usage_status;
-    case Action::check:
-      // The run's numeric model, for the arithmetic the check carries out.
-      floodeval::runtime::start_up();
-      return floodeval::app::check_command(options.check_deck);
-    case Action::run: break;
+      status = floodeval::runtime::exit_status::usage;
+      break;
+    case Action::check: status = floodeval::app::check_command(options.check_deck); break;
+    case Action::run: status = run_from_command_line(options); break;
   }
-  // The record layer sees the file names alone, as if they were the whole
-  // command line.
-  std::vector<char*> names{argc > 0 ? argv[0] : nullptr};
-  for (std::string& file : options.files) names.push_back(file.data());
-  names.push_back(nullptr);
-  platform::set_arguments(static_cast<int>(names.size() - 1), names.data());
-  floodeval::runtime::start_up();
-  // After the start-up, whose own failures end the program without exit
-  // handlers: an export file once created is always completed.
-  if (const std::string error = floodeval::app::set_up_exports(options); !error.empty()) {
-    platform::write_text(platform::standard_error, "floodeval: " + error + "\n");
-    floodeval::runtime::run_end(usage_status);
-  }
-  floodeval::recordio::set_up_units();
-  floodeval::analysis::run();
+  platform::exit_process(status);
 }

@@ -33,12 +33,24 @@ struct ConsoleLine {
   bool ended = true;  // false: standard input ended before any byte came
 };
 
-// One line of standard input, whole, its line feed (and a carriage return
-// before it) removed: the answer to a file-name prompt.
-ConsoleLine read_console_line();
+// Standard input, read through one buffer that the prompt answers and the
+// console's device reads share, so that neither takes bytes meant for the
+// other. One per run.
+class StandardInput {
+ public:
+  // One line, whole, its line feed (and a carriage return before it)
+  // removed: the answer to a file-name prompt.
+  ConsoleLine read_line();
+  // A device read of the console: the bytes up to and including the next
+  // line feed, at most `size` of them.
+  ReadResult read_piece(char* buffer, std::size_t size);
 
-// A device read of the console: the bytes of standard input up to and
-// including the next line feed, at most `size` of them.
-ReadResult read_console_piece(char* buffer, std::size_t size);
+ private:
+  bool fill(bool& refused);
+  char buffer_[4096];
+  std::size_t start_ = 0;
+  std::size_t end_ = 0;
+  bool ended_ = false;
+};
 
 }  // namespace floodeval::platform

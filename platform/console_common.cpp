@@ -1,55 +1,45 @@
 // What the console is on every system. Output is unbuffered: every byte
-// is out when the call returns. Standard input is read through one buffer
-// that the prompt answers and the console's device reads share, so that
-// neither takes bytes meant for the other.
+// is out when the call returns.
 #include <cstring>
 
 #include "platform/console.h"
 
 namespace floodeval::platform {
-namespace {
-
-char input_buffer[4096];
-std::size_t input_start = 0;
-std::size_t input_end = 0;
-bool input_ended = false;
 
 // Makes sure at least one byte is waiting; false at the end of input. A
 // standard input left non-blocking is waited on like any other handle.
-bool fill_input(bool& refused) {
-  if (input_start < input_end) return true;
-  if (input_ended) return false;
-  ReadResult r = read_some(standard_input, input_buffer, sizeof input_buffer);
+bool StandardInput::fill(bool& refused) {
+  if (start_ < end_) return true;
+  if (ended_) return false;
+  ReadResult r = read_some(standard_input, buffer_, sizeof buffer_);
   if (r.count == 0) {
     refused = r.refused;
-    input_ended = true;
+    ended_ = true;
     return false;
   }
-  input_start = 0;
-  input_end = r.count;
+  start_ = 0;
+  end_ = r.count;
   return true;
 }
-
-}  // namespace
 
 WriteFailure write_all(Handle handle, const char* bytes, std::size_t size) {
   return write_block(handle, bytes, size);
 }
 
-ConsoleLine read_console_line() {
+ConsoleLine StandardInput::read_line() {
   ConsoleLine line;
   bool any = false;
   bool refused = false;
-  while (fill_input(refused)) {
+  while (fill(refused)) {
     any = true;
-    char* from = input_buffer + input_start;
-    std::size_t available = input_end - input_start;
+    char* from = buffer_ + start_;
+    std::size_t available = end_ - start_;
     auto* newline = static_cast<char*>(std::memchr(from, '\n', available));
     std::size_t take = newline != nullptr ? static_cast<std::size_t>(newline - from) : available;
     line.text.append(from, take);
-    input_start += take;
+    start_ += take;
     if (newline != nullptr) {
-      ++input_start;
+      ++start_;
       break;
     }
   }
@@ -58,14 +48,14 @@ ConsoleLine read_console_line() {
   return line;
 }
 
-ReadResult read_console_piece(char* buffer, std::size_t size) {
+ReadResult StandardInput::read_piece(char* buffer, std::size_t size) {
   ReadResult result;
   while (result.count < size) {
-    if (!fill_input(result.refused)) {
+    if (!fill(result.refused)) {
       result.end_of_file = !result.refused;
       break;
     }
-    char c = input_buffer[input_start++];
+    char c = buffer_[start_++];
     buffer[result.count++] = c;
     if (c == '\n') break;
   }

@@ -1,5 +1,5 @@
 // What the processor itself offers, whatever the operating system: the
-// x87 format and control word, and whether integer division traps.
+// x87 format and control word.
 #include <limits>
 
 #include "platform/machine.h"
@@ -19,13 +19,5 @@ std::uint16_t read_fpu_control_word() {
 }
 void load_fpu_control_word(std::uint16_t word) { __asm__ volatile("fldcw %0" : : "m"(word)); }
 #endif
-
-bool integer_division_traps() {
-#if defined(__x86_64__) || defined(__i386__)
-  return true;
-#else
-  return false;
-#endif
-}
 
 }  // namespace floodeval::platform

@@ -2,16 +2,11 @@
 
 #include <string>
 
-#include "platform/command_line.h"
-#include "platform/console.h"
 #include "platform/devices.h"
 #include "platform/file_system.h"
-#include "runtime/runtime_error.h"
 
 namespace floodeval::recordio {
 namespace {
-
-int next_argument = 1;
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -21,16 +16,6 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
     if (upper(a[i]) != upper(b[i])) return false;
   }
   return true;
-}
-
-void trim_blanks(std::string& name) {
-  std::size_t first = name.find_first_not_of(' ');
-  if (first == std::string::npos) {
-    name.clear();
-    return;
-  }
-  std::size_t last = name.find_last_not_of(' ');
-  name = name.substr(first, last - first + 1);
 }
 
 std::string_view last_component(std::string_view name) {
@@ -55,28 +40,6 @@ constexpr DeviceName device_table[] = {
 };
 
 }  // namespace
-
-void rewind_arguments() { next_argument = 1; }
-
-void obtain_file_name(int unit, std::string& name) {
-  name.clear();
-  // Names are taken whole: cutting a long path to a fixed length would
-  // open, create or cut some other file than the one named.
-  if (next_argument <= platform::argument_count()) name = platform::argument(next_argument++);
-  trim_blanks(name);
-  runtime::set_report_name(name);
-  while (name.empty()) {
-    std::string prompt = "File name missing or blank - please enter file name\r\nUNIT ";
-    prompt += std::to_string(unit);
-    prompt += "? ";
-    platform::write_text(platform::standard_output, prompt);
-    platform::ConsoleLine answer = platform::read_console_line();
-    if (!answer.ended) runtime::raise_run_time_error(runtime::RunTimeError::end_of_file);
-    name = answer.text;
-    trim_blanks(name);
-    runtime::set_report_name(name);
-  }
-}
 
 DeviceTarget classify_name(std::string& name) {
   std::string_view stem = name;

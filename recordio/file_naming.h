@@ -1,5 +1,5 @@
-// File names for units: the next command-line argument or the console's
-// answer, the reserved device names, and the same-file check.
+// File names for units: the reserved device names and the same-file
+// check.
 #pragma once
 
 #include <string>
@@ -17,11 +17,6 @@ enum class DeviceTarget {
   null_device,     // NUL
 };
 
-// Takes the next command-line argument, or asks on the console while the
-// name is empty; blanks around the name are removed. The text is kept in
-// `name`, which the error report shows while the unit is being connected.
-void obtain_file_name(int unit, std::string& name);
-
 // The reserved device name a name stands for: the part before its last
 // period, 3 or 4 characters, letter case ignored. On a match `name` is cut
 // to that part, and the alias USER becomes CON. "nul.txt" -> null_device,
@@ -37,9 +32,5 @@ std::string device_path(DeviceTarget target, std::string_view name);
 // full paths agree, letter case ignored, or when both exist and are one
 // file (links included).
 bool designates_same_file(const std::string& a, const std::string& b);
-
-// A run starts taking arguments from the first one; after that the index
-// only grows.
-void rewind_arguments();
 
 }  // namespace floodeval::recordio

@@ -25,6 +25,11 @@ class SynchronousOutput final : public FileOutput {
   }
 
   void block_full(UnitRecord& unit) override {
+    if (unit.memory != nullptr) {
+      if (unit.memory->report != nullptr) unit.memory->report->append(unit.buffer.data(), file_buffer_size);
+      ++unit.blocks_out;
+      return;
+    }
     const platform::WriteFailure failure =
         platform::write_block(unit.handle, unit.buffer.data(), file_buffer_size);
     if (failure != platform::WriteFailure::none) raise_write_failure(failure);

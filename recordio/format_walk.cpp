@@ -52,8 +52,8 @@ struct InputSink {
 
 }  // namespace
 
-void read_statement(int unit_number, const FormatProgram& format, TransferList list) {
-  UnitRecord& unit = begin_statement(unit_number, Direction::read);
+void read_statement(UnitTable& units, int unit_number, const FormatProgram& format, TransferList list) {
+  UnitRecord& unit = units.begin_statement(unit_number, Direction::read);
   InputSink sink{unit};
   Walk walk{&format};
   for (const ListEntry& entry : list) {

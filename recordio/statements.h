@@ -21,10 +21,12 @@ class StaticLayout {
   const FormatProgram* program_;
 };
 
+class UnitTable;
+
 // Reads the next record(s) of `unit` into the places of `list`.
-void read_statement(int unit, const FormatProgram& format, TransferList list);
+void read_statement(UnitTable& units, int unit, const FormatProgram& format, TransferList list);
 
 // Writes the values of `list` to `unit` in the records of `layout`.
-void write_statement(int unit, StaticLayout layout, TransferList list);
+void write_statement(UnitTable& units, int unit, StaticLayout layout, TransferList list);
 
 }  // namespace floodeval::recordio

@@ -16,11 +16,6 @@ namespace {
 using runtime::RunTimeError;
 using runtime::StatementContext;
 
-UnitRecord units[unit_slots];
-UnitRecord& console = units[0];
-bool console_closed = false;
-std::string name_buffer;
-
 [[noreturn]] void raise(RunTimeError error) { runtime::raise_run_time_error(error); }
 
 RunTimeError open_error(platform::OpenFailure failure) {
@@ -39,70 +34,128 @@ void fail_on(platform::WriteFailure failure) {
   if (failure != platform::WriteFailure::none) raise_write_failure(failure);
 }
 
-platform::Handle output_handle(const UnitRecord& unit) {
+platform::Handle output_handle_of(const UnitRecord& unit) {
   if (unit.target == DeviceTarget::console) return platform::standard_output;
   return unit.handle;
 }
 
+void trim_blanks(std::string& name) {
+  std::size_t first = name.find_first_not_of(' ');
+  if (first == std::string::npos) {
+    name.clear();
+    return;
+  }
+  std::size_t last = name.find_last_not_of(' ');
+  name = name.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+UnitTable::UnitTable(const UnitSources& sources) : sources_(sources) {
+  console_.in_use = true;
+  console_.name = "CON";
+  console_.target = DeviceTarget::console;
+  console_.device = true;
+  console_.standard_handle = true;
+  console_.handle = platform::standard_input;
+  for (UnitRecord& unit : units_) unit.table = this;
+}
+
+platform::Handle UnitTable::output_handle(const UnitRecord& unit) const { return output_handle_of(unit); }
+
 // Writes at once; every block queued before goes out first.
 // A device whose write failed has no open line left: the run end does not
 // write to it again to end one (a reader that has gone would be reported
-// twice).
-void write_or_fail(UnitRecord& unit, const char* bytes, std::size_t count) {
-  settle_output();
+// twice). The console and standard error are the run's own streams.
+void UnitTable::write_or_fail(UnitRecord& unit, const char* bytes, std::size_t count) {
+  settle();
   if (count == 0) return;
-  const platform::WriteFailure failure = platform::write_block(output_handle(unit), bytes, count);
+  if (unit.memory != nullptr) {
+    if (unit.memory->report != nullptr) unit.memory->report->append(bytes, count);
+    return;
+  }
+  platform::WriteFailure failure;
+  if (unit.target == DeviceTarget::console) {
+    failure = sources_.standard_output->write(bytes, count);
+  } else if (unit.target == DeviceTarget::standard_error) {
+    failure = sources_.standard_error->write(bytes, count);
+  } else {
+    failure = platform::write_block(output_handle(unit), bytes, count);
+  }
   if (failure != platform::WriteFailure::none) unit.line_open = false;
   fail_on(failure);
 }
 
-void end_open_console_line() {
-  if (console.line_open) write_or_fail(console, "\r\n", 2);
+void UnitTable::end_open_console_line() {
+  if (console_.line_open) write_or_fail(console_, "\r\n", 2);
 }
 
-// The unit found last comes first: statements mostly go to the unit of
-// the statement before.
-UnitRecord* last_found = &units[1];
-
-[[gnu::noinline]] UnitRecord* search_slots(int number) {
+[[gnu::noinline]] UnitRecord* UnitTable::search_slots(int number) {
   for (int slot = 1; slot < unit_slots; ++slot) {
-    if (units[slot].in_use && units[slot].number == number) return last_found = &units[slot];
+    if (units_[slot].in_use && units_[slot].number == number) return last_found_ = &units_[slot];
   }
   return nullptr;
 }
 
-inline UnitRecord* lookup(int number) {
-  if (last_found->in_use && last_found->number == number) return last_found;
+inline UnitRecord* UnitTable::lookup(int number) {
+  if (last_found_->in_use && last_found_->number == number) return last_found_;
   return search_slots(number);
+}
+
+// Takes the next file name of the run, or asks on the console while the
+// name is empty; blanks around the name are removed. The error report
+// shows the text while the unit is being connected.
+void UnitTable::obtain_file_name(int number) {
+  std::string& name = name_buffer_;
+  name.clear();
+  // Names are taken whole: cutting a long path to a fixed length would
+  // open, create or cut some other file than the one named.
+  if (next_file_name_ < sources_.file_names.size()) name = sources_.file_names[next_file_name_++];
+  trim_blanks(name);
+  report_name = name;
+  while (name.empty()) {
+    std::string prompt = "File name missing or blank - please enter file name\r\nUNIT ";
+    prompt += std::to_string(number);
+    prompt += "? ";
+    sources_.standard_output->write_text(prompt);
+    platform::ConsoleLine answer = sources_.console->read_line();
+    if (!answer.ended) runtime::raise_run_time_error(runtime::RunTimeError::end_of_file);
+    name = answer.text;
+    trim_blanks(name);
+    report_name = name;
+  }
 }
 
 // The name of unit `number`, taken from the arguments or the console and
 // classified; the error report shows it from here on.
-DeviceTarget name_the_unit(int number) {
-  runtime::set_statement_context(StatementContext::open);
-  obtain_file_name(number, name_buffer);
-  const DeviceTarget target = classify_name(name_buffer);
-  runtime::set_report_name(name_buffer);
+DeviceTarget UnitTable::name_the_unit(int number) {
+  context = StatementContext::open;
+  obtain_file_name(number);
+  const DeviceTarget target = classify_name(name_buffer_);
+  report_name = name_buffer_;
   return target;
 }
 
 // A name may not reach the file of another unit; the console and the
 // null device are shared by any number of units.
-void check_not_connected_elsewhere(int number, DeviceTarget target) {
+void UnitTable::check_not_connected_elsewhere(int number, DeviceTarget target) {
   if (target == DeviceTarget::console || target == DeviceTarget::null_device) return;
   for (int slot = 1; slot < unit_slots; ++slot) {
-    const UnitRecord& other = units[slot];
+    const UnitRecord& other = units_[slot];
     if (!other.in_use || other.number == number || other.target == DeviceTarget::console) continue;
-    if (designates_same_file(name_buffer, other.name)) raise(RunTimeError::already_connected);
+    if (other.memory != nullptr) continue;
+    if (designates_same_file(name_buffer_, other.name)) raise(RunTimeError::already_connected);
   }
 }
 
-UnitRecord& first_free_slot() {
+UnitRecord& UnitTable::first_free_slot() {
   for (int slot = 1; slot < unit_slots; ++slot) {
-    if (!units[slot].in_use) return units[slot];
+    if (!units_[slot].in_use) return units_[slot];
   }
   raise(RunTimeError::too_many_open_files);
 }
+
+namespace {
 
 platform::Handle opened_or_fail(const platform::OpenResult& opened) {
   if (opened.failure != platform::OpenFailure::none) raise(open_error(opened.failure));
@@ -113,11 +166,16 @@ platform::Handle opened_or_fail(const platform::OpenResult& opened) {
 // or standard error, where the stop message and the reports go, nor the
 // one behind standard input, which the console reads; a file that it
 // reads may not be one that those messages are written into.
-void check_not_behind_standard_streams(const UnitRecord& unit, Direction direction) {
+}  // namespace
+
+void UnitTable::check_not_behind_standard_streams(const UnitRecord& unit, Direction direction) {
+  if (!sources_.console_is_the_process) return;
   if (platform::behind_standard_stream(unit.name, direction == Direction::write)) {
     raise(RunTimeError::already_connected);
   }
 }
+
+namespace {
 
 // A file another run is reading or writing is refused, as a file locked
 // by another program is; that run's file is left untouched.
@@ -133,7 +191,9 @@ void lock_or_fail(UnitRecord& unit, platform::FirstUse use) {
 // and every device reached by name, must exist already. Pipes and devices
 // are opened in the direction of the unit's first use; a file is locked
 // before anything can cut it.
-void open_unit(UnitRecord& unit, Direction direction) {
+}  // namespace
+
+void UnitTable::open_unit(UnitRecord& unit, Direction direction) {
   const platform::FirstUse use = direction == Direction::read ? platform::FirstUse::read
                                                               : platform::FirstUse::write;
   switch (unit.target) {
@@ -163,16 +223,35 @@ void open_unit(UnitRecord& unit, Direction direction) {
   }
 }
 
-UnitRecord& connect_on_first_use(int number, Direction direction) {
+UnitRecord& UnitTable::connect_on_first_use(int number, Direction direction) {
   // A connection shows itself (a prompt, a new file): what failed before
   // it comes first.
-  settle_output();
+  settle();
+  const MemoryFile* memory =
+      number >= 0 && number < unit_slots ? sources_.memory_units[number] : nullptr;
+  if (memory != nullptr) {
+    // A label, not a name: nothing to ask for, classify or open.
+    context = StatementContext::open;
+    name_buffer_ = memory->label;
+    report_name = name_buffer_;
+    UnitRecord& unit = first_free_slot();
+    unit = UnitRecord{};
+    unit.table = this;
+    unit.number = number;
+    unit.name = name_buffer_;
+    unit.memory = memory;
+    unit.cut_done = direction == Direction::write;
+    if (direction == Direction::write) unit.output = &synchronous_output();
+    unit.in_use = true;
+    return unit;
+  }
   const DeviceTarget target = name_the_unit(number);
   check_not_connected_elsewhere(number, target);
   UnitRecord& unit = first_free_slot();
   unit = UnitRecord{};
+  unit.table = this;
   unit.number = number;
-  unit.name = name_buffer;
+  unit.name = name_buffer_;
   unit.target = target;
   unit.device = target != DeviceTarget::none;
   if (!unit.device) unit.output = &synchronous_output();
@@ -183,7 +262,7 @@ UnitRecord& connect_on_first_use(int number, Direction direction) {
 
 // The end of the data for `unit`: a last line without its line feed gets
 // one first; after that the end of the file is the error.
-void meet_end_of_data(UnitRecord& unit) {
+void UnitTable::meet_end_of_data(UnitRecord& unit) {
   if (unit.last_delivered != '\n') {
     unit.buffer[0] = '\n';
     unit.position = 0;
@@ -198,18 +277,28 @@ void meet_end_of_data(UnitRecord& unit) {
   raise(RunTimeError::end_of_file);
 }
 
-void refill_file(UnitRecord& unit) {
+void UnitTable::refill_file(UnitRecord& unit) {
   char* buffer = unit.buffer.data();
   // Bytes held back last time come first, as if read again from the file.
   int have = unit.held_back;
   if (have > 0) std::memmove(buffer, buffer + unit.end + 1, static_cast<std::size_t>(have));
   unit.held_back = 0;
   if (!unit.at_data_end) {
-    platform::ReadResult r =
-        platform::read_block(unit.handle, buffer + have, static_cast<std::size_t>(file_buffer_size - have));
-    if (r.refused) raise(RunTimeError::not_open_for_reading);
-    have += static_cast<int>(r.count);
-    unit.at_data_end = r.end_of_file;
+    const std::size_t room = static_cast<std::size_t>(file_buffer_size - have);
+    if (unit.memory != nullptr) {
+      // A deck in memory gives its bytes block by block, as its file would.
+      const std::string_view rest = unit.memory->deck.substr(unit.memory_read);
+      const std::size_t take = rest.size() < room ? rest.size() : room;
+      std::memcpy(buffer + have, rest.data(), take);
+      unit.memory_read += take;
+      have += static_cast<int>(take);
+      unit.at_data_end = unit.memory_read == unit.memory->deck.size();
+    } else {
+      platform::ReadResult r = platform::read_block(unit.handle, buffer + have, room);
+      if (r.refused) raise(RunTimeError::not_open_for_reading);
+      have += static_cast<int>(r.count);
+      unit.at_data_end = r.end_of_file;
+    }
   }
   int kept = have;
   while (kept > 0 && (buffer[kept - 1] == 26 || buffer[kept - 1] == 0)) --kept;
@@ -233,12 +322,12 @@ void refill_file(UnitRecord& unit) {
   }
 }
 
-void refill_device(UnitRecord& unit) {
-  settle_output();
+void UnitTable::refill_device(UnitRecord& unit) {
+  settle();
   char* buffer = unit.buffer.data();
   const bool is_console = unit.target == DeviceTarget::console;
   platform::ReadResult r =
-      is_console ? platform::read_console_piece(buffer, device_buffer_size)
+      is_console ? sources_.console->read_piece(buffer, device_buffer_size)
                  : platform::read_some(unit.handle, buffer, device_buffer_size);
   if (r.refused) raise(RunTimeError::not_open_for_reading);
   int count = static_cast<int>(r.count);
@@ -248,7 +337,7 @@ void refill_device(UnitRecord& unit) {
     return;
   }
   if (is_console && count == device_buffer_size && buffer[count - 1] != '\n' &&
-      platform::standard_input_is_interactive()) {
+      sources_.console->interactive()) {
     raise(RunTimeError::terminal_buffer_overflow);
   }
   unit.position = 0;
@@ -260,7 +349,7 @@ void refill_device(UnitRecord& unit) {
 }
 
 // Carriage control for the record whose first character is `first`.
-void emit_control(UnitRecord& unit, char first) {
+void UnitTable::emit_control(UnitRecord& unit, char first) {
   const bool open = unit.line_open;
   std::string_view control;
   switch (first) {
@@ -274,7 +363,7 @@ void emit_control(UnitRecord& unit, char first) {
   write_or_fail(unit, control.data(), control.size());
 }
 
-void put_device_characters(UnitRecord& unit, const char* bytes, std::size_t count) {
+void UnitTable::put_device_characters(UnitRecord& unit, const char* bytes, std::size_t count) {
   if (count == 0) return;
   if (!unit.control_done) {
     emit_control(unit, bytes[0]);
@@ -295,8 +384,8 @@ void put_device_characters(UnitRecord& unit, const char* bytes, std::size_t coun
   }
 }
 
-void close_unit(UnitRecord& unit, std::string_view shown_name) {
-  runtime::set_report_name(shown_name);
+void UnitTable::close_unit(UnitRecord& unit, std::string_view shown_name) {
+  report_name = shown_name;
   // Cleared first: a failing write, whose report closes the units again,
   // is never repeated.
   const bool line_open = unit.line_open;
@@ -316,38 +405,17 @@ void close_unit(UnitRecord& unit, std::string_view shown_name) {
   fail_on(platform::close_handle(handle));
 }
 
-}  // namespace
-
 void raise_write_failure(platform::WriteFailure failure) {
   raise(failure == platform::WriteFailure::access_denied ? RunTimeError::read_only_or_locked
                                                          : RunTimeError::no_space_left);
 }
 
-void set_up_units() {
-  for (UnitRecord& unit : units) unit = UnitRecord{};
-  console_closed = false;
-  rewind_arguments();
-  console.in_use = true;
-  console.name = "CON";
-  console.target = DeviceTarget::console;
-  console.device = true;
-  console.standard_handle = true;
-  console.handle = platform::standard_input;
-  runtime::register_exit_handler(close_all_units);
-  runtime::set_console_line_ender(end_open_console_line);
-  runtime::set_output_settler(settle_output);
-}
-
-namespace {
-
-// Inlined into both statements' starts: it runs at every statement.
-[[gnu::always_inline]] inline UnitRecord& begin(int number, Direction direction) {
+UnitRecord& UnitTable::begin_statement(int number, Direction direction) {
   UnitRecord* found = lookup(number);
   if (found == nullptr) found = &connect_on_first_use(number, direction);
-  runtime::set_statement_context(direction == Direction::read ? StatementContext::read
-                                                              : StatementContext::write);
-  UnitRecord& unit = found->target == DeviceTarget::console ? console : *found;
-  runtime::set_report_name(unit.name);
+  context = direction == Direction::read ? StatementContext::read : StatementContext::write;
+  UnitRecord& unit = found->target == DeviceTarget::console ? console_ : *found;
+  report_name = unit.name;
   if (direction == Direction::write) {
     if (unit.device) {
       // A device's one buffer serves reads and writes in turn: what a read
@@ -360,24 +428,20 @@ namespace {
       // A cut that fails is a failed write of the unit: nothing of the new
       // report may stand before the old one's tail.
       unit.cut_done = true;
-      fail_on(platform::cut_if_regular(unit.handle, unit.position));
+      if (unit.memory == nullptr) fail_on(platform::cut_if_regular(unit.handle, unit.position));
     }
   } else if (unit.device && unit.line_open) {
     write_or_fail(unit, "\r\n", 2);
     unit.line_open = false;
   } else if (!unit.device && unit.cut_done) {
     // A file read after it was written: its records must be all in.
-    settle_output();
+    settle();
   }
   return unit;
 }
 
-}  // namespace
-
-UnitRecord& begin_statement(int number, Direction direction) { return begin(number, direction); }
-
-void write_statement(int unit_number, StaticLayout layout, TransferList list) {
-  UnitRecord& unit = begin(unit_number, Direction::write);
+void write_statement(UnitTable& units, int unit_number, StaticLayout layout, TransferList list) {
+  UnitRecord& unit = units.begin_statement(unit_number, Direction::write);
   if (unit.device) {
     // A device's records leave line by line, each transfer settled.
     form_statement_here(unit, layout, list);
@@ -386,7 +450,7 @@ void write_statement(int unit_number, StaticLayout layout, TransferList list) {
   unit.output->write(unit, layout, list);
 }
 
-void refill(UnitRecord& unit) {
+void UnitTable::refill(UnitRecord& unit) {
   if (unit.end >= 0) unit.last_delivered = unit.buffer[static_cast<std::size_t>(unit.end)];
   if (unit.device) {
     refill_device(unit);
@@ -395,8 +459,8 @@ void refill(UnitRecord& unit) {
   }
 }
 
-void skip_rest_of_record(UnitRecord& unit) {
-  if (unit.target == DeviceTarget::console && platform::standard_input_is_interactive()) {
+void UnitTable::skip_rest_of_record(UnitRecord& unit) {
+  if (unit.target == DeviceTarget::console && sources_.console->interactive()) {
     // The rest of the typed line is dropped; a statement that took nothing
     // still consumes one line.
     if (unit.position > unit.end) refill(unit);
@@ -410,7 +474,7 @@ void skip_rest_of_record(UnitRecord& unit) {
   }
 }
 
-void put_output_characters(UnitRecord& unit, const char* bytes, std::size_t count) {
+void UnitTable::put_output_characters(UnitRecord& unit, const char* bytes, std::size_t count) {
   if (unit.device) {
     put_device_characters(unit, bytes, count);
     return;
@@ -429,7 +493,7 @@ void put_output_characters(UnitRecord& unit, const char* bytes, std::size_t coun
   }
 }
 
-void end_output_record(UnitRecord& unit) {
+void UnitTable::end_output_record(UnitRecord& unit) {
   if (unit.device) {
     // An empty record counts as a record of one blank.
     if (!unit.control_done) emit_control(unit, ' ');
@@ -442,18 +506,20 @@ void end_output_record(UnitRecord& unit) {
   put_output_characters(unit, "\r\n", 2);
 }
 
-std::string_view connected_name(int number) {
+std::string_view UnitTable::connected_name(int number) const {
   for (int slot = 1; slot < unit_slots; ++slot) {
-    if (units[slot].number == number) return units[slot].name;
+    if (units_[slot].number == number) return units_[slot].name;
   }
   return {};
 }
 
-void close_all_units() {
-  settle_output();
-  runtime::set_statement_context(StatementContext::close);
+void UnitTable::settle() { settle_output(); }
+
+void UnitTable::close_all_units() {
+  settle();
+  context = StatementContext::close;
   for (int slot = 1; slot < unit_slots; ++slot) {
-    UnitRecord& unit = units[slot];
+    UnitRecord& unit = units_[slot];
     if (!unit.in_use) continue;
     // The slot is freed before anything is written, so that a failing
     // write, whose report runs this handler again, is never repeated.
@@ -461,9 +527,9 @@ void close_all_units() {
     if (unit.target == DeviceTarget::console) continue;  // the console connection closes last
     close_unit(unit, unit.name);
   }
-  if (!console_closed) {
-    console_closed = true;
-    close_unit(console, console.name);
+  if (!console_closed_) {
+    console_closed_ = true;
+    close_unit(console_, console_.name);
   }
 }
 

@@ -1,6 +1,6 @@
-// The unit table: the console connection in slot 0 and the units a run
-// connects on first use in slots 1 to 20, each with its one buffer; the
-// reading and writing of records through them.
+// The unit table of one run: the console connection in slot 0 and the
+// units the run connects on first use in slots 1 to 20, each with its one
+// buffer; the reading and writing of records through them.
 #pragma once
 
 #include <array>
@@ -9,19 +9,32 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_system.h"
+#include "recordio/console_streams.h"
 #include "recordio/file_naming.h"
+#include "runtime/runtime_error.h"
 
 namespace floodeval::recordio {
 
 enum class Direction { read, write };
 
 class FileOutput;
+class UnitTable;
 
 inline constexpr int file_buffer_size = 1024;
 inline constexpr int device_buffer_size = 132;
 inline constexpr int unit_slots = 21;
+
+// A unit whose file is bytes in memory: a deck read from them, or a
+// report made there. Its name is a label for messages only, never a
+// device or a path.
+struct MemoryFile {
+  std::string label;
+  std::string_view deck;    // a deck's bytes (they outlive the run)
+  std::string* report = nullptr;  // where a report's bytes go
+};
 
 struct UnitRecord {
   bool in_use = false;
@@ -34,6 +47,9 @@ struct UnitRecord {
   bool cut_done = false;      // file: cut at the write position, or created new
   bool line_open = false;     // device: an output line is open
   bool blank_null = true;     // blanks in numeric fields count as absent
+  UnitTable* table = nullptr;
+  const MemoryFile* memory = nullptr;  // a file in memory, in place of the handle
+  std::size_t memory_read = 0;         // its deck's bytes handed out so far
   // File output: the path its write statements take (file_output.h), the
   // blocks written on the synchronous path, and whether the pipeline has
   // been weighed for it.
@@ -55,23 +71,96 @@ struct UnitRecord {
   bool control_done = false;  // device: this record's carriage control is out
 };
 
-// Start-up of the record layer: the console connection, and `close all
-// units` as an exit handler of the run end.
-void set_up_units();
+// What a run connects its units to. File names are taken in order, one at
+// each connection, as the command line gives them; a unit with a file in
+// memory takes none. The console's streams are the run's.
+struct UnitSources {
+  std::vector<std::string> file_names;
+  const MemoryFile* memory_units[unit_slots] = {};  // by unit number
+  OutputStream* standard_output = nullptr;
+  OutputStream* standard_error = nullptr;
+  ConsoleInput* console = nullptr;
+  // The files behind the process's standard streams are the run's
+  // console: a unit may not reach them.
+  bool console_is_the_process = true;
+};
 
-// Looks the unit up, connecting it on its first use, and makes ready for
-// a statement in `direction`: the statement context and report name are
-// set, a file about to be written is cut, a device's open line is ended
-// before a read. Returns the record that serves the unit.
-UnitRecord& begin_statement(int unit, Direction direction);
+class UnitTable {
+ public:
+  explicit UnitTable(const UnitSources& sources);
+  UnitTable(const UnitTable&) = delete;
+  UnitTable& operator=(const UnitTable&) = delete;
+
+  // Looks the unit up, connecting it on its first use, and makes ready for
+  // a statement in `direction`: the statement context and report name are
+  // set, a file about to be written is cut, a device's open line is ended
+  // before a read. Returns the record that serves the unit.
+  UnitRecord& begin_statement(int unit, Direction direction);
+
+  // The name unit `number` was given in this run, as the connection took
+  // it (kept after the unit is closed or its connection failed); empty when
+  // no connection was tried.
+  std::string_view connected_name(int number) const;
+
+  // The run end's first step: writes what the buffers hold and closes
+  // every unit, slots in order, then the console connection. An error
+  // raised here leaves the table so that a second call carries on.
+  void close_all_units();
+
+  // Ends an open console output line: before the stop message.
+  void end_open_console_line();
+
+  // Writes out whatever output is held back; raises the failure met there.
+  void settle();
+
+  // What the run's report shows of the statement in progress.
+  runtime::StatementContext context = runtime::StatementContext::read;
+  std::string_view report_name;
+
+  OutputStream& standard_output() { return *sources_.standard_output; }
+  OutputStream& standard_error() { return *sources_.standard_error; }
+
+  // The record layer's own steps, for the record-level calls below.
+  void refill(UnitRecord& unit);
+  void skip_rest_of_record(UnitRecord& unit);
+  void put_output_characters(UnitRecord& unit, const char* bytes, std::size_t count);
+  void end_output_record(UnitRecord& unit);
+
+ private:
+  platform::Handle output_handle(const UnitRecord& unit) const;
+  void write_or_fail(UnitRecord& unit, const char* bytes, std::size_t count);
+  UnitRecord* search_slots(int number);
+  UnitRecord* lookup(int number);
+  void obtain_file_name(int number);
+  DeviceTarget name_the_unit(int number);
+  void check_not_connected_elsewhere(int number, DeviceTarget target);
+  UnitRecord& first_free_slot();
+  void check_not_behind_standard_streams(const UnitRecord& unit, Direction direction);
+  void open_unit(UnitRecord& unit, Direction direction);
+  UnitRecord& connect_on_first_use(int number, Direction direction);
+  void meet_end_of_data(UnitRecord& unit);
+  void refill_file(UnitRecord& unit);
+  void refill_device(UnitRecord& unit);
+  void emit_control(UnitRecord& unit, char first);
+  void put_device_characters(UnitRecord& unit, const char* bytes, std::size_t count);
+  void close_unit(UnitRecord& unit, std::string_view shown_name);
+
+  UnitSources sources_;
+  UnitRecord units_[unit_slots];
+  UnitRecord& console_ = units_[0];
+  bool console_closed_ = false;
+  std::string name_buffer_;
+  std::size_t next_file_name_ = 0;
+  // The unit found last comes first: statements mostly go to the unit of
+  // the statement before.
+  UnitRecord* last_found_ = &units_[1];
+};
 
 // F6421 for a write refused as access denied, F6422 for every other
 // failure (no space, a short write).
 [[noreturn]] void raise_write_failure(platform::WriteFailure failure);
 
-// Takes the next block or line into an input buffer that is used up; the
-// end of the data is error F6501.
-void refill(UnitRecord& unit);
+inline void refill(UnitRecord& unit) { unit.table->refill(unit); }
 
 inline int peek_input_character(UnitRecord& unit) {
   if (unit.position > unit.end) refill(unit);
@@ -80,10 +169,12 @@ inline int peek_input_character(UnitRecord& unit) {
 inline void advance_input(UnitRecord& unit) { ++unit.position; }
 
 // Consumes the rest of the current record, its line feed included.
-void skip_rest_of_record(UnitRecord& unit);
+inline void skip_rest_of_record(UnitRecord& unit) { unit.table->skip_rest_of_record(unit); }
 
-void put_output_characters(UnitRecord& unit, const char* bytes, std::size_t count);
-void end_output_record(UnitRecord& unit);
+inline void put_output_characters(UnitRecord& unit, const char* bytes, std::size_t count) {
+  unit.table->put_output_characters(unit, bytes, count);
+}
+inline void end_output_record(UnitRecord& unit) { unit.table->end_output_record(unit); }
 
 // A whole record: its characters, then its end. A record of a file that
 // leaves room in the block goes in with its line end in one copy; every
@@ -109,14 +200,5 @@ struct RecordsToUnit {
     put_output_record(unit, text, static_cast<std::size_t>(length));
   }
 };
-
-// The name unit `number` was given in this run, as the connection took it
-// (kept after the unit is closed or its connection failed); empty when no
-// connection was tried.
-std::string_view connected_name(int number);
-
-// The run end's handler: writes what the buffers hold and closes every
-// unit, slots in order, then the console connection.
-void close_all_units();
 
 }  // namespace floodeval::recordio

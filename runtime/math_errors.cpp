@@ -1,4 +1,4 @@
-// M61nn and M620t reports. Both begin with the report banner.
+// The M61nn and M620t endings and their texts.
 #include "runtime/math_errors.h"
 
 #include <string>
@@ -8,6 +8,10 @@
 namespace floodeval::runtime {
 
 [[noreturn]] void floating_point_error(FloatingPointException exception) {
+  raise_ending({Ending::Kind::floating_point, static_cast<int>(exception)});
+}
+
+std::string floating_point_body(FloatingPointException exception) {
   static constexpr std::string_view texts[] = {
       "",         "invalid",    "denormal",   "divide by 0",    "overflow",
       "underflow", "inexact",   "unemulated", "square root",    "",
@@ -19,11 +23,14 @@ namespace floodeval::runtime {
   body += ": MATH\r\n- floating-point error: ";
   body += texts[nn];
   body += "\r\n";
-  write_report(body);
-  run_end(exit_status::math_error_base + nn);
+  return body;
 }
 
 [[noreturn]] void math_function_error(MathErrorKind kind) {
+  raise_ending({Ending::Kind::math_function, static_cast<int>(kind)});
+}
+
+std::string math_function_body(MathErrorKind kind) {
   std::string_view text;
   switch (kind) {
     case MathErrorKind::domain: text = ": DOMAIN error"; break;
@@ -36,8 +43,7 @@ namespace floodeval::runtime {
   body += ": MATH\r\n- ** ";
   body += text;
   body += "\r\n";
-  write_report(body);
-  run_end(exit_status::error);
+  return body;
 }
 
 }  // namespace floodeval::runtime

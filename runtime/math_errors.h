@@ -2,6 +2,8 @@
 // and the power operation's own math errors (M620t).
 #pragma once
 
+#include <string>
+
 namespace floodeval::runtime {
 
 // The exception numbers of the floating-point error report.
@@ -20,14 +22,14 @@ enum class FloatingPointException : int {
   explicitly_generated = 12,
 };
 
-// Reports "M61nn: MATH" with the exception's text and ends the run with
-// status 128 + nn.
+// Ends the run with "M61nn: MATH" and the exception's text, status 128 + nn.
 [[noreturn]] void floating_point_error(FloatingPointException exception);
+std::string floating_point_body(FloatingPointException exception);
 
 enum class MathErrorKind : int { domain = 1, sing = 2, overflow = 3, tloss = 5 };
 
-// Reports "M620t: MATH" under the operator name "** " and ends the run
-// with status 1.
+// Ends the run with "M620t: MATH" under the operator name "** ", status 1.
 [[noreturn]] void math_function_error(MathErrorKind kind);
+std::string math_function_body(MathErrorKind kind);
 
 }  // namespace floodeval::runtime

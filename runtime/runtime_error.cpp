@@ -3,15 +3,10 @@
 
 #include <string>
 
-#include "platform/console.h"
-#include "platform/machine.h"
 #include "runtime/termination.h"
 
 namespace floodeval::runtime {
 namespace {
-
-using report_detail::current_context;
-using report_detail::current_name;
 
 std::string_view context_text(StatementContext context) {
   switch (context) {
@@ -37,7 +32,7 @@ void append_number(std::string& out, int number) {
 
 }  // namespace
 
-std::string_view message_text(RunTimeError error) {
+std::string_view message_text(RunTimeError error, StatementContext context) {
   switch (error) {
     case RunTimeError::integer_overflow_on_input: return "INTEGER overflow on input";
     case RunTimeError::invalid_integer: return "invalid INTEGER";
@@ -48,7 +43,7 @@ std::string_view message_text(RunTimeError error) {
     case RunTimeError::real_descriptor_expected:
       // Subtle: the input and output sides of the record layer spell this
       // message differently, and both spellings are kept.
-      return current_context == StatementContext::read
+      return context == StatementContext::read
                  ? "E, F, D, or G edit descriptor expected for REAL"
                  : "E, F, D or G edit descriptor expected for REAL";
     case RunTimeError::i_expected_for_integer: return "I edit descriptor expected for INTEGER";
@@ -75,18 +70,21 @@ std::string_view message_text(RunTimeError error) {
 }
 
 [[noreturn]] void raise_run_time_error(RunTimeError error) {
-  std::string body = "F";
-  append_number(body, static_cast<int>(error));
-  body += context_text(current_context);
-  body += current_name;
-  body += ")\r\n- ";
-  body += message_text(error);
-  body += "\r\n";
-  write_report(body);
-  run_end(exit_status::error);
+  raise_ending({Ending::Kind::run_time_error, static_cast<int>(error)});
 }
 
-void report_startup_error(StartupError error) {
+std::string run_time_error_body(RunTimeError error, StatementContext context, std::string_view name) {
+  std::string body = "F";
+  append_number(body, static_cast<int>(error));
+  body += context_text(context);
+  body += name;
+  body += ")\r\n- ";
+  body += message_text(error, context);
+  body += "\r\n";
+  return body;
+}
+
+std::string startup_error_body(StartupError error) {
   std::string_view text;
   switch (error) {
     case StartupError::stack_overflow: text = "stack overflow"; break;
@@ -100,14 +98,9 @@ void report_startup_error(StartupError error) {
   body += "\r\n- ";
   body += text;
   body += "\r\n";
-  write_report(body);
+  return body;
 }
 
-[[noreturn]] void internal_error(const char* what) {
-  platform::write_text(platform::standard_error, "\r\ninternal error: ");
-  platform::write_text(platform::standard_error, what);
-  platform::write_text(platform::standard_error, "\r\n");
-  platform::abort_process();
-}
+[[noreturn]] void internal_error(const char* what) { raise_ending({Ending::Kind::internal, 0, what}); }
 
 }  // namespace floodeval::runtime

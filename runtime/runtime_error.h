@@ -1,8 +1,9 @@
-// Run-time error reports on the console: the record layer's F family and
-// the start-up R family (written through write_report, termination.h);
-// the failure of an internal check.
+// Run-time errors: the record layer's F family and the start-up R family,
+// raised as endings of the run (termination.h), and the failure of an
+// internal check.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace floodeval::runtime {
@@ -38,29 +39,19 @@ enum class RunTimeError : int {
   too_many_years = 6803,
 };
 
-// The message text of an F-family error; F6206 has an input and an output
-// spelling, chosen by the statement context.
-std::string_view message_text(RunTimeError error);
-
 enum class StatementContext { open, read, write, close };
 
-namespace report_detail {
-// Set at every statement, so kept where the record layer reaches them
-// without a call.
-inline StatementContext current_context = StatementContext::read;
-inline std::string_view current_name;
-}  // namespace report_detail
+// The message text of an F-family error; F6206 has an input and an output
+// spelling, chosen by the statement context.
+std::string_view message_text(RunTimeError error, StatementContext context);
 
-inline void set_statement_context(StatementContext context) { report_detail::current_context = context; }
-inline StatementContext statement_context() { return report_detail::current_context; }
-
-// The name the report shows in parentheses. The record layer points it at
-// the name being connected during OPEN and at the unit in use otherwise;
-// the text must stay alive until the run has ended.
-inline void set_report_name(std::string_view name) { report_detail::current_name = name; }
-
-// Writes the F-family report and ends the run with status 1.
+// Ends the run with the F-family report (status 1). The report shows the
+// statement context and the name that the record layer set for the
+// statement in progress.
 [[noreturn]] void raise_run_time_error(RunTimeError error);
+
+// "F6422: WRITE(name)", its line end, "- " and the message, its line end.
+std::string run_time_error_body(RunTimeError error, StatementContext context, std::string_view name);
 
 // The R family: banner, "R" and the number, then "- " and the text.
 enum class StartupError : int {
@@ -70,11 +61,11 @@ enum class StartupError : int {
   integer_divide_by_zero = 6003,
   no_space_for_environment = 6009,
 };
-void report_startup_error(StartupError error);
+std::string startup_error_body(StartupError error);
 
 // The one way to fail an internal check, a fault of the program itself
-// and never of a deck: "internal error: " and `what` on standard error,
-// then the process aborts, with no run end.
+// and never of a deck: the run ends at once with "internal error: " and
+// `what` on standard error, and no run end; the program then aborts.
 [[noreturn]] void internal_error(const char* what);
 
 }  // namespace floodeval::runtime

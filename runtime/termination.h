@@ -1,7 +1,13 @@
-// Start-up, the normal stop and the run end with its exit handlers.
+// How a run ends: the exit statuses, the endings that every raise throws
+// to the run's entry, the texts of the reports, and the arithmetic set-up
+// that a run holds while it lasts.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <string_view>
+
+#include "runtime/runtime_error.h"
 
 namespace floodeval::runtime {
 
@@ -9,64 +15,58 @@ namespace floodeval::runtime {
 namespace exit_status {
 inline constexpr int success = 0;            // the normal stop
 inline constexpr int error = 1;              // the F family and the power operation's M620t
+inline constexpr int usage = 2;              // the command line's own refusals
 inline constexpr int math_error_base = 128;  // plus the exception number of an M61nn report
 inline constexpr int startup_failure = 255;  // the R family
 }  // namespace exit_status
 
-using ExitHandler = void (*)();
+// What ends a run early. Every raise throws one; nothing below the run's
+// entry catches it, so the statement in progress is abandoned there and
+// then, as the old process exit abandoned it. The entry writes its report
+// and carries out the run end.
+struct Ending {
+  enum class Kind { run_time_error, floating_point, math_function, startup, internal };
+  Kind kind;
+  int code;                    // F number, M61 nn, M620 t, R number
+  const char* what = nullptr;  // internal: what check failed
+};
 
-// Room for 32 handlers; they run last registered first.
-void register_exit_handler(ExitHandler handler);
+[[noreturn]] void raise_ending(Ending ending);
 
-// The record layer's way to end an open console output line before the
-// stop message.
-void set_console_line_ender(void (*ender)());
+// The exit status an ending gives.
+int ending_status(const Ending& ending);
 
-// The record layer's way to finish output it has handed on but not yet
-// seen written: called before every report and before the stop message,
-// so that they come in the order the writes would have given. It may raise
-// a run-time error of its own.
-void set_output_settler(void (*settler)());
+// The text an ending writes on standard error: a carriage return, a line
+// feed, "run-time error " and the family's number and the rest, with its
+// line ends. `context` and `name` are the statement's at the raise (the
+// F family shows them). An internal error has a text of its own.
+std::string report_text(const Ending& ending, StatementContext context, std::string_view name);
 
-// The one writer of run-time error reports, of every family: the output
-// handed on is settled first, then a carriage return, a line feed,
-// "run-time error " and `body` (the family's number and the rest, with
-// its line ends) go to standard error in one write. Ending the run is the
-// caller's.
-void write_report(std::string_view body);
+inline constexpr std::string_view stop_message = "Stop - Program terminated.\r\n";
 
-// Start-up steps of the numeric and run-time services, in order: the
-// integer-divide trap, then the floating-point set-up with its check.
-void start_up();
-
-// "Stop - Program terminated." on standard output, then the run end
-// with status 0.
-[[noreturn]] void normal_stop();
-
-// Runs the exit handlers, restores what start-up changed and ends the
-// process. An error raised inside a handler runs them again from the one
-// that was running, which must therefore make progress on each call.
-[[noreturn]] void run_end(int status);
-
-// Told how the run ends, as each run end begins: the exit status and the
-// text written so far by the stop message and the reports, their lines
-// without line ends, joined by line feeds. An error raised by an exit
-// handler is a second ending, told in its turn with both texts. Nothing
-// is kept while no observer is set.
-using EndingObserver = void (*)(int status, std::string_view text);
-void set_ending_observer(EndingObserver observer);
-
-// The stop message and every report hand their text here as they write it.
-void note_ending_text(std::string_view text);
-
-// A seam for harnesses that run the program many times in one process:
-// when set, the run end calls it in place of ending the process, after the
-// exit handlers have run. It must not return (a harness throws out of it).
-using RunEndHook = void (*)(int status);
-void set_run_end_hook(RunEndHook hook);
+// The texts told to the exports: the stop message and every report, their
+// lines without line ends, joined by line feeds, empty lines left out.
+void append_ending_text(std::string& joined, std::string_view text);
 
 // The x87 control word of the run: 64-bit precision, round to nearest,
 // affine infinity; invalid, division by zero and overflow unmasked.
 inline constexpr unsigned short arithmetic_control_word = 0x1332;
+
+// Held for the whole of a run: the floating-point set-up it needs, and
+// the caller's put back when it goes. `ready()` is false when the machine
+// lacks the extended arithmetic the build was made for (R6002).
+class ArithmeticScope {
+ public:
+  ArithmeticScope();
+  ~ArithmeticScope();
+  ArithmeticScope(const ArithmeticScope&) = delete;
+  ArithmeticScope& operator=(const ArithmeticScope&) = delete;
+  bool ready() const { return ready_; }
+
+ private:
+  bool ready_ = true;
+  bool loaded_ = false;
+  std::uint16_t saved_ = 0;
+};
 
 }  // namespace floodeval::runtime

@@ -36,7 +36,7 @@ void RunExports::add(std::unique_ptr<ExportWriter> writer, ExportSink& sink) {
 
 void RunExports::begin() {
   begun_ = true;
-  std::string_view deck = recordio::connected_name(deck_unit);
+  std::string_view deck = units_ != nullptr ? units_->connected_name(deck_unit) : std::string_view{};
   if (!deck.empty()) header_.deck = std::string(deck);
   for (Output& o : outputs_) o.writer->begin(header_);
 }

@@ -12,6 +12,7 @@
 #include "analysis/exports/export_writer.h"
 #include "analysis/run_observer.h"
 #include "recordio/handed_work.h"
+#include "recordio/unit_table.h"
 
 namespace floodeval::analysis {
 
@@ -32,6 +33,8 @@ class RunExports final : public RunObserver {
   explicit RunExports(std::string version, bool on_a_thread_of_its_own = false);
 
   void add(std::unique_ptr<ExportWriter> writer, ExportSink& sink);
+  // The run's units, where the deck's name is found.
+  void follow(const recordio::UnitTable& units) { units_ = &units; }
   bool empty() const { return outputs_.empty(); }
 
   void stored(const CaseData& c, Stored item, int index) override;
@@ -56,6 +59,7 @@ class RunExports final : public RunObserver {
   bool begun_ = false;
   bool finished_ = false;
   const CaseData* data_ = nullptr;
+  const recordio::UnitTable* units_ = nullptr;
   bool in_case_ = false;
   int cases_ = 0;
   CaseProgress progress_;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/termination.h"
+
 namespace floodeval::analysis {
 namespace {
 
@@ -114,9 +116,15 @@ TEST(Damage, DegenerateCurves) {
   EXPECT_EQ(bits(c.SUMBEFORE), bits(c.BEFORE(3)));
 }
 
-TEST(DamageDeathTest, ZeroReturnPeriodDividesByZero) {
+TEST(Damage, ZeroReturnPeriodDividesByZero) {
   CaseData c = make_case({10, 5}, {1, 2}, {0});
-  EXPECT_EXIT(compute_damage(c), ::testing::ExitedWithCode(131), "M6103: MATH");
+  try {
+    compute_damage(c);
+    ADD_FAILURE() << "no ending raised";
+  } catch (const runtime::Ending& e) {
+    EXPECT_EQ(e.kind, runtime::Ending::Kind::floating_point);
+    EXPECT_EQ(runtime::ending_status(e), 131);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 // The economic section's values, computed in-process: each economic card
-// is the whole deck on unit 1, and the report goes to the null device on
-// unit 2. Every value is compared by its stored bits.
+// is the whole deck on unit 1, and the report goes to memory on unit 2. Every value is compared by its stored bits.
 #include "analysis/economics.h"
 
 #include <unistd.h>
@@ -14,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/command_line.h"
-#include "recordio/unit_table.h"
+#include "runtime/termination.h"
+#include "tests/memory_units.h"
 
 namespace floodeval::analysis {
 namespace {
@@ -41,24 +40,15 @@ CaseData with_reductions() {
   return c;
 }
 
-// Runs the economic section on `card` alone.
+// Runs the economic section on `card` alone, with the run's arithmetic.
 CaseData run_card(const char* card) {
-  char name[] = "/tmp/floodeval-economics-XXXXXX";
-  const int fd = mkstemp(name);
-  EXPECT_GE(fd, 0);
-  close(fd);
-  std::ofstream(name, std::ios::binary) << card;
-  static std::string arg0 = "floodeval", arg1, arg2 = "NUL";
-  arg1 = name;
-  static char* argv[] = {arg0.data(), nullptr, arg2.data(), nullptr};
-  argv[1] = arg1.data();
-  platform::set_arguments(3, argv);
-  recordio::set_up_units();
-  CaseData c = with_reductions();
-  economic_section(c);
-  recordio::close_all_units();
-  std::remove(name);
-  return c;
+  const runtime::ArithmeticScope arithmetic;
+  testing_files::MemoryUnits memory(card);
+  RunState run{*memory.units};
+  run.c = with_reductions();
+  economic_section(run);
+  memory.units->close_all_units();
+  return run.c;
 }
 
 TEST(Economics, StoredValuesOfEachCard) {

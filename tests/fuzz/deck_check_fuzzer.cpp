@@ -10,18 +10,8 @@
 #include "analysis/deck_check.h"
 #include "runtime/termination.h"
 
-namespace {
-
-[[noreturn]] void run_end_reached(int) { std::abort(); }
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool once = [] {
-    floodeval::runtime::set_run_end_hook(run_end_reached);
-    return true;
-  }();
-  (void)once;
+  // An ending raised out of the check is a finding of the fuzzer's.
   const auto findings =
       floodeval::analysis::check_deck(std::string_view(reinterpret_cast<const char*>(data), size));
   for (const auto& f : findings) {

@@ -10,11 +10,6 @@
 
 namespace {
 
-struct RunEnded {
-  int status;
-};
-[[noreturn]] void throw_run_end(int status) { throw RunEnded{status}; }
-
 struct BytesSource {
   const std::uint8_t* data;
   std::size_t size;
@@ -27,11 +22,6 @@ struct BytesSource {
 };
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  floodeval::runtime::set_run_end_hook(throw_run_end);
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
@@ -50,9 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       volatile std::int32_t v = floodeval::recordio::integer_conversion(field.view());
       (void)v;
     }
-  } catch (const RunEnded& ended) {
+  } catch (const floodeval::runtime::Ending& ended) {
     // A field that does not convert ends the run with status 1.
-    if (ended.status != 1) __builtin_trap();
+    if (floodeval::runtime::ending_status(ended) != 1) __builtin_trap();
   }
   return 0;
 }

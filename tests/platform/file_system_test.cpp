@@ -191,7 +191,8 @@ TEST(NonBlockingHandlesDeathTest, TheConsoleWaitsForItsLine) {
           std::this_thread::sleep_for(std::chrono::milliseconds(50));
           (void)::write(pipe.write_end, "deck.dat\n", 9);
         });
-        const ConsoleLine line = read_console_line();
+        StandardInput input;
+        const ConsoleLine line = input.read_line();
         writer.join();
         std::exit(line.ended && line.text == "deck.dat" ? 0 : 1);
       },

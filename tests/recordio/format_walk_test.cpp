@@ -146,20 +146,21 @@ TEST(FormatWalk, RepeatedFieldsAreSeparateDataItems) {
   EXPECT_EQ(records(format(R"~((3I3, "X"))~"), {values(two, 2)}), std::vector<std::string>{"  7  8"});
 }
 
-TEST(FormatWalkDeathTest, KindMismatches) {
+// The error a layout hands back for a list; 0 for none.
+int mismatch(const FormatProgram& format, TransferList list) {
+  const auto error = form_output_records(format, list, [](const char*, int) {});
+  return error ? static_cast<int>(*error) : 0;
+}
+
+TEST(FormatWalk, KindMismatches) {
   const float real = 1;
   const std::int32_t integer = 1;
   const Word word = {'A', 'B', 'C', 'D'};
-  // A write statement's context picks the output spelling of F6206.
-  runtime::set_statement_context(runtime::StatementContext::write);
-  EXPECT_EXIT(records(format("(F5.1)"), {value(integer)}), ::testing::ExitedWithCode(1),
-              "F6207: .*\r\n- I edit descriptor expected for INTEGER");
-  EXPECT_EXIT(records(format("(I5)"), {value(real)}), ::testing::ExitedWithCode(1),
-              "F6206: .*\r\n- E, F, D or G edit descriptor expected for REAL");
-  EXPECT_EXIT(records(format("(I5)"), {values(&word, 1)}), ::testing::ExitedWithCode(1),
-              "F6205: .*\r\n- A edit descriptor expected for CHARACTER");
+  EXPECT_EQ(mismatch(format("(F5.1)"), {value(integer)}), 6207);
+  EXPECT_EQ(mismatch(format("(I5)"), {value(real)}), 6206);
+  EXPECT_EQ(mismatch(format("(I5)"), {values(&word, 1)}), 6205);
   // A layout without data items has nothing for the first element.
-  EXPECT_EXIT(records(format(R"~(("X"))~"), {value(real)}), ::testing::ExitedWithCode(1), "F6206");
+  EXPECT_EQ(mismatch(format(R"~(("X"))~"), {value(real)}), 6206);
 }
 
 TEST(FormatWalk, CharacterFieldsTakeTheBytesOfAnyElement) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/termination.h"
+
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -289,16 +291,15 @@ TEST(RealConversion, JustAboveTheLargestSingle) {
   EXPECT_EQ(bits(real_conversion("3.4028234663852889E38", 0)), 0x7F7FFFFFu);  // F + 2^75 as a double
 }
 
-// A read statement sets its context before the conversions; other tests of
-// the program may have left another behind.
-void integer_on_read(std::string_view text) {
-  runtime::set_statement_context(runtime::StatementContext::read);
-  integer_conversion(text);
-}
-
-void real_on_read(std::string_view text, int d) {
-  runtime::set_statement_context(runtime::StatementContext::read);
-  real_conversion(text, d);
+// The number of the run-time error a conversion raises; 0 for none.
+template <class Convert>
+int raised_number(Convert convert) {
+  try {
+    convert();
+  } catch (const runtime::Ending& e) {
+    return e.kind == runtime::Ending::Kind::run_time_error ? e.code : -1;
+  }
+  return 0;
 }
 
 struct ErrorCase {
@@ -350,22 +351,23 @@ const std::vector<ErrorCase>& real_error_cases() {
   return cases;
 }
 
-TEST(InputEditingDeathTest, IntegerErrors) {
+// The number the run reports for the case.
+int reported_number(const ErrorCase& c) { return std::stoi(std::string(c.report + 1, 4)); }
+
+TEST(InputEditing, IntegerErrors) {
   for (const auto& c : integer_error_cases()) {
-    EXPECT_EXIT(integer_on_read(c.text), ::testing::ExitedWithCode(1), c.report) << '"' << c.text << '"';
+    EXPECT_EQ(raised_number([&] { integer_conversion(c.text); }), reported_number(c)) << '"' << c.text << '"';
   }
 }
 
-TEST(InputEditingDeathTest, RealErrors) {
+TEST(InputEditing, RealErrors) {
   for (const auto& c : real_error_cases()) {
-    EXPECT_EXIT(real_on_read(c.text, 2), ::testing::ExitedWithCode(1), c.report) << '"' << c.text << '"';
+    EXPECT_EQ(raised_number([&] { real_conversion(c.text, 2); }), reported_number(c)) << '"' << c.text << '"';
   }
 }
 
 // The forms that hand the error back give the number the run reports, and
 // the value where there is no error.
-int reported_number(const ErrorCase& c) { return std::stoi(std::string(c.report + 1, 4)); }
-
 TEST(ConvertedForms, HandBackTheErrorTheRunWouldReport) {
   for (const auto& c : integer_error_cases()) {
     const auto r = converted_integer(c.text);

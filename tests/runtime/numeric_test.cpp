@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/termination.h"
+
 #include "runtime/extended.h"
 #include "runtime/power.h"
 
@@ -125,23 +127,31 @@ TEST(Stores, RoundToNearestSingle) {
   EXPECT_EQ(bits(0x3FFF, 0x8000000000000400).to_double(), 1.0);
 }
 
-TEST(ArithmeticDeathTest, ReportsAndStatuses) {
-  EXPECT_EXIT(ext(1.0) / ext(0.0), ::testing::ExitedWithCode(131),
-              "^\r\nrun-time error M6103: MATH\r\n- floating-point error: divide by 0\r\n$");
-  EXPECT_EXIT(ext(0.0) / ext(0.0), ::testing::ExitedWithCode(129),
-              "^\r\nrun-time error M6101: MATH\r\n- floating-point error: invalid\r\n$");
-  EXPECT_EXIT(store_single(ext(1e39)), ::testing::ExitedWithCode(132),
-              "^\r\nrun-time error M6104: MATH\r\n- floating-point error: overflow\r\n$");
-  EXPECT_EXIT(largest * ext(2.0), ::testing::ExitedWithCode(132), "M6104");
-  EXPECT_EXIT(largest + largest, ::testing::ExitedWithCode(132), "M6104");
-  EXPECT_EXIT(largest / ext(0.5), ::testing::ExitedWithCode(132), "M6104");
-  EXPECT_EXIT(truncating_conversion(ext(0x1p63)), ::testing::ExitedWithCode(129), "M6101");
-  EXPECT_EXIT(power_operation(ext(0.0), -1), ::testing::ExitedWithCode(1),
-              "^\r\nrun-time error M6202: MATH\r\n- \\*\\* : SING error\r\n$");
-  EXPECT_EXIT(power_operation(ext(1.5), 30000), ::testing::ExitedWithCode(1),
-              "^\r\nrun-time error M6203: MATH\r\n- \\*\\* : OVERFLOW error\r\n$");
+// The ending an operation raises, as "M6103 131": its number and status.
+template <class Operation>
+std::string raised(Operation operation) {
+  try {
+    operation();
+  } catch (const Ending& e) {
+    const std::string text = report_text(e, StatementContext::write, "");
+    return text.substr(text.find("error ") + 6, 5) + " " + std::to_string(ending_status(e));
+  }
+  return "none";
+}
+
+TEST(Arithmetic, ReportsAndStatuses) {
+  EXPECT_EQ(raised([] { (void)(ext(1.0) / ext(0.0)); }), "M6103 131");
+  EXPECT_EQ(raised([] { (void)(ext(0.0) / ext(0.0)); }), "M6101 129");
+  EXPECT_EQ(raised([] { (void)store_single(ext(1e39)); }), "M6104 132");
+  EXPECT_EQ(raised([] { (void)(largest * ext(2.0)); }), "M6104 132");
+  EXPECT_EQ(raised([] { (void)(largest + largest); }), "M6104 132");
+  EXPECT_EQ(raised([] { (void)(largest / ext(0.5)); }), "M6104 132");
+  EXPECT_EQ(raised([] { (void)truncating_conversion(ext(0x1p63)); }), "M6101 129");
+  EXPECT_EQ(raised([] { (void)power_operation(ext(0.0), -1); }), "M6202 1");
+  EXPECT_EQ(raised([] { (void)power_operation(ext(1.5), 30000); }), "M6203 1");
   // A power that only the final scaling carries beyond the range.
-  EXPECT_EXIT(power_operation(ext(2.0), 16383) * ext(2.0), ::testing::ExitedWithCode(132), "M6104");
+  EXPECT_EQ(raised([] { (void)(power_operation(ext(2.0), 16383) * ext(2.0)); }), "M6104 132");
+  EXPECT_EQ(raised([] { (void)(ext(1.0) / ext(2.0)); }), "none");
 }
 
 }  // namespace

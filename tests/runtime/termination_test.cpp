@@ -1,112 +1,99 @@
-// The F-family report layout, the normal stop and the exit handlers.
+// The reports of the endings, their statuses, the texts told to the
+// exports, and the arithmetic set-up a run holds.
 #include <gtest/gtest.h>
 
-#include <csignal>
-
-#include "platform/console.h"
 #include "platform/machine.h"
+#include "runtime/extended_format.h"
+#include "runtime/math_errors.h"
 #include "runtime/runtime_error.h"
 #include "runtime/termination.h"
 
 namespace floodeval::runtime {
 namespace {
 
-TEST(RunTimeErrorDeathTest, ReportLayout) {
-  EXPECT_EXIT(
-      {
-        set_statement_context(StatementContext::read);
-        set_report_name("DECK.DAT");
-        raise_run_time_error(RunTimeError::end_of_file);
-      },
-      ::testing::ExitedWithCode(1),
-      "^\r\nrun-time error F6501: READ\\(DECK.DAT\\)\r\n- end of file encountered\r\n$");
-  EXPECT_EXIT(
-      {
-        set_statement_context(StatementContext::open);
-        set_report_name("");
-        raise_run_time_error(RunTimeError::real_indefinite);
-      },
-      ::testing::ExitedWithCode(1),
-      "^\r\nrun-time error F6102: OPEN\\(\\)\r\n- REAL indefinite \\( uninitialized or previous error \\)\r\n$");
+using Kind = Ending::Kind;
+
+TEST(EndingReport, Layouts) {
+  struct Case {
+    Ending ending;
+    StatementContext context;
+    const char* name;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{Kind::run_time_error, 6501}, StatementContext::read, "DECK.DAT",
+       "\r\nrun-time error F6501: READ(DECK.DAT)\r\n- end of file encountered\r\n"},
+      {{Kind::run_time_error, 6102}, StatementContext::open, "",
+       "\r\nrun-time error F6102: OPEN()\r\n- REAL indefinite ( uninitialized or previous error )\r\n"},
+      {{Kind::run_time_error, 6422}, StatementContext::close, "R.TXT",
+       "\r\nrun-time error F6422: CLOSE(R.TXT)\r\n- no space left on device\r\n"},
+      {{Kind::floating_point, 3}, StatementContext::write, "R.TXT",
+       "\r\nrun-time error M6103: MATH\r\n- floating-point error: divide by 0\r\n"},
+      {{Kind::math_function, 3}, StatementContext::write, "R.TXT", "\r\nrun-time error M6203: MATH\r\n- ** : OVERFLOW error\r\n"},
+      {{Kind::startup, 6002}, StatementContext::read, "",
+       "\r\nrun-time error R6002\r\n- floating-point support not loaded\r\n"},
+      {{Kind::internal, 0, "tab to the left on input"}, StatementContext::read, "X",
+       "\r\ninternal error: tab to the left on input\r\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(report_text(c.ending, c.context, c.name), c.text);
 }
 
-// How an aborted process ends: by SIGABRT, or on Windows, which has no
-// such signal, with status 3.
-#ifdef _WIN32
-const auto aborted = ::testing::ExitedWithCode(3);
-#else
-const auto aborted = ::testing::KilledBySignal(SIGABRT);
-#endif
-
-TEST(InternalErrorDeathTest, AbortsWithItsMessageAndNoRunEnd) {
-  EXPECT_EXIT(
-      {
-        register_exit_handler([] { platform::write_text(platform::standard_error, "handler ran"); });
-        internal_error("tab to the left on input");
-      },
-      aborted, "^\r\ninternal error: tab to the left on input\r\n$");
+TEST(Ending, EachRaiseThrowsItsEndingWithItsStatus) {
+  struct Case {
+    void (*raise)();
+    int status;
+  };
+  const Case cases[] = {
+      {[] { raise_run_time_error(RunTimeError::end_of_file); }, 1},
+      {[] { floating_point_error(FloatingPointException::overflow); }, 132},
+      {[] { math_function_error(MathErrorKind::domain); }, 1},
+      {[] { internal_error("x"); }, 1},
+  };
+  for (const Case& c : cases) {
+    try {
+      c.raise();
+      ADD_FAILURE() << "no ending raised";
+    } catch (const Ending& e) {
+      EXPECT_EQ(ending_status(e), c.status);
+    }
+  }
 }
 
 TEST(RunTimeError, MessageTexts) {
-  set_statement_context(StatementContext::read);
-  EXPECT_EQ(message_text(RunTimeError::real_descriptor_expected),
+  EXPECT_EQ(message_text(RunTimeError::real_descriptor_expected, StatementContext::read),
             "E, F, D, or G edit descriptor expected for REAL");
-  set_statement_context(StatementContext::write);
-  EXPECT_EQ(message_text(RunTimeError::real_descriptor_expected),
+  EXPECT_EQ(message_text(RunTimeError::real_descriptor_expected, StatementContext::write),
             "E, F, D or G edit descriptor expected for REAL");
-  EXPECT_EQ(message_text(RunTimeError::share_not_installed), "SHARE not installed");
-  EXPECT_EQ(message_text(RunTimeError::read_only_or_locked), "file read-only or locked against writing");
+  EXPECT_EQ(message_text(RunTimeError::share_not_installed, StatementContext::read), "SHARE not installed");
+  EXPECT_EQ(message_text(RunTimeError::read_only_or_locked, StatementContext::write),
+            "file read-only or locked against writing");
 }
 
-void say_first() { platform::write_text(platform::standard_error, "first;"); }
-void say_second() { platform::write_text(platform::standard_error, "second;"); }
-
-TEST(RunEndDeathTest, HandlersRunLastRegisteredFirst) {
-  EXPECT_EXIT(
-      {
-        register_exit_handler(say_first);
-        register_exit_handler(say_second);
-        normal_stop();
-      },
-      ::testing::ExitedWithCode(0), "^second;first;$");
+TEST(EndingText, LinesJoinedWithoutTheirEndsOrEmptyLines) {
+  std::string joined;
+  append_ending_text(joined, stop_message);
+  append_ending_text(joined, "\r\nrun-time error F6422: CLOSE(R.TXT)\r\n- no space left on device\r\n");
+  EXPECT_EQ(joined, "Stop - Program terminated.\nrun-time error F6422: CLOSE(R.TXT)\n- no space left on device");
 }
 
-int failures_left = 0;
-void fails_once() {
-  if (failures_left-- > 0) {
-    set_statement_context(StatementContext::close);
-    set_report_name("R.TXT");
-    raise_run_time_error(RunTimeError::no_space_left);
+#if FLOODEVAL_HAS_FPU_CONTROL_WORD && !FLOODEVAL_USES_SOFT_EXTENDED
+TEST(ArithmeticScope, LoadsTheRunsControlWordAndPutsTheCallersBack) {
+  // Bit 6 is reserved and reads as 1.
+  constexpr std::uint16_t reserved = 0x0040;
+  const std::uint16_t before = platform::read_fpu_control_word();
+  // A caller that computes in double precision.
+  const std::uint16_t callers = 0x027F;
+  platform::load_fpu_control_word(callers);
+  {
+    const ArithmeticScope scope;
+    ASSERT_TRUE(scope.ready());
+    // The run's word with the three exceptions it tests for itself masked.
+    EXPECT_EQ(platform::read_fpu_control_word() | reserved, arithmetic_control_word | 0x000D | reserved);
   }
-  platform::write_text(platform::standard_error, "closed;");
+  EXPECT_EQ(platform::read_fpu_control_word(), callers);
+  platform::load_fpu_control_word(before);
 }
-
-TEST(RunEndDeathTest, AnErrorWhileClosingIsReportedOnceAndEndsWithStatusOne) {
-  EXPECT_EXIT(
-      {
-        register_exit_handler(fails_once);
-        failures_left = 1;
-        normal_stop();
-      },
-      ::testing::ExitedWithCode(1),
-      "^\r\nrun-time error F6422: CLOSE\\(R.TXT\\)\r\n- no space left on device\r\nclosed;$");
-}
-
-// The machine's own trap is what is tested, so the sanitizer's check of
-// the division stays out of the way.
-__attribute__((no_sanitize("undefined"))) int divide(int a, int b) { return a / b; }
-
-TEST(StartUpDeathTest, IntegerDivisionIsTheR6003Report) {
-  if (!platform::integer_division_traps()) GTEST_SKIP() << "integer division by zero does not trap here";
-  EXPECT_EXIT(
-      {
-        start_up();
-        volatile int zero = 0;
-        volatile int r = divide(7, zero);
-        (void)r;
-      },
-      ::testing::ExitedWithCode(255), "^\r\nrun-time error R6003\r\n- integer divide by 0\r\n$");
-}
+#endif
 
 }  // namespace
 }  // namespace floodeval::runtime

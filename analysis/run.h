@@ -1,0 +1,69 @@
+// A run as a function: a request names the deck and the report (files on
+// the file system, or bytes in memory with a name for messages), the
+// exports wanted, and the run's console; the result is the exit status,
+// the texts of the ending and what was made in memory. Everything a run
+// changes lives in the run; runs one after another, and runs on several
+// threads at once, give what separate processes give.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analysis/exports/run_exports.h"
+#include "recordio/console_streams.h"
+
+namespace floodeval::analysis {
+
+enum class ExportKind { json, csv, html };
+
+struct ExportRequest {
+  ExportKind kind;
+  ExportSink* sink;  // outlives the run
+};
+
+struct RunRequest {
+  // File names, taken one at each connection of a unit that is not in
+  // memory, in the order the command line gives them; a missing or blank
+  // one is asked for on the console.
+  std::vector<std::string> file_names;
+  // A deck in memory, read as its file would be (the bytes outlive the
+  // run), and a report made in memory; each name is a label only.
+  std::optional<std::string_view> deck_bytes;
+  std::string deck_label = "deck.dat";
+  bool report_in_memory = false;
+  std::string report_label = "report.txt";
+
+  std::vector<ExportRequest> exports;
+  std::string version;  // for the exports' header
+
+  // The run's standard output and error, and its console. Left null, the
+  // output is kept in the result and the console has no input.
+  recordio::OutputStream* standard_output = nullptr;
+  recordio::OutputStream* standard_error = nullptr;
+  recordio::ConsoleInput* console = nullptr;
+  // The streams are the process's own: a unit may not reach the files
+  // behind them.
+  bool console_is_the_process = false;
+};
+
+struct RunResult {
+  int status = 0;
+  // The stop message and the reports, their lines without line ends,
+  // joined by line feeds.
+  std::string ending_text;
+  // What went to standard output and error, where the request kept them.
+  std::string standard_output;
+  std::string standard_error;
+  // The report in memory, and whether any record of it was written.
+  std::string report;
+  bool report_made = false;
+  // A check of the program itself failed: the run stopped where it was,
+  // with no run end (the command line then aborts).
+  bool internal_error = false;
+};
+
+RunResult run_deck(const RunRequest& request);
+
+}  // namespace floodeval::analysis

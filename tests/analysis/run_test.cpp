@@ -1,0 +1,230 @@
+// The run as a function: the golden decks run in memory, one after
+// another and on several threads at once, give the bytes the program
+// gives; a report file whose cut, last write or close fails ends the run
+// with that failure.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "analysis/run.h"
+#include "platform/file_system.h"
+#include "recordio/file_naming.h"
+
+namespace floodeval::analysis {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A whole-program case that is one plain run: a deck file and a report
+// name, nothing set up, nothing typed.
+struct GoldenRun {
+  std::string name;
+  std::string deck;
+  std::string deck_label;
+  std::string report_label;
+  bool report_expected = false;
+  std::string report;
+  std::string standard_output;
+  std::string standard_error;
+  int status = 0;
+};
+
+std::vector<GoldenRun> plain_golden_runs() {
+  std::vector<GoldenRun> runs;
+  for (const fs::directory_entry& entry : fs::directory_iterator(FLOODEVAL_GOLDEN_DIR)) {
+    const fs::path dir = entry.path();
+    if (!fs::is_directory(dir) || fs::exists(dir / "setup") || fs::exists(dir / "check") ||
+        fs::exists(dir / "stdin")) {
+      continue;
+    }
+    std::istringstream args(read_file(dir / "args"));
+    std::vector<std::string> names;
+    for (std::string line; std::getline(args, line);) names.push_back(line);
+    if (names.size() != 2 || names[0].starts_with('-') || names[0].find('/') != std::string::npos ||
+        names[1].find('/') != std::string::npos) {
+      continue;
+    }
+    // Only ordinary files: a device or a link behind a name is the file
+    // system's, not the run's.
+    bool plain = fs::is_directory(dir / "files");
+    for (const char* folder : {"files", "expected"}) {
+      if (!fs::exists(dir / folder)) continue;
+      for (const fs::directory_entry& f : fs::directory_iterator(dir / folder)) {
+        if (!fs::is_regular_file(f.symlink_status())) plain = false;
+      }
+    }
+    if (!plain || !fs::is_regular_file(fs::symlink_status(dir / "files" / names[0]))) continue;
+    GoldenRun run;
+    run.name = dir.filename().string();
+    run.deck = read_file(dir / "files" / names[0]);
+    run.deck_label = names[0];
+    run.report_label = names[1];
+    // In memory the names are labels: cases about what names reach (a
+    // device, the deck under another spelling, a report there before) are
+    // the command line's.
+    std::string device = names[1];
+    const auto same_letters = [](char a, char b) { return std::tolower(a) == std::tolower(b); };
+    if (recordio::classify_name(device) != recordio::DeviceTarget::none || fs::exists(dir / "files" / names[1]) ||
+        std::ranges::equal(names[0], names[1], same_letters)) {
+      continue;
+    }
+    const fs::path report = dir / "expected" / names[1];
+    run.report_expected = fs::exists(report);
+    if (run.report_expected) run.report = read_file(report);
+    run.standard_output = read_file(dir / "stdout");
+    run.standard_error = read_file(dir / "stderr");
+    run.status = std::stoi(read_file(dir / "status"));
+    runs.push_back(std::move(run));
+  }
+  std::sort(runs.begin(), runs.end(), [](const GoldenRun& a, const GoldenRun& b) { return a.name < b.name; });
+  return runs;
+}
+
+RunResult run_in_memory(const GoldenRun& golden) {
+  RunRequest request;
+  request.deck_bytes = golden.deck;
+  request.deck_label = golden.deck_label;
+  request.report_in_memory = true;
+  request.report_label = golden.report_label;
+  return run_deck(request);
+}
+
+// Empty when the run gave the case's bytes; otherwise what differed.
+std::string differences(const GoldenRun& golden, const RunResult& result) {
+  std::string out;
+  if (result.status != golden.status) out += " status " + std::to_string(result.status);
+  if (result.report_made != golden.report_expected || result.report != golden.report) out += " report";
+  if (result.standard_output != golden.standard_output) out += " stdout";
+  if (result.standard_error != golden.standard_error) out += " stderr";
+  return out.empty() ? out : golden.name + ":" + out;
+}
+
+TEST(RunInMemory, EveryPlainGoldenDeckGivesTheProgramsBytes) {
+  const std::vector<GoldenRun> runs = plain_golden_runs();
+  ASSERT_GT(runs.size(), 30u);
+  for (const GoldenRun& golden : runs) EXPECT_EQ(differences(golden, run_in_memory(golden)), "");
+}
+
+TEST(RunInMemory, RunsOneAfterAnotherKeepNothingOfTheRunBefore) {
+  const std::vector<GoldenRun> runs = plain_golden_runs();
+  const auto example = std::find_if(runs.begin(), runs.end(), [](const GoldenRun& r) { return r.name == "five_levels"; });
+  ASSERT_NE(example, runs.end());
+  for (int i = 0; i < 3; ++i) {
+    const RunResult result = run_in_memory(*example);
+    EXPECT_EQ(result.ending_text, "Stop - Program terminated.");
+    EXPECT_EQ(differences(*example, result), "");
+  }
+}
+
+TEST(RunInMemory, RunsOnSeveralThreadsAtOnceGiveTheSameBytes) {
+  const std::vector<GoldenRun> runs = plain_golden_runs();
+  constexpr int threads = 6;
+  std::vector<std::string> found(threads);
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; ++t) {
+    workers.emplace_back([&, t] {
+      // Each thread takes the cases in an order of its own.
+      for (std::size_t k = 0; k < runs.size(); ++k) {
+        const GoldenRun& golden = runs[(k * 7 + static_cast<std::size_t>(t) * 13) % runs.size()];
+        const std::string d = differences(golden, run_in_memory(golden));
+        if (!d.empty()) found[static_cast<std::size_t>(t)] += d + "\n";
+      }
+    });
+  }
+  for (std::thread& w : workers) w.join();
+  for (const std::string& f : found) EXPECT_EQ(f, "");
+}
+
+TEST(RunInMemory, ARunThatWritesNoRecordMakesNoReport) {
+  RunRequest request;
+  const std::string deck = "    0\nEND\n";
+  request.deck_bytes = deck;
+  request.report_in_memory = true;
+  const RunResult result = run_deck(request);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_FALSE(result.report_made);
+  EXPECT_EQ(result.standard_output, "Stop - Program terminated.\r\n");
+}
+
+TEST(RunInMemory, AMissingReportNameIsAskedForOnTheConsole) {
+  // With no console input the answer never comes: the end of the file.
+  RunRequest request;
+  const std::string deck = "    0\ncase\n    1    0\n      50.0       1.0\nEND\n";
+  request.deck_bytes = deck;
+  const RunResult result = run_deck(request);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.standard_output, "File name missing or blank - please enter file name\r\nUNIT 2? ");
+  EXPECT_EQ(result.standard_error, "\r\nrun-time error F6501: OPEN()\r\n- end of file encountered\r\n");
+}
+
+std::string read_all(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(RunFaults, AFailedCutWriteOrCloseOfTheReportIsItsEnding) {
+  using platform::Fault;
+  // One case whose report fits in one block: its bytes leave at the close.
+  const std::string deck = "    0\ncase\n    1    0\n      50.0       1.0\nEND\n";
+  RunRequest whole;
+  whole.deck_bytes = deck;
+  whole.report_in_memory = true;
+  const std::string report = run_deck(whole).report;
+  ASSERT_LT(report.size(), 1024u);
+  struct Case {
+    Fault kind;
+    int error;
+    const char* context;
+    const char* message;
+    std::string file;  // what the report file holds afterwards
+    bool stopped;      // the END card was reached
+  };
+  const std::string old = "an older, longer report that the new one must not be put before";
+  const Case cases[] = {
+      // The old report is kept whole: no record is put before its tail.
+      {Fault::cut, EIO, "WRITE", "no space left on device", old, false},
+      {Fault::cut, EPERM, "WRITE", "file read-only or locked against writing", old, false},
+      // The records are out, but the file system lost them at the close.
+      {Fault::close, EIO, "CLOSE", "no space left on device", report, true},
+      {Fault::write, ENOSPC, "CLOSE", "no space left on device", "", true},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    const std::string name = "run-fault-" + std::to_string(++number) + ".txt";
+    std::ofstream(name, std::ios::binary) << old;
+    RunRequest request;
+    request.deck_bytes = deck;
+    request.file_names = {name};
+    platform::inject_fault(c.kind, c.error);
+    const RunResult result = run_deck(request);
+    EXPECT_EQ(result.status, 1) << name;
+    EXPECT_EQ(result.standard_output, c.stopped ? "Stop - Program terminated.\r\n" : "") << name;
+    EXPECT_EQ(result.standard_error,
+              std::string("\r\nrun-time error ") + (c.error == EPERM ? "F6421: " : "F6422: ") + c.context + "(" +
+                  name + ")\r\n- " + c.message + "\r\n")
+        << name;
+    EXPECT_EQ(read_all(name), c.file) << name;
+    ::unlink(name.c_str());
+  }
+}
+
+}  // namespace
+}  // namespace floodeval::analysis
