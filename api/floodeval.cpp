@@ -1,0 +1,120 @@
+// The C interface over the run: a handle holds a run's result and its
+// outputs; no exception and no ending leaves it.
+#include "floodeval.h"
+
+#include <new>
+#include <string>
+#include <string_view>
+
+#include "analysis/deck_check.h"
+#include "analysis/run.h"
+#include "floodeval/version.h"
+#include "runtime/termination.h"
+
+struct floodeval_run {
+  int status = 0;
+  unsigned made = 0;
+  std::string outputs[7];  // by the bit of each output, lowest first
+};
+
+namespace {
+
+constexpr unsigned all_outputs = 127;
+
+int slot(unsigned which) {
+  for (int i = 0; i < 7; ++i) {
+    if (which == (1u << i)) return i;
+  }
+  return -1;
+}
+
+class TextSink final : public floodeval::analysis::ExportSink {
+ public:
+  explicit TextSink(std::string& text) : text_(text) {}
+  void put(std::string_view text) override { text_ += text; }
+
+ private:
+  std::string& text_;
+};
+
+}  // namespace
+
+extern "C" {
+
+const char* floodeval_version(void) { return floodeval::version.data(); }
+
+floodeval_run* floodeval_run_deck(const void* deck, size_t size, const floodeval_options* options) {
+  try {
+    auto* run = new floodeval_run;
+    namespace analysis = floodeval::analysis;
+    analysis::RunRequest request;
+    request.deck_bytes = std::string_view(static_cast<const char*>(deck), deck == nullptr ? 0 : size);
+    request.report_in_memory = true;
+    if (options != nullptr && options->deck_name != nullptr) request.deck_label = options->deck_name;
+    if (options != nullptr && options->report_name != nullptr) request.report_label = options->report_name;
+    request.version = std::string(floodeval::version);
+    const unsigned asked = options != nullptr ? options->outputs : 0;
+    TextSink json(run->outputs[slot(FLOODEVAL_JSON)]);
+    TextSink csv(run->outputs[slot(FLOODEVAL_CSV)]);
+    TextSink html(run->outputs[slot(FLOODEVAL_HTML)]);
+    if ((asked & FLOODEVAL_JSON) != 0) request.exports.push_back({analysis::ExportKind::json, &json});
+    if ((asked & FLOODEVAL_CSV) != 0) request.exports.push_back({analysis::ExportKind::csv, &csv});
+    if ((asked & FLOODEVAL_HTML) != 0) request.exports.push_back({analysis::ExportKind::html, &html});
+    analysis::RunResult result = analysis::run_deck(request);
+    run->status = result.internal_error ? FLOODEVAL_INTERNAL_ERROR : result.status;
+    run->made = FLOODEVAL_STDOUT | FLOODEVAL_STDERR | FLOODEVAL_ENDING |
+                (asked & (FLOODEVAL_JSON | FLOODEVAL_CSV | FLOODEVAL_HTML));
+    if (result.report_made) {
+      run->made |= FLOODEVAL_REPORT;
+      run->outputs[slot(FLOODEVAL_REPORT)] = std::move(result.report);
+    }
+    run->outputs[slot(FLOODEVAL_STDOUT)] = std::move(result.standard_output);
+    run->outputs[slot(FLOODEVAL_STDERR)] = std::move(result.standard_error);
+    run->outputs[slot(FLOODEVAL_ENDING)] = std::move(result.ending_text);
+    return run;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+floodeval_run* floodeval_check_deck(const void* deck, size_t size, const char* deck_name) {
+  try {
+    auto* run = new floodeval_run;
+    const std::string_view bytes(static_cast<const char*>(deck), deck == nullptr ? 0 : size);
+    const std::string_view name = deck_name != nullptr ? deck_name : "deck.dat";
+    // The check carries out the run's arithmetic.
+    const floodeval::runtime::ArithmeticScope arithmetic;
+    std::string& out = run->outputs[slot(FLOODEVAL_STDOUT)];
+    bool found = false;
+    try {
+      for (const floodeval::analysis::Finding& f : floodeval::analysis::check_deck(bytes)) {
+        out += floodeval::analysis::finding_line(name, f);
+        found = true;
+      }
+    } catch (const floodeval::runtime::Ending&) {
+      run->status = FLOODEVAL_INTERNAL_ERROR;
+    }
+    if (run->status == 0) run->status = found ? 1 : 0;
+    run->made = FLOODEVAL_STDOUT | FLOODEVAL_STDERR;
+    return run;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+int floodeval_status(const floodeval_run* run) { return run != nullptr ? run->status : FLOODEVAL_INTERNAL_ERROR; }
+
+const char* floodeval_output(const floodeval_run* run, unsigned which, size_t* size) {
+  const int i = slot(which);
+  if (run == nullptr || i < 0 || (run->made & which & all_outputs) == 0) {
+    if (size != nullptr) *size = 0;
+    return nullptr;
+  }
+  const std::string& text = run->outputs[i];
+  if (size != nullptr) *size = text.size();
+  return text.c_str();
+}
+
+void floodeval_free(floodeval_run* run) { delete run; }
+
+}  // extern "C"

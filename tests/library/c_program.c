@@ -1,0 +1,73 @@
+/* A C program on the installed library: runs the deck named by its first
+ * argument and writes the report to the file named by its second; the
+ * status is the run's. It also checks what a C caller relies on. */
+#include <floodeval.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+static char *read_file(const char *name, size_t *size) {
+  FILE *file = fopen(name, "rb");
+  char *bytes;
+  long length;
+  if (file == NULL) return NULL;
+  fseek(file, 0, SEEK_END);
+  length = ftell(file);
+  fseek(file, 0, SEEK_SET);
+  bytes = malloc((size_t)length + 1);
+  if (bytes == NULL || fread(bytes, 1, (size_t)length, file) != (size_t)length) exit(3);
+  fclose(file);
+  *size = (size_t)length;
+  return bytes;
+}
+
+static void expect(int condition, const char *what) {
+  if (!condition) {
+    fprintf(stderr, "c_program: %s\n", what);
+    exit(4);
+  }
+}
+
+int main(int argc, char **argv) {
+  size_t size, report_size, json_size, findings_size;
+  char *deck;
+  const char *report, *json, *findings;
+  floodeval_options options = {NULL, NULL, FLOODEVAL_JSON};
+  floodeval_run *run, *check;
+  FILE *out;
+  int status;
+  if (argc != 3) return 2;
+  deck = read_file(argv[1], &size);
+  expect(deck != NULL, "cannot read the deck");
+  expect(strlen(floodeval_version()) >= 5, "a version");
+
+  run = floodeval_run_deck(deck, size, &options);
+  expect(run != NULL, "a run");
+  status = floodeval_status(run);
+  report = floodeval_output(run, FLOODEVAL_REPORT, &report_size);
+  json = floodeval_output(run, FLOODEVAL_JSON, &json_size);
+  expect(report != NULL && report[report_size] == '\0', "the report, with its NUL after it");
+  expect(json != NULL && json[0] == '{', "the JSON export");
+  expect(floodeval_output(run, FLOODEVAL_CSV, NULL) == NULL, "no CSV export, as none was asked for");
+  expect(strcmp(floodeval_output(run, FLOODEVAL_STDOUT, NULL), "Stop - Program terminated.\r\n") == 0,
+         "the stop message");
+  out = fopen(argv[2], "wb");
+  expect(out != NULL && fwrite(report, 1, report_size, out) == report_size && fclose(out) == 0, "the report written");
+  floodeval_free(run);
+
+  /* A deck cut short: its error report names the deck as labelled. */
+  options.deck_name = "short.dat";
+  run = floodeval_run_deck(deck, 7, &options);
+  expect(floodeval_status(run) == 1, "status 1 for a deck cut short");
+  expect(strstr(floodeval_output(run, FLOODEVAL_STDERR, NULL), "F6501: READ(short.dat)") != NULL,
+         "the end-of-file report");
+  floodeval_free(run);
+
+  check = floodeval_check_deck("    0\nEND\n", 10, "clean.dat");
+  findings = floodeval_output(check, FLOODEVAL_STDOUT, &findings_size);
+  expect(floodeval_status(check) == 0 && findings != NULL && findings_size == 0, "a clean deck has no finding");
+  floodeval_free(check);
+  free(deck);
+  return status;
+}
