@@ -16,6 +16,9 @@ set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodej
 set(FLOODEVAL_SOFT_EXTENDED ON CACHE BOOL "Use the software extended arithmetic" FORCE)
 set(FLOODEVAL_THREADS OFF CACHE BOOL "Build the record layer's pipeline threads" FORCE)
 
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-sSINGLE_FILE=1 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1")
+# A run's ending unwinds to the run's entry as a C++ exception:
+# WebAssembly's own exception handling, which node and the browsers have.
+set(CMAKE_CXX_FLAGS_INIT "-fwasm-exceptions")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-fwasm-exceptions -sSINGLE_FILE=1 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1")
 set(CMAKE_CROSSCOMPILING_EMULATOR node)
 
