@@ -201,6 +201,7 @@ bench: bench-build browser-deps
 	build-bench/bench/hot_paths_bench
 	bench/whole_run.sh build-bench build-bench-sync
 	bench/exports.sh build-bench
+	bench/library_run.sh build-bench
 
 # `make bench-windows`: the Windows program under Wine beside the Linux
 # one on the same deck, for scale (bench/windows_run.sh).

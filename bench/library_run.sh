@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# The library against the program: floodeval_run_deck on the example deck
+# in a loop, time per call, beside the whole program run on the same deck
+# (process start-up included) and /bin/true.
+#
+#   bench/library_run.sh [BUILD_DIR]
+#
+# Knobs (environment): CALLS (2000), RUNS (101 pairs).
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/common.sh"
+build=$(cd "${1:-build-bench}" && pwd)
+calls=${CALLS:-2000}
+runs=${RUNS:-101}
+deck=$here/../examples/example.dat
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/floodeval-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+per_call=$("$build/bench/library_calls" "$deck" "$calls")
+: >pairs.txt
+for ((i = 1; i <= runs; ++i)); do
+  a=$("$build/bench/measure_run" "$build/app/floodeval" "$deck" report.txt)
+  b=$("$build/bench/measure_run" /bin/true)
+  echo "$a $b" >>pairs.txt
+done
+printf 'the example deck, library against program:\n'
+printf '  floodeval_run_deck: %.2f us per call (%d calls in a loop)\n' "$per_call" "$calls"
+printf '  the program, process start-up included: %.1f us (median of %d); /bin/true %.1f us\n' \
+  "$(awk '{ print $1 * 1e6 }' pairs.txt | median)" "$runs" "$(awk '{ print $6 * 1e6 }' pairs.txt | median)"
