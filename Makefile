@@ -33,15 +33,15 @@ clean:
 test-sanitize:
 	$(MAKE) test BUILD=build-sanitize CMAKE_FLAGS=-DFLOODEVAL_SANITIZE=ON
 
-# --- ThreadSanitizer: the suite with the record layer's threads watched for
-# races. Death tests run the test program afresh (a fork does not mix with
-# the sanitizer's threads). The integer-divide trap's test is left out: the
-# sanitizer holds back the synchronous signal from the handler.
+# --- ThreadSanitizer: the suite with every data race watched for, the
+# runs on several threads at once among it (many runs, one process).
+# Death tests run the test program afresh (a fork does not mix with the
+# sanitizer's threads).
 .PHONY: test-threads
 test-threads:
-	$(MAKE) build BUILD=build-tsan CMAKE_FLAGS=-DFLOODEVAL_SANITIZE_THREADS=ON
+	$(MAKE) build BUILD=build-tsan CMAKE_FLAGS="-DFLOODEVAL_SANITIZE_THREADS=ON $(CMAKE_FLAGS)"
 	cd build-tsan && GTEST_DEATH_TEST_STYLE=threadsafe TSAN_OPTIONS=halt_on_error=1 \
-	  ctest --output-on-failure -j $(JOBS) -E R6003
+	  ctest --output-on-failure -j $(JOBS)
 
 # --- fuzzing: each harness for FUZZ_SECONDS (on FUZZ_JOBS workers)
 FUZZ_SECONDS ?= 60
