@@ -33,10 +33,10 @@ clean:
 test-sanitize:
 	$(MAKE) test BUILD=build-sanitize CMAKE_FLAGS=-DFLOODEVAL_SANITIZE=ON
 
-# --- ThreadSanitizer: the suite with the record layer's threads watched for
-# races. Death tests run the test program afresh (a fork does not mix with
-# the sanitizer's threads). The integer-divide trap's test is left out: the
-# sanitizer holds back the synchronous signal from the handler.
+# --- ThreadSanitizer: the suite watched for races, for the runs that will
+# share a process. Death tests run the test program afresh (a fork does not
+# mix with the sanitizer's threads). The integer-divide trap's test is left
+# out: the sanitizer holds back the synchronous signal from the handler.
 .PHONY: test-threads
 test-threads:
 	$(MAKE) build BUILD=build-tsan CMAKE_FLAGS=-DFLOODEVAL_SANITIZE_THREADS=ON
@@ -61,14 +61,9 @@ ARM_BUILD ?= build-arm
 ARM_PACKAGES = g++-aarch64-linux-gnu qemu-user googletest
 ARM_TOOLCHAIN = $(CURDIR)/cmake/aarch64-linux-gnu.cmake
 
-.PHONY: test-soft test-arm test-nothreads
+.PHONY: test-soft test-arm
 test-soft:
 	$(MAKE) test BUILD=build-soft CMAKE_FLAGS="-DFLOODEVAL_SOFT_EXTENDED=ON $(CMAKE_FLAGS)"
-
-# `make test-nothreads`: the whole suite in a build without the record
-# layer's pipeline threads, as single-threaded targets build it.
-test-nothreads:
-	$(MAKE) test BUILD=build-nothreads CMAKE_FLAGS="-DFLOODEVAL_THREADS=OFF $(CMAKE_FLAGS)"
 
 test-arm:
 	@missing=""; for p in $(ARM_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \

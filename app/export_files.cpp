@@ -13,6 +13,7 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/plain_file.h"
+#include "recordio/file_output.h"
 #include "runtime/termination.h"
 
 namespace floodeval::app {
@@ -101,7 +102,7 @@ std::string set_up_exports(const Options& options) {
     }
   }
 
-  exports = new analysis::RunExports(std::string(version), true);
+  exports = new analysis::RunExports(std::string(version));
   sinks = new std::vector<std::unique_ptr<FileSink>>;
   ending_text = new std::string;
   for (Asked& a : asked) {
@@ -114,6 +115,11 @@ std::string set_up_exports(const Options& options) {
     exports->add(std::move(a.writer), *sinks->back());
   }
   analysis::set_run_observer(exports);
+  // The exports show how far the run got, down to the stored item: a
+  // report whose write fails must stop the run at the very statement whose
+  // block failed, as it does when each block is written the moment it is
+  // full.
+  recordio::gather_blocks(false);
   runtime::set_ending_observer(keep_ending);
   runtime::register_exit_handler(complete_exports);
   return {};

@@ -44,7 +44,7 @@ platform::Handle output_handle(const UnitRecord& unit) {
   return unit.handle;
 }
 
-// Writes at once; every block queued before goes out first.
+// Writes at once; every block gathered before goes out first.
 // A device whose write failed has no open line left: the run end does not
 // write to it again to end one (a reader that has gone would be reported
 // twice).
@@ -175,7 +175,6 @@ UnitRecord& connect_on_first_use(int number, Direction direction) {
   unit.name = name_buffer;
   unit.target = target;
   unit.device = target != DeviceTarget::none;
-  if (!unit.device) unit.output = &synchronous_output();
   open_unit(unit, direction);
   unit.in_use = true;
   return unit;
@@ -324,6 +323,7 @@ void raise_write_failure(platform::WriteFailure failure) {
 }
 
 void set_up_units() {
+  reset_file_output();
   for (UnitRecord& unit : units) unit = UnitRecord{};
   console_closed = false;
   rewind_arguments();
@@ -354,13 +354,17 @@ namespace {
       // left there is never sent out as output, nor read again after it.
       unit.position = 0;
       unit.end = -1;
-    } else if (!unit.cut_done) {
-      // The report loses its old contents at its first record, not when it
-      // is opened: a run that writes nothing leaves it as it was.
-      // A cut that fails is a failed write of the unit: nothing of the new
-      // report may stand before the old one's tail.
-      unit.cut_done = true;
-      fail_on(platform::cut_if_regular(unit.handle, unit.position));
+    } else {
+      // Blocks another unit has gathered go out before anything of this one.
+      settle_other_than(unit);
+      if (!unit.cut_done) {
+        // The report loses its old contents at its first record, not when
+        // it is opened: a run that writes nothing leaves it as it was.
+        // A cut that fails is a failed write of the unit: nothing of the
+        // new report may stand before the old one's tail.
+        unit.cut_done = true;
+        fail_on(platform::cut_if_regular(unit.handle, unit.position));
+      }
     }
   } else if (unit.device && unit.line_open) {
     write_or_fail(unit, "\r\n", 2);
@@ -377,13 +381,7 @@ namespace {
 UnitRecord& begin_statement(int number, Direction direction) { return begin(number, direction); }
 
 void write_statement(int unit_number, StaticLayout layout, TransferList list) {
-  UnitRecord& unit = begin(unit_number, Direction::write);
-  if (unit.device) {
-    // A device's records leave line by line, each transfer settled.
-    form_statement_here(unit, layout, list);
-    return;
-  }
-  unit.output->write(unit, layout, list);
+  form_statement_here(begin(unit_number, Direction::write), layout, list);
 }
 
 void refill(UnitRecord& unit) {
@@ -424,7 +422,7 @@ void put_output_characters(UnitRecord& unit, const char* bytes, std::size_t coun
     count -= take;
     if (unit.position == file_buffer_size) {
       unit.position = 0;
-      unit.output->block_full(unit);
+      block_full(unit);
     }
   }
 }

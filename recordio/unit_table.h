@@ -17,7 +17,8 @@ namespace floodeval::recordio {
 
 enum class Direction { read, write };
 
-class FileOutput;
+// Gathered into larger writes (a regular file) or written one by one.
+enum class BlockWrites : std::uint8_t { undecided, gathered, one_by_one };
 
 inline constexpr int file_buffer_size = 1024;
 inline constexpr int device_buffer_size = 132;
@@ -34,19 +35,13 @@ struct UnitRecord {
   bool cut_done = false;      // file: cut at the write position, or created new
   bool line_open = false;     // device: an output line is open
   bool blank_null = true;     // blanks in numeric fields count as absent
-  // File output: the path its write statements take (file_output.h), the
-  // blocks written on the synchronous path, and whether the pipeline has
-  // been weighed for it.
-  FileOutput* output = nullptr;
-  int blocks_out = 0;
-  bool pipeline_considered = false;
-  // Subtle: the buffer and its cursors may be worked by another thread than
-  // the statements that look the unit up (the pipeline's former), so each
-  // sits on lines of memory of its own, apart from the fields above.
-  alignas(64) std::array<char, file_buffer_size> buffer{};
+  // File output: how its full blocks leave (file_output.h), decided at
+  // the first.
+  BlockWrites block_writes = BlockWrites::undecided;
+  std::array<char, file_buffer_size> buffer{};
   // Input: the next byte to hand out and the last valid one (-1: empty).
   // Output: the next free byte.
-  alignas(64) int position = 0;
+  int position = 0;
   int end = -1;
   int held_back = 0;          // input: Ctrl-Z/NUL bytes kept after `end`
   bool at_data_end = false;   // input: a read met the end of the data

@@ -104,6 +104,7 @@ void report_startup_error(StartupError error) {
 }
 
 [[noreturn]] void internal_error(const char* what) {
+  settle_output();
   platform::write_text(platform::standard_error, "\r\ninternal error: ");
   platform::write_text(platform::standard_error, what);
   platform::write_text(platform::standard_error, "\r\n");

@@ -74,7 +74,9 @@ void report_startup_error(StartupError error);
 
 // The one way to fail an internal check, a fault of the program itself
 // and never of a deck: "internal error: " and `what` on standard error,
-// then the process aborts, with no run end.
+// then the process aborts, with no run end. The record layer's gathered
+// blocks are written out first (a failure there is reported as it would
+// have been when its block filled, before this).
 [[noreturn]] void internal_error(const char* what);
 
 }  // namespace floodeval::runtime

@@ -70,12 +70,12 @@ void note_ending_text(std::string_view text) {
   }
 }
 
-void settle() {
+void settle_output() {
   if (output_settler != nullptr) output_settler();
 }
 
 void write_report(std::string_view body) {
-  settle();
+  settle_output();
   std::string report = "\r\nrun-time error ";
   report += body;
   note_ending_text(report);
@@ -103,7 +103,7 @@ void start_up() {
 }
 
 [[noreturn]] void normal_stop() {
-  settle();
+  settle_output();
   if (console_line_ender != nullptr) console_line_ender();
   constexpr std::string_view stop_message = "Stop - Program terminated.\r\n";
   note_ending_text(stop_message);

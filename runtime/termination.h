@@ -22,14 +22,15 @@ void register_exit_handler(ExitHandler handler);
 // stop message.
 void set_console_line_ender(void (*ender)());
 
-// The record layer's way to finish output it has handed on but not yet
-// seen written: called before every report and before the stop message,
-// so that they come in the order the writes would have given. It may raise
-// a run-time error of its own.
+// The record layer's way to write out the blocks it has gathered: called
+// before every report, before the stop message and before an internal
+// error's message, so that they come in the order the writes would have
+// given. It may raise a run-time error of its own.
 void set_output_settler(void (*settler)());
+void settle_output();
 
 // The one writer of run-time error reports, of every family: the output
-// handed on is settled first, then a carriage return, a line feed,
+// gathered is written out first, then a carriage return, a line feed,
 // "run-time error " and `body` (the family's number and the rest, with
 // its line ends) go to standard error in one write. Ending the run is the
 // caller's.
