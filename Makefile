@@ -61,14 +61,9 @@ ARM_BUILD ?= build-arm
 ARM_PACKAGES = g++-aarch64-linux-gnu qemu-user googletest
 ARM_TOOLCHAIN = $(CURDIR)/cmake/aarch64-linux-gnu.cmake
 
-.PHONY: test-soft test-arm test-nothreads
+.PHONY: test-soft test-arm
 test-soft:
 	$(MAKE) test BUILD=build-soft CMAKE_FLAGS="-DFLOODEVAL_SOFT_EXTENDED=ON $(CMAKE_FLAGS)"
-
-# `make test-nothreads`: the whole suite in a build without the record
-# layer's pipeline threads, as single-threaded targets build it.
-test-nothreads:
-	$(MAKE) test BUILD=build-nothreads CMAKE_FLAGS="-DFLOODEVAL_THREADS=OFF $(CMAKE_FLAGS)"
 
 test-arm:
 	@missing=""; for p in $(ARM_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
@@ -144,7 +139,7 @@ $(WINEPREFIX_DIR)/system.reg: | windows-deps
 	$(WINE_ENV) wineboot --init </dev/null
 
 # The DLLs a Windows program may import: the system's own.
-WINDOWS_SYSTEM_DLLS = KERNEL32.dll msvcrt.dll api-ms-win-core-synch-l1-2-0.dll
+WINDOWS_SYSTEM_DLLS = KERNEL32.dll msvcrt.dll
 
 test-windows: windows $(WINEPREFIX_DIR)/system.reg
 	@imports=$$(x86_64-w64-mingw32-objdump -p $(WINDOWS_BUILD)/floodeval.exe | awk '/DLL Name:/ { print $$3 }'); \
@@ -176,10 +171,11 @@ package-windows: windows $(WINEPREFIX_DIR)/system.reg
 
 # --- benchmarks
 # Microbenchmarks of the hot paths, then the whole run against the
-# `dd bs=1024` floor and the default build against one without threads
-# (bench/whole_run.sh lists its knobs), then the export options against
-# the plain run and the page in the browser (bench/exports.sh). Own build
-# folders; nothing here is part of `make test`.
+# `dd bs=1024` floor on every processor and on one (bench/whole_run.sh
+# lists its knobs; BENCH_OTHER, a floodeval program such as an older
+# build, is timed beside it), then the export options against the plain
+# run and the page in the browser (bench/exports.sh). Own build folders;
+# nothing here is part of `make test`.
 # What it needs beyond the build is installed when missing (as root, no
 # questions asked).
 BENCH_PACKAGES = libbenchmark-dev valgrind python3 util-linux
@@ -195,11 +191,10 @@ bench-build: bench-deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFLOODEVAL_BENCH=ON -DFLOODEVAL_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build build-bench -j $(JOBS)
 
+BENCH_OTHER ?=
 bench: bench-build browser-deps
-	cmake -S . -B build-bench-sync -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFLOODEVAL_TESTS=OFF -DFLOODEVAL_THREADS=OFF $(CMAKE_FLAGS)
-	cmake --build build-bench-sync -j $(JOBS) --target floodeval
 	build-bench/bench/hot_paths_bench
-	bench/whole_run.sh build-bench build-bench-sync
+	bench/whole_run.sh build-bench $(BENCH_OTHER)
 	bench/exports.sh build-bench
 	bench/library_run.sh build-bench
 

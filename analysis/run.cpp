@@ -34,6 +34,10 @@ class Run {
     sources.standard_error = request.standard_error != nullptr ? request.standard_error : &kept_error_;
     sources.console = request.console != nullptr ? request.console : &no_console_;
     sources.console_is_the_process = request.console_is_the_process;
+    // The exports show how far the run got, down to the stored item: a
+    // report whose write fails must stop the run at the very statement
+    // whose block failed, as it does when each block leaves when full.
+    sources.gather_blocks = request.exports.empty();
     if (request.deck_bytes) {
       deck_memory_.label = request.deck_label;
       deck_memory_.deck = *request.deck_bytes;
@@ -77,7 +81,7 @@ class Run {
   // is the one that block-by-block writing would have met first, and its
   // report stands in place of the later one.
   int report(Ending ending) {
-    for (int tries = 0; tries < 2 && ending.kind != Ending::Kind::internal; ++tries) {
+    for (int tries = 0; tries < 2; ++tries) {
       try {
         units_->settle();
         break;

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The whole run against the I/O floor: floodeval on a generated deck, timed
-# in turn with `dd bs=1024` copying the same report bytes; start-up against
-# /bin/true; peak resident size for several deck sizes; instructions per
-# case from callgrind. With a second build without threads
-# (-DFLOODEVAL_THREADS=OFF), also: the default build against it on one
-# processor, and a batch of decks run at once on both (CPU per case).
+# in turn with `dd bs=1024` copying the same report bytes, on every
+# processor and on one (`taskset -c 0`); start-up against /bin/true; peak
+# resident size for several deck sizes; instructions per case from
+# callgrind; a batch of decks run at once (CPU per case). With a second
+# program (an older build, say), the one-processor run and the batch are
+# also timed for it, side by side.
 #
-#   bench/whole_run.sh [BUILD_DIR [SYNCHRONOUS_BUILD_DIR]]
+#   bench/whole_run.sh [BUILD_DIR [OTHER_PROGRAM]]
 #
 # Knobs (environment): CASES (100000), RUNS (7 pairs), STARTUP_RUNS (101
 # pairs), RSS_CASES ("1000 1000000"), IR_CASES (1000), BATCH_DECKS (15),
@@ -18,8 +19,8 @@ source "$here/common.sh"
 build=$(cd "${1:-build-bench}" && pwd)
 floodeval=$build/app/floodeval
 measure=$build/bench/measure_run
-synchronous=
-if [ -n "${2:-}" ]; then synchronous=$(cd "$2" && pwd)/app/floodeval; fi
+other=
+if [ -n "${2:-}" ]; then other=$(cd "$(dirname "$2")" && pwd)/$(basename "$2"); fi
 cases=${CASES:-100000}
 runs=${RUNS:-7}
 startup_runs=${STARTUP_RUNS:-101}
@@ -103,24 +104,30 @@ else
   echo "instructions per case: valgrind not found, skipped"
 fi
 
-[ -n "$synchronous" ] || exit 0
-
-# One processor: the pipeline is not taken there, so the default build
-# must run as the synchronous one does.
+# One processor: floodeval and dd in turn on processor 0 (and the other
+# program, if given).
 : >one_core.txt
 for ((i = 1; i <= runs; ++i)); do
-  rm -f report.txt copy.txt
+  rm -f report.txt copy.txt other.txt
   a=$(taskset -c 0 "$measure" "$floodeval" deck.dat report.txt)
-  b=$(taskset -c 0 "$measure" "$synchronous" deck.dat copy.txt)
-  [ "$(field "$a" 5)" = 0 ] && [ "$(field "$b" 5)" = 0 ] || { echo "a one-processor run failed" >&2; exit 1; }
-  echo "$a $b" >>one_core.txt
+  b=$(taskset -c 0 "$measure" dd if=reference.txt of=copy.txt bs=1024)
+  c="0 0 0 0 0"
+  if [ -n "$other" ]; then c=$(taskset -c 0 "$measure" "$other" deck.dat other.txt); fi
+  [ "$(field "$a" 5)" = 0 ] && [ "$(field "$b" 5)" = 0 ] && [ "$(field "$c" 5)" = 0 ] ||
+    { echo "a one-processor run failed" >&2; exit 1; }
+  echo "$a $b $c" >>one_core.txt
 done
 cmp -s report.txt reference.txt && cmp -s copy.txt reference.txt || { echo "a one-processor run wrote another report" >&2; exit 1; }
-rm -f report.txt copy.txt
-printf 'one processor (taskset -c 0), median of %d interleaved pairs:\n' "$runs"
-printf '  default %.3f s, synchronous build %.3f s, ratio %.3f (goal: at most 1.05)\n' \
+if [ -n "$other" ]; then cmp -s other.txt reference.txt || { echo "the other program wrote another report" >&2; exit 1; }; fi
+rm -f report.txt copy.txt other.txt
+printf 'one processor (taskset -c 0), median of %d interleaved runs:\n' "$runs"
+printf '  floodeval %.3f s, dd bs=1024 %.3f s, ratio %.3f (goal: at most 1.0)\n' \
   "$(awk '{ print $1 }' one_core.txt | median)" "$(awk '{ print $6 }' one_core.txt | median)" \
   "$(awk '{ print $1 / $6 }' one_core.txt | median)"
+if [ -n "$other" ]; then
+  printf '  other program %.3f s, floodeval / other %.3f\n' \
+    "$(awk '{ print $11 }' one_core.txt | median)" "$(awk '{ print $1 / $11 }' one_core.txt | median)"
+fi
 
 # A batch: BATCH_DECKS decks run at once, every processor busy. The CPU
 # per case is the sum of every run's user and system time.
@@ -141,11 +148,14 @@ batch() {  # batch PROGRAM: prints wall seconds and CPU microseconds per case
 : >batch.txt
 for ((i = 1; i <= 3; ++i)); do
   a=$(batch "$floodeval")
-  b=$(batch "$synchronous")
+  b="0 0"
+  if [ -n "$other" ]; then b=$(batch "$other"); fi
   echo "$a $b" >>batch.txt
 done
-printf 'batch of %d decks of %d cases at once, median of 3 pairs:\n' "$batch_decks" "$batch_cases"
-printf '  default      wall %.3f s, CPU %.2f us per case\n' \
+printf 'batch of %d decks of %d cases at once, median of 3:\n' "$batch_decks" "$batch_cases"
+printf '  floodeval      wall %.3f s, CPU %.2f us per case\n' \
   "$(awk '{ print $1 }' batch.txt | median)" "$(awk '{ print $2 }' batch.txt | median)"
-printf '  synchronous  wall %.3f s, CPU %.2f us per case\n' \
-  "$(awk '{ print $3 }' batch.txt | median)" "$(awk '{ print $4 }' batch.txt | median)"
+if [ -n "$other" ]; then
+  printf '  other program  wall %.3f s, CPU %.2f us per case\n' \
+    "$(awk '{ print $3 }' batch.txt | median)" "$(awk '{ print $4 }' batch.txt | median)"
+fi

@@ -10,11 +10,8 @@ include(/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake)
 set(ENV{NODE_PATH} /usr/share/nodejs)
 set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
 
-# No x87 here: the software extended backend. No threads either: a page
-# opened from disk gets no shared memory, so the record layer writes on
-# the run's own thread.
+# No x87 here: the software extended backend.
 set(FLOODEVAL_SOFT_EXTENDED ON CACHE BOOL "Use the software extended arithmetic" FORCE)
-set(FLOODEVAL_THREADS OFF CACHE BOOL "Build the record layer's pipeline threads" FORCE)
 
 # A run's ending unwinds to the run's entry as a C++ exception:
 # WebAssembly's own exception handling, which node and the browsers have.

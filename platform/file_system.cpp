@@ -1,7 +1,6 @@
 // POSIX files under the record layer: byte-exact, no translation.
 #include "platform/file_system.h"
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -13,6 +12,7 @@
 #include <unistd.h>
 
 #include <string_view>
+#include <utility>
 
 namespace floodeval::platform {
 namespace {
@@ -49,15 +49,15 @@ WriteFailure classify_write_errno(int error) {
   }
 }
 
-std::atomic<int> pending_faults[3];
+int pending_faults[3];
 
 // The error number a test set for the next operation of this kind, or 0.
 // The standard streams (handles 0 to 2) carry the test's own output and
 // are never failed.
 int take_fault(Fault kind, Handle handle) {
-  std::atomic<int>& pending = pending_faults[static_cast<int>(kind)];
-  if (handle <= 2 || pending.load(std::memory_order_relaxed) == 0) return 0;
-  return pending.exchange(0);
+  int& pending = pending_faults[static_cast<int>(kind)];
+  if (handle <= 2 || pending == 0) return 0;
+  return std::exchange(pending, 0);
 }
 
 // A handle left non-blocking makes a transfer that cannot go on at once
@@ -152,7 +152,11 @@ ReadResult read_some(Handle handle, char* buffer, std::size_t size) {
 }
 
 WriteFailure write_block(Handle handle, const char* bytes, std::size_t size) {
-  if (int error = take_fault(Fault::write, handle)) return classify_write_errno(error);
+  return write_counted(handle, bytes, size).failure;
+}
+
+WriteOutcome write_counted(Handle handle, const char* bytes, std::size_t size) {
+  if (int error = take_fault(Fault::write, handle)) return {classify_write_errno(error), 0};
   std::size_t done = 0;
   while (done < size) {
     ssize_t n = ::write(handle, bytes + done, size - done);
@@ -162,11 +166,24 @@ WriteFailure write_block(Handle handle, const char* bytes, std::size_t size) {
         wait_until_ready(handle, POLLOUT);
         continue;
       }
-      return classify_write_errno(errno);
+      return {classify_write_errno(errno), done};
     }
-    if (n == 0) return WriteFailure::short_write;
+    if (n == 0) return {WriteFailure::short_write, done};
     done += static_cast<std::size_t>(n);
   }
+  return {WriteFailure::none, done};
+}
+
+WriteFailure cut_back(Handle handle, std::size_t count) {
+  if (count == 0) return WriteFailure::none;
+  const off_t end = ::lseek(handle, 0, SEEK_CUR);
+  if (end < 0) return classify_write_errno(errno);
+  const off_t start = end - static_cast<off_t>(count);
+  int done;
+  do {
+    done = ::ftruncate(handle, start);
+  } while (done < 0 && errno == EINTR);
+  if (done != 0 || ::lseek(handle, start, SEEK_SET) < 0) return classify_write_errno(errno);
   return WriteFailure::none;
 }
 
@@ -248,7 +265,7 @@ bool behind_standard_stream(const std::string& name, bool or_input) {
 }
 
 void inject_fault(Fault kind, int error) {
-  pending_faults[static_cast<int>(kind)].store(error);
+  pending_faults[static_cast<int>(kind)] = error;
 }
 
 }  // namespace floodeval::platform

@@ -70,6 +70,18 @@ ReadResult read_some(Handle handle, char* buffer, std::size_t size);
 // ignore_write_signals has run, neither ends the process).
 WriteFailure write_block(Handle handle, const char* bytes, std::size_t size);
 
+// As write_block, and also how many bytes went out before a failure.
+struct WriteOutcome {
+  WriteFailure failure = WriteFailure::none;
+  std::size_t written = 0;
+};
+WriteOutcome write_counted(Handle handle, const char* bytes, std::size_t size);
+
+// Takes back the last `count` bytes written through the handle to a
+// regular file: the file is cut where they began, and the next write goes
+// there.
+WriteFailure cut_back(Handle handle, std::size_t count);
+
 // Cuts a regular file that is longer than `position` there. Devices,
 // pipes and other special files have no length to cut and are left as
 // they are. A cut that fails is reported as the write it stands before.

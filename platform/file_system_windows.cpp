@@ -10,10 +10,10 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -220,7 +220,7 @@ WriteFailure classify_write_error(DWORD error) {
 
 // The faults a test has set, as error numbers of the C library, which
 // the seam speaks on every system.
-std::atomic<int> pending_faults[3];
+int pending_faults[3];
 
 WriteFailure injected_failure(int error) {
   return error == EACCES || error == EPERM || error == EBADF ? WriteFailure::access_denied
@@ -231,9 +231,9 @@ WriteFailure injected_failure(int error) {
 // The standard streams (handles 0 to 2) carry the test's own output and
 // are never failed.
 int take_fault(Fault kind, Handle handle) {
-  std::atomic<int>& pending = pending_faults[static_cast<int>(kind)];
-  if (handle <= 2 || pending.load(std::memory_order_relaxed) == 0) return 0;
-  return pending.exchange(0);
+  int& pending = pending_faults[static_cast<int>(kind)];
+  if (handle <= 2 || pending == 0) return 0;
+  return std::exchange(pending, 0);
 }
 
 // True at the end of the data: a file's end, or a pipe whose writer is gone.
@@ -389,16 +389,31 @@ ReadResult read_some(Handle handle, char* buffer, std::size_t size) {
 }
 
 WriteFailure write_block(Handle handle, const char* bytes, std::size_t size) {
-  if (int error = take_fault(Fault::write, handle)) return injected_failure(error);
+  return write_counted(handle, bytes, size).failure;
+}
+
+WriteOutcome write_counted(Handle handle, const char* bytes, std::size_t size) {
+  if (int error = take_fault(Fault::write, handle)) return {injected_failure(error), 0};
   HANDLE h = native_handle(handle);
   std::size_t done = 0;
   while (done < size) {
     DWORD n = 0;
     if (!::WriteFile(h, bytes + done, request_size(size - done), &n, nullptr)) {
-      return classify_write_error(::GetLastError());
+      return {classify_write_error(::GetLastError()), done};
     }
-    if (n == 0) return WriteFailure::short_write;
+    if (n == 0) return {WriteFailure::short_write, done};
     done += n;
+  }
+  return {WriteFailure::none, done};
+}
+
+WriteFailure cut_back(Handle handle, std::size_t count) {
+  if (count == 0) return WriteFailure::none;
+  HANDLE h = native_handle(handle);
+  LARGE_INTEGER back;
+  back.QuadPart = -static_cast<LONGLONG>(count);
+  if (!::SetFilePointerEx(h, back, nullptr, FILE_CURRENT) || !::SetEndOfFile(h)) {
+    return classify_write_error(::GetLastError());
   }
   return WriteFailure::none;
 }
@@ -513,6 +528,6 @@ bool behind_standard_stream(const std::string& name, bool or_input) {
   return false;
 }
 
-void inject_fault(Fault kind, int error) { pending_faults[static_cast<int>(kind)].store(error); }
+void inject_fault(Fault kind, int error) { pending_faults[static_cast<int>(kind)] = error; }
 
 }  // namespace floodeval::platform

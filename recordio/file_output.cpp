@@ -1,66 +1,89 @@
-// The synchronous path and the choice of the pipeline.
+// Blocks written as they fill, and blocks gathered into larger writes.
 #include "recordio/file_output.h"
 
+#include <cstring>
+#include <memory>
+
 #include "recordio/format_walk.h"
-#include "recordio/pipeline.h"
 #include "runtime/runtime_error.h"
 
 namespace floodeval::recordio {
 namespace {
 
-PipelineRule rule;
-
-class SynchronousOutput final : public FileOutput {
- public:
-  void write(UnitRecord& unit, StaticLayout layout, TransferList list) override {
-    if (!unit.pipeline_considered && unit.blocks_out >= rule.after_blocks) {
-      unit.pipeline_considered = true;
-      if (FileOutput* pipeline = pipeline_for(unit, rule)) {
-        unit.output = pipeline;
-        pipeline->write(unit, layout, list);
-        return;
-      }
-    }
-    form_statement_here(unit, layout, list);
-  }
-
-  void block_full(UnitRecord& unit) override {
-    if (unit.memory != nullptr) {
-      if (unit.memory->report != nullptr) unit.memory->report->append(unit.buffer.data(), file_buffer_size);
-      ++unit.blocks_out;
-      return;
-    }
-    const platform::WriteFailure failure =
-        platform::write_block(unit.handle, unit.buffer.data(), file_buffer_size);
-    if (failure != platform::WriteFailure::none) raise_write_failure(failure);
-    ++unit.blocks_out;
-  }
-
-  // Everything is written when it is formed.
-  void settle() override {}
-};
-
-SynchronousOutput synchronous;
+constexpr std::size_t gathered_size = static_cast<std::size_t>(block_size) * gathered_blocks;
 
 }  // namespace
 
-FileOutput& synchronous_output() { return synchronous; }
+// The failure of a block of `unit`, as the write statement that filled it
+// meets it: nothing put after that block is written at the close.
+void UnitTable::fail_block(UnitRecord& unit, platform::WriteFailure failure) {
+  unit.position = 0;
+  context = runtime::StatementContext::write;
+  report_name = unit.name;
+  raise_write_failure(failure);
+}
+
+// A report in memory takes its blocks as they come.
+platform::WriteFailure UnitTable::write_one_block(UnitRecord& unit, const char* bytes) {
+  if (unit.memory != nullptr) {
+    if (unit.memory->report != nullptr) unit.memory->report->append(bytes, block_size);
+    return platform::WriteFailure::none;
+  }
+  return platform::write_block(unit.handle, bytes, block_size);
+}
+
+bool UnitTable::gathers(UnitRecord& unit) {
+  if (unit.block_writes == BlockWrites::undecided) {
+    unit.block_writes = sources_.gather_blocks && unit.memory == nullptr && platform::is_regular_file(unit.handle)
+                            ? BlockWrites::gathered
+                            : BlockWrites::one_by_one;
+  }
+  return unit.block_writes == BlockWrites::gathered;
+}
+
+void UnitTable::write_gathered() {
+  UnitRecord& unit = *gather_holder_;
+  const std::size_t size = gathered_bytes_;
+  // Taken first: a failure raised below writes its report, which settles
+  // again and must find nothing left.
+  gather_holder_ = nullptr;
+  gathered_bytes_ = 0;
+  const char* bytes = gathered_.get();
+  const platform::WriteOutcome outcome = platform::write_counted(unit.handle, bytes, size);
+  if (outcome.failure == platform::WriteFailure::none) return;
+  // Back to the last whole block that went out, then block by block from
+  // there: the block that fails fails as its own write would have, and the
+  // file keeps what such writes leave (the part of a block that a
+  // file-size limit lets in, for one).
+  const std::size_t whole = outcome.written / block_size * block_size;
+  platform::WriteFailure failure = platform::cut_back(unit.handle, outcome.written - whole);
+  for (std::size_t at = whole; failure == platform::WriteFailure::none && at < size; at += block_size) {
+    failure = platform::write_block(unit.handle, bytes + at, block_size);
+  }
+  if (failure != platform::WriteFailure::none) fail_block(unit, failure);
+}
+
+void UnitTable::block_full(UnitRecord& unit) {
+  if (!gathers(unit)) {
+    settle_other_than(unit);
+    const platform::WriteFailure failure = write_one_block(unit, unit.buffer.data());
+    if (failure != platform::WriteFailure::none) fail_block(unit, failure);
+    return;
+  }
+  if (gather_holder_ != &unit) {
+    settle();
+    if (!gathered_) gathered_ = std::make_unique<char[]>(gathered_size);
+    gather_holder_ = &unit;
+  }
+  std::memcpy(gathered_.get() + gathered_bytes_, unit.buffer.data(), block_size);
+  gathered_bytes_ += block_size;
+  if (gathered_bytes_ == gathered_size) write_gathered();
+}
 
 void form_statement_here(UnitRecord& unit, StaticLayout layout, TransferList list) {
   if (const auto error = form_output_records(layout.program(), list, RecordsToUnit{unit})) {
     runtime::raise_run_time_error(*error);
   }
 }
-
-void settle_output() {
-  if (FileOutput* pipeline = pipeline_in_use()) pipeline->settle();
-}
-
-bool pipeline_pays(const PipelineRule& with, bool regular_file, int processors, int others_running) {
-  return regular_file && processors >= with.min_processors &&
-         processors - others_running >= with.min_idle_processors;
-}
-
-void set_pipeline_rule(const PipelineRule& with) { rule = with; }
 
 }  // namespace floodeval::recordio

@@ -7,11 +7,10 @@
 
 namespace floodeval::recordio {
 
-// A record layout that lives for the whole run. A write statement may be
-// formed after it has returned (the pipeline of file_output.h), so it
-// takes its layout only through this type, which the compiler builds only
-// from an object of static storage: a layout on the stack does not
-// compile.
+// A record layout that lives for the whole run. The layouts are constants
+// parsed at compile time; this type, which the compiler builds only from
+// an object of static storage, keeps a layout made on the stack from
+// compiling.
 class StaticLayout {
  public:
   consteval StaticLayout(const FormatProgram& program) : program_(&program) {}  // NOLINT: implicit

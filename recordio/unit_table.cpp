@@ -63,7 +63,7 @@ UnitTable::UnitTable(const UnitSources& sources) : sources_(sources) {
 
 platform::Handle UnitTable::output_handle(const UnitRecord& unit) const { return output_handle_of(unit); }
 
-// Writes at once; every block queued before goes out first.
+// Writes at once; every block gathered before goes out first.
 // A device whose write failed has no open line left: the run end does not
 // write to it again to end one (a reader that has gone would be reported
 // twice). The console and standard error are the run's own streams.
@@ -241,7 +241,6 @@ UnitRecord& UnitTable::connect_on_first_use(int number, Direction direction) {
     unit.name = name_buffer_;
     unit.memory = memory;
     unit.cut_done = direction == Direction::write;
-    if (direction == Direction::write) unit.output = &synchronous_output();
     unit.in_use = true;
     return unit;
   }
@@ -254,7 +253,6 @@ UnitRecord& UnitTable::connect_on_first_use(int number, Direction direction) {
   unit.name = name_buffer_;
   unit.target = target;
   unit.device = target != DeviceTarget::none;
-  if (!unit.device) unit.output = &synchronous_output();
   open_unit(unit, direction);
   unit.in_use = true;
   return unit;
@@ -422,13 +420,17 @@ UnitRecord& UnitTable::begin_statement(int number, Direction direction) {
       // left there is never sent out as output, nor read again after it.
       unit.position = 0;
       unit.end = -1;
-    } else if (!unit.cut_done) {
-      // The report loses its old contents at its first record, not when it
-      // is opened: a run that writes nothing leaves it as it was.
-      // A cut that fails is a failed write of the unit: nothing of the new
-      // report may stand before the old one's tail.
-      unit.cut_done = true;
-      if (unit.memory == nullptr) fail_on(platform::cut_if_regular(unit.handle, unit.position));
+    } else {
+      // Blocks another unit has gathered go out before anything of this one.
+      settle_other_than(unit);
+      if (!unit.cut_done) {
+        // The report loses its old contents at its first record, not when
+        // it is opened: a run that writes nothing leaves it as it was.
+        // A cut that fails is a failed write of the unit: nothing of the
+        // new report may stand before the old one's tail.
+        unit.cut_done = true;
+        if (unit.memory == nullptr) fail_on(platform::cut_if_regular(unit.handle, unit.position));
+      }
     }
   } else if (unit.device && unit.line_open) {
     write_or_fail(unit, "\r\n", 2);
@@ -441,13 +443,7 @@ UnitRecord& UnitTable::begin_statement(int number, Direction direction) {
 }
 
 void write_statement(UnitTable& units, int unit_number, StaticLayout layout, TransferList list) {
-  UnitRecord& unit = units.begin_statement(unit_number, Direction::write);
-  if (unit.device) {
-    // A device's records leave line by line, each transfer settled.
-    form_statement_here(unit, layout, list);
-    return;
-  }
-  unit.output->write(unit, layout, list);
+  form_statement_here(units.begin_statement(unit_number, Direction::write), layout, list);
 }
 
 void UnitTable::refill(UnitRecord& unit) {
@@ -488,7 +484,7 @@ void UnitTable::put_output_characters(UnitRecord& unit, const char* bytes, std::
     count -= take;
     if (unit.position == file_buffer_size) {
       unit.position = 0;
-      unit.output->block_full(unit);
+      block_full(unit);
     }
   }
 }
@@ -512,8 +508,6 @@ std::string_view UnitTable::connected_name(int number) const {
   }
   return {};
 }
-
-void UnitTable::settle() { settle_output(); }
 
 void UnitTable::close_all_units() {
   settle();

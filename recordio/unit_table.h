@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,8 +21,10 @@ namespace floodeval::recordio {
 
 enum class Direction { read, write };
 
-class FileOutput;
 class UnitTable;
+
+// Gathered into larger writes (a regular file) or written one by one.
+enum class BlockWrites : std::uint8_t { undecided, gathered, one_by_one };
 
 inline constexpr int file_buffer_size = 1024;
 inline constexpr int device_buffer_size = 132;
@@ -50,19 +53,13 @@ struct UnitRecord {
   UnitTable* table = nullptr;
   const MemoryFile* memory = nullptr;  // a file in memory, in place of the handle
   std::size_t memory_read = 0;         // its deck's bytes handed out so far
-  // File output: the path its write statements take (file_output.h), the
-  // blocks written on the synchronous path, and whether the pipeline has
-  // been weighed for it.
-  FileOutput* output = nullptr;
-  int blocks_out = 0;
-  bool pipeline_considered = false;
-  // Subtle: the buffer and its cursors may be worked by another thread than
-  // the statements that look the unit up (the pipeline's former), so each
-  // sits on lines of memory of its own, apart from the fields above.
-  alignas(64) std::array<char, file_buffer_size> buffer{};
+  // File output: how its full blocks leave (file_output.cpp), decided at
+  // the first.
+  BlockWrites block_writes = BlockWrites::undecided;
+  std::array<char, file_buffer_size> buffer{};
   // Input: the next byte to hand out and the last valid one (-1: empty).
   // Output: the next free byte.
-  alignas(64) int position = 0;
+  int position = 0;
   int end = -1;
   int held_back = 0;          // input: Ctrl-Z/NUL bytes kept after `end`
   bool at_data_end = false;   // input: a read met the end of the data
@@ -83,7 +80,13 @@ struct UnitSources {
   // The files behind the process's standard streams are the run's
   // console: a unit may not reach them.
   bool console_is_the_process = true;
+  // The full blocks of a report on a regular file are gathered into
+  // larger writes; off, each leaves the moment it is full.
+  bool gather_blocks = true;
 };
+
+// Blocks gathered before they are written: 64 KiB.
+inline constexpr int gathered_blocks = 64;
 
 class UnitTable {
  public:
@@ -110,8 +113,27 @@ class UnitTable {
   // Ends an open console output line: before the stop message.
   void end_open_console_line();
 
-  // Writes out whatever output is held back; raises the failure met there.
-  void settle();
+  // Gathering changes the number of write calls and nothing else anyone
+  // can see. Only one unit holds gathered blocks at a time: a write
+  // statement to another file unit writes them out first, so blocks still
+  // reach the files in the order they were filled. Before anything the run
+  // shows or that could be seen (a report, the stop message, a prompt, a
+  // connection, a device transfer, a read of a file it has written, the
+  // close of a unit), settle() writes them out. A failure met there is the
+  // one that writing each block as it filled would have met first: it is
+  // raised in place of whatever the run was about to do, in the context of
+  // the write.
+  void settle() {
+    if (gather_holder_ != nullptr) [[unlikely]] write_gathered();
+  }
+  // Before a write statement to `unit`: another unit's gathered blocks go
+  // out first.
+  void settle_other_than(const UnitRecord& unit) {
+    if (gather_holder_ != nullptr && gather_holder_ != &unit) [[unlikely]] write_gathered();
+  }
+  // `unit`'s buffer holds a full block and its position is back at 0:
+  // gathers the block, or writes it.
+  void block_full(UnitRecord& unit);
 
   // What the run's report shows of the statement in progress.
   runtime::StatementContext context = runtime::StatementContext::read;
@@ -144,6 +166,10 @@ class UnitTable {
   void emit_control(UnitRecord& unit, char first);
   void put_device_characters(UnitRecord& unit, const char* bytes, std::size_t count);
   void close_unit(UnitRecord& unit, std::string_view shown_name);
+  [[gnu::noinline]] void write_gathered();
+  bool gathers(UnitRecord& unit);
+  [[noreturn]] void fail_block(UnitRecord& unit, platform::WriteFailure failure);
+  platform::WriteFailure write_one_block(UnitRecord& unit, const char* bytes);
 
   UnitSources sources_;
   UnitRecord units_[unit_slots];
@@ -154,6 +180,12 @@ class UnitTable {
   // The unit found last comes first: statements mostly go to the unit of
   // the statement before.
   UnitRecord* last_found_ = &units_[1];
+  // The unit whose blocks are gathered and not yet written, if any, and
+  // the blocks: allocated at the first block of a report on a regular
+  // file, so a run that writes nothing there has none.
+  UnitRecord* gather_holder_ = nullptr;
+  std::unique_ptr<char[]> gathered_;
+  std::size_t gathered_bytes_ = 0;
 };
 
 // F6421 for a write refused as access denied, F6422 for every other

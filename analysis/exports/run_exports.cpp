@@ -1,7 +1,5 @@
 #include "analysis/exports/run_exports.h"
 
-#include <new>
-
 #include "recordio/unit_table.h"
 
 namespace floodeval::analysis {
@@ -12,23 +10,9 @@ constexpr int deck_unit = 1;
 // Text is handed on in pieces of about this size: few writes, little held.
 constexpr std::size_t hand_on_size = 1 << 16;
 
-// A case that ended, copied to be written off the run's thread.
-struct HandedCase {
-  CaseData data;
-  CaseProgress progress;
-};
-
 }  // namespace
 
-RunExports::RunExports(std::string version, bool on_a_thread_of_its_own)
-    : work_(write_handed_case, this, on_a_thread_of_its_own) {
-  header_.version = std::move(version);
-}
-
-void RunExports::write_handed_case(void* exports, void* copy) {
-  const HandedCase& handed = *std::launder(static_cast<HandedCase*>(copy));
-  static_cast<RunExports*>(exports)->write_case(handed.data, handed.progress);
-}
+RunExports::RunExports(std::string version) { header_.version = std::move(version); }
 
 void RunExports::add(std::unique_ptr<ExportWriter> writer, ExportSink& sink) {
   outputs_.push_back({std::move(writer), &sink});
@@ -80,7 +64,7 @@ void RunExports::stored(const CaseData& c, Stored item, int index) {
     case Stored::case_end:
       progress_.complete = true;
       in_case_ = false;
-      work_.hand_on<HandedCase>(c, progress_);
+      write_case(c, progress_);
       break;
   }
 }
@@ -88,7 +72,6 @@ void RunExports::stored(const CaseData& c, Stored item, int index) {
 void RunExports::finish(int status, std::string_view text) {
   if (finished_) return;
   finished_ = true;
-  work_.wait();
   if (!begun_) begin();
   if (in_case_ && data_ != nullptr) {
     in_case_ = false;

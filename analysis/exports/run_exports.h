@@ -11,7 +11,6 @@
 
 #include "analysis/exports/export_writer.h"
 #include "analysis/run_observer.h"
-#include "recordio/handed_work.h"
 #include "recordio/unit_table.h"
 
 namespace floodeval::analysis {
@@ -26,11 +25,7 @@ class ExportSink {
 
 class RunExports final : public RunObserver {
  public:
-  // With `on_a_thread_of_its_own`, the cases that end are copied and
-  // written off the run's thread where the build and the system allow, so
-  // that the run does not wait for their text. finish() waits for them,
-  // and writes the rest itself.
-  explicit RunExports(std::string version, bool on_a_thread_of_its_own = false);
+  explicit RunExports(std::string version);
 
   void add(std::unique_ptr<ExportWriter> writer, ExportSink& sink);
   // The run's units, where the deck's name is found.
@@ -49,7 +44,6 @@ class RunExports final : public RunObserver {
     ExportSink* sink;
   };
 
-  static void write_handed_case(void* exports, void* copy);
   void begin();
   void write_case(const CaseData& c, const CaseProgress& progress);
   void hand_on(bool all);
@@ -63,9 +57,6 @@ class RunExports final : public RunObserver {
   bool in_case_ = false;
   int cases_ = 0;
   CaseProgress progress_;
-  // Last, so that it is gone, and the cases handed on written, before the
-  // writers are.
-  recordio::HandedWork work_;
 };
 
 }  // namespace floodeval::analysis

@@ -161,38 +161,6 @@ TEST(RunExports, CaseCutShortHoldsWhatWasStoredAndFinishesOnce) {
   }
 }
 
-// Many cases through the work thread's ring, past its wrap-around and
-// its waits for room, give the same text as writing them in the run.
-TEST(RunExports, ThreadWritesWhatTheRunWouldHaveWritten) {
-  auto text_of = [](bool threaded) {
-    // The sinks first: they outlast the exports, which wait for their
-    // thread when they go.
-    StringSink json, csv;
-    RunExports exports("1", threaded);
-    exports.add(std::make_unique<JsonExport>(), json);
-    exports.add(std::make_unique<CsvExport>(), csv);
-    CaseData c = worked_example("MANY");
-    exports.stored(c, Stored::option_card, 0);
-    for (int n = 0; n < 1000; ++n) {
-      c.DMG(9) = static_cast<float>(n);
-      c.RESID(1, 1) = c.RESID(2, 1) = c.RESID(3, 1) = 0;
-      c.SUMRESID(1) = c.SUMRESID(2) = c.SUMRESID(3) = 0;
-      exports.stored(c, Stored::title, 0);
-      for (int j = 1; j <= c.NPT; ++j) exports.stored(c, Stored::point, j);
-      for (int k = 1; k <= c.NLEV; ++k) exports.stored(c, Stored::level, k);
-      compute_damage(c);
-      exports.stored(c, Stored::damage, 0);
-      exports.stored(c, Stored::case_end, 0);
-    }
-    exports.finish(0, "Stop - Program terminated.");
-    return json.text + csv.text;
-  };
-  const std::string in_the_run = text_of(false);
-  EXPECT_EQ(text_of(true), in_the_run);
-  EXPECT_NE(in_the_run.find("\"dmg\": 999"), std::string::npos);
-  EXPECT_NE(in_the_run.find("1000,\"MANY\",500,"), std::string::npos);
-}
-
 TEST(RunExports, RunEndedBeforeTheOptionCardStillGivesADocument) {
   RunExports exports("1.0.0");
   StringSink json, csv;

@@ -118,6 +118,33 @@ TEST(InjectedFaults, ACutThatChangesNothingIsNotMade) {
   ::unlink(name.c_str());
 }
 
+// The record layer's way back from a large write that failed: what went
+// out is counted, and the part of a block past the last whole one is
+// taken back, so the next write goes where that block began.
+TEST(CountedWrites, WhatIsTakenBackIsCutAndWrittenOver) {
+  const std::string name = scratch_file("");
+  const Handle handle = open_existing(name, FirstUse::write).handle;
+  const std::string blocks(3000, 'b');
+  const WriteOutcome out = write_counted(handle, blocks.data(), blocks.size());
+  EXPECT_EQ(out.failure, WriteFailure::none);
+  EXPECT_EQ(out.written, 3000u);
+  EXPECT_EQ(cut_back(handle, 3000 - 2048), WriteFailure::none);
+  EXPECT_EQ(cut_back(handle, 0), WriteFailure::none);
+  EXPECT_EQ(write_block(handle, "xyz", 3), WriteFailure::none);
+  inject_fault(Fault::write, ENOSPC);
+  const WriteOutcome failed = write_counted(handle, "lost", 4);
+  EXPECT_EQ(failed.failure, WriteFailure::no_space);
+  EXPECT_EQ(failed.written, 0u);
+  close_handle(handle);
+  std::string text(4096, '\0');
+  const int fd = ::open(name.c_str(), O_RDONLY);
+  const ssize_t n = ::read(fd, text.data(), static_cast<unsigned>(text.size()));
+  ::close(fd);
+  text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  EXPECT_EQ(text, std::string(2048, 'b') + "xyz");
+  ::unlink(name.c_str());
+}
+
 // A parent on Windows cannot leave an ordinary handle non-blocking: these
 // are POSIX cases.
 #ifndef _WIN32
