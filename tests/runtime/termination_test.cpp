@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <string>
 
 #include "platform/console.h"
 #include "platform/machine.h"
@@ -31,11 +32,15 @@ TEST(RunTimeErrorDeathTest, ReportLayout) {
 }
 
 // How an aborted process ends: by SIGABRT, or on Windows, which has no
-// such signal, with status 3.
+// such signal, with status 3. Run under qemu-user (the ARM build's
+// tests), a program's own last words are followed by one line of the
+// emulator's about the signal; nothing else may follow.
 #ifdef _WIN32
 const auto aborted = ::testing::ExitedWithCode(3);
+const std::string after_abort = "";
 #else
 const auto aborted = ::testing::KilledBySignal(SIGABRT);
+const std::string after_abort = "(qemu: uncaught target signal 6 [^\n]*\n)?";
 #endif
 
 TEST(InternalErrorDeathTest, AbortsWithItsMessageAndNoRunEnd) {
@@ -44,7 +49,7 @@ TEST(InternalErrorDeathTest, AbortsWithItsMessageAndNoRunEnd) {
         register_exit_handler([] { platform::write_text(platform::standard_error, "handler ran"); });
         internal_error("tab to the left on input");
       },
-      aborted, "^\r\ninternal error: tab to the left on input\r\n$");
+      aborted, "^\r\ninternal error: tab to the left on input\r\n" + after_abort + "$");
 }
 
 TEST(RunTimeError, MessageTexts) {
