@@ -56,7 +56,9 @@ fuzz:
 # `make test-arm`: a cross build for 64-bit ARM Linux, with GoogleTest built
 # for it from the system's sources; the tests run under qemu-user. The
 # example and install checks run the program from CMake scripts, which
-# cannot go through the emulator, and are left out there.
+# cannot go through the emulator, and are left out there; so are the
+# golden cases the emulator itself cannot run, with the reason, in
+# tests/golden-arm/left_out.
 ARM_BUILD ?= build-arm
 ARM_PACKAGES = g++-aarch64-linux-gnu qemu-user googletest
 ARM_TOOLCHAIN = $(CURDIR)/cmake/aarch64-linux-gnu.cmake
@@ -79,7 +81,8 @@ test-arm:
 	  -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF -DCMAKE_INSTALL_PREFIX=$(CURDIR)/$(ARM_BUILD)/googletest/install
 	cmake --build $(ARM_BUILD)/googletest -j $(JOBS) --target install
 	cmake -S . -B $(ARM_BUILD)/floodeval -DCMAKE_TOOLCHAIN_FILE=$(ARM_TOOLCHAIN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DGTest_DIR=$(CURDIR)/$(ARM_BUILD)/googletest/install/lib/cmake/GTest $(CMAKE_FLAGS)
+	  -DGTest_DIR=$(CURDIR)/$(ARM_BUILD)/googletest/install/lib/cmake/GTest \
+	  -DFLOODEVAL_GOLDEN_PLATFORM_CASES=$(CURDIR)/tests/golden-arm $(CMAKE_FLAGS)
 	cmake --build $(ARM_BUILD)/floodeval -j $(JOBS)
 	cd $(ARM_BUILD)/floodeval && ctest --output-on-failure -j $(JOBS) -E '^(example|install)[.]'
 
