@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "analysis/exports/export_text.h"
+#include "analysis/level_intervals.h"
+#include "analysis/shortest_real.h"
 #include "recordio/output_editing.h"
 
 namespace floodeval::analysis {
@@ -78,22 +80,26 @@ double nice_step(double span) {
 
 bool plottable(float freq) { return std::isfinite(freq) && freq > 0; }
 
-// Interval j remains under level k as the computation counts it: its
-// damage stays in RESID(k,j) whole. An interval that counts nothing (a
-// BEFORE of zero) is not shaded.
-bool remains(const CaseData& c, int k, int j) {
-  float before = c.BEFORE(j);
-  float resid = c.RESID_run(j)[k - 1];
-  return before != 0 && std::memcmp(&resid, &before, sizeof resid) == 0;
-}
+// The chart's scales: frequency on a logarithmic axis that falls from
+// left to right (rarer floods stand further right, in the order of the
+// table), damage on a linear one.
+struct ChartFrame {
+  double lo = 0, hi = 0;      // decades of frequency
+  double dmin = 0, dmax = 0;  // damage
+  double step = 1;            // between the damage grid's lines
+  int drawn = 0;              // points that stand on the axes
 
-void chart(std::string& out, const CaseData& c, const CaseProgress& p) {
-  // The axes' ranges: every plottable point, every level's frequency.
+  double x(double freq) const { return plot_left + (hi - std::log10(freq)) / (hi - lo) * (plot_right - plot_left); }
+  double y(double dmg) const { return plot_bottom - (dmg - dmin) / (dmax - dmin) * (plot_bottom - plot_top); }
+};
+
+// The axes' ranges: every plottable point, every level's frequency.
+ChartFrame frame_for(const CaseData& c, const CaseProgress& p) {
+  ChartFrame f;
   double lo = HUGE_VAL, hi = -HUGE_VAL, dmin = 0, dmax = 0;
-  int drawn = 0;
   for (int j = 1; j <= p.points; ++j) {
     if (!plottable(c.FREQ(j)) || !std::isfinite(c.DMG(j))) continue;
-    ++drawn;
+    ++f.drawn;
     lo = std::min(lo, std::log10(static_cast<double>(c.FREQ(j))));
     hi = std::max(hi, std::log10(static_cast<double>(c.FREQ(j))));
     dmin = std::min(dmin, static_cast<double>(c.DMG(j)));
@@ -101,38 +107,27 @@ void chart(std::string& out, const CaseData& c, const CaseProgress& p) {
   }
   for (int k = 1; k <= p.levels; ++k) {
     if (c.YEARS(k) <= 0) continue;
-    double f = std::log10(100.0 / c.YEARS(k));
-    lo = std::min(lo, f);
-    hi = std::max(hi, f);
+    double freq = std::log10(100.0 / c.YEARS(k));
+    lo = std::min(lo, freq);
+    hi = std::max(hi, freq);
   }
   if (lo > hi) lo = hi = 0;
-  lo = std::floor(lo);
-  hi = std::ceil(hi);
-  if (hi <= lo) hi = lo + 1;
+  f.lo = std::floor(lo);
+  f.hi = std::ceil(hi);
+  if (f.hi <= f.lo) f.hi = f.lo + 1;
   if (dmax <= dmin) dmax = dmin + 1;
-  const double step = nice_step(dmax - dmin);
-  dmin = std::floor(dmin / step) * step;
-  dmax = std::ceil(dmax / step) * step;
+  f.step = nice_step(dmax - dmin);
+  f.dmin = std::floor(dmin / f.step) * f.step;
+  f.dmax = std::ceil(dmax / f.step) * f.step;
+  return f;
+}
 
-  // Frequency falls from left to right: rarer floods stand further right,
-  // in the order of the table.
-  auto x = [&](double freq) {
-    return plot_left + (hi - std::log10(freq)) / (hi - lo) * (plot_right - plot_left);
-  };
-  auto y = [&](double dmg) { return plot_bottom - (dmg - dmin) / (dmax - dmin) * (plot_bottom - plot_top); };
-
-  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"chart\" viewBox=\"0 0 ";
-  coordinate(out, chart_width);
-  out += ' ';
-  coordinate(out, chart_height);
-  out += "\" role=\"img\" aria-label=\"Damage against exceedance frequency\">\n";
-
-  // Grid and axes.
+void grid_and_axes(std::string& out, const ChartFrame& f) {
   out += "<g class=\"grid\">";
-  const int decades = static_cast<int>(hi - lo);
+  const int decades = static_cast<int>(f.hi - f.lo);
   const int every = std::max(1, decades / 10);
-  for (int e = static_cast<int>(hi); e >= static_cast<int>(lo); e -= every) {
-    double gx = x(std::pow(10.0, e));
+  for (int e = static_cast<int>(f.hi); e >= static_cast<int>(f.lo); e -= every) {
+    double gx = f.x(std::pow(10.0, e));
     out += "<line";
     attribute(out, "x1", gx);
     attribute(out, "y1", plot_top);
@@ -145,8 +140,8 @@ void chart(std::string& out, const CaseData& c, const CaseProgress& p) {
     out += decade_label(e);
     out += "</text>";
   }
-  for (double v = dmin; v <= dmax + step / 2; v += step) {
-    double gy = y(v);
+  for (double v = f.dmin; v <= f.dmax + f.step / 2; v += f.step) {
+    double gy = f.y(v);
     out += "<line";
     attribute(out, "x1", plot_left);
     attribute(out, "y1", gy);
@@ -156,7 +151,7 @@ void chart(std::string& out, const CaseData& c, const CaseProgress& p) {
     attribute(out, "x", plot_left - 6);
     attribute(out, "y", gy + 4);
     out += '>';
-    append_real(out, static_cast<float>(std::abs(v) < step / 2 ? 0.0 : v), "");
+    append_real(out, static_cast<float>(std::abs(v) < f.step / 2 ? 0.0 : v), "");
     out += "</text>";
   }
   out += "</g>\n<text class=\"axis\"";
@@ -166,83 +161,86 @@ void chart(std::string& out, const CaseData& c, const CaseProgress& p) {
   attribute(out, "x", -(plot_top + plot_bottom) / 2);
   attribute(out, "y", 16);
   out += ">Damage (10**6)</text>\n";
+}
 
-  // What each level leaves: the intervals the computation keeps, whole.
-  // A level that keeps fewer intervals keeps some of another's (the
-  // rarer the level, the fewer), so the widest shading goes first and
-  // each narrower one on top of it.
-  if (p.damage) {
-    struct Shading {
-      int level = 0;
-      int intervals = 0;
-      std::string d;
-    };
-    std::vector<Shading> shadings;
-    for (int k = 1; k <= p.levels; ++k) {
-      Shading s;
-      s.level = k;
-      for (int j = 2; j <= p.points; ++j) {
-        if (!remains(c, k, j) || !plottable(c.FREQ(j - 1)) || !plottable(c.FREQ(j))) continue;
-        ++s.intervals;
-        s.d += 'M';
-        coordinate(s.d, x(c.FREQ(j - 1)));
-        s.d += ',';
-        coordinate(s.d, y(0));
-        s.d += 'V';
-        coordinate(s.d, y(c.DMG(j - 1)));
-        s.d += 'L';
-        coordinate(s.d, x(c.FREQ(j)));
-        s.d += ',';
-        coordinate(s.d, y(c.DMG(j)));
-        s.d += 'V';
-        coordinate(s.d, y(0));
-        s.d += 'Z';
-      }
-      if (s.intervals > 0) shadings.push_back(std::move(s));
+// What each level leaves: the intervals the computation keeps, whole.
+// A level that keeps fewer intervals keeps some of another's (the rarer
+// the level, the fewer), so the widest shading goes first and each
+// narrower one on top of it.
+void shading(std::string& out, const CaseData& c, const CaseProgress& p, const ChartFrame& f) {
+  struct Shading {
+    int level = 0;
+    int intervals = 0;
+    std::string d;
+  };
+  std::vector<Shading> shadings;
+  for (int k = 1; k <= p.levels; ++k) {
+    Shading s;
+    s.level = k;
+    for (int j = 2; j <= p.points; ++j) {
+      if (!interval_remains(c, k, j) || !plottable(c.FREQ(j - 1)) || !plottable(c.FREQ(j))) continue;
+      ++s.intervals;
+      s.d += 'M';
+      coordinate(s.d, f.x(c.FREQ(j - 1)));
+      s.d += ',';
+      coordinate(s.d, f.y(0));
+      s.d += 'V';
+      coordinate(s.d, f.y(c.DMG(j - 1)));
+      s.d += 'L';
+      coordinate(s.d, f.x(c.FREQ(j)));
+      s.d += ',';
+      coordinate(s.d, f.y(c.DMG(j)));
+      s.d += 'V';
+      coordinate(s.d, f.y(0));
+      s.d += 'Z';
     }
-    std::stable_sort(shadings.begin(), shadings.end(),
-                     [](const Shading& a, const Shading& b) { return a.intervals > b.intervals; });
-    for (const Shading& s : shadings) {
-      out += "<path class=\"resid l";
-      append_integer(out, (s.level - 1) % level_colours + 1);
-      out += "\" d=\"";
-      out += s.d;
-      out += "\"><title>Remaining under the ";
-      level_name(out, c.YEARS(s.level));
-      out += " level: ";
-      report_digits(out, c.SUMRESID(s.level), 9, 4);
-      out += "</title></path>\n";
-    }
+    if (s.intervals > 0) shadings.push_back(std::move(s));
   }
+  std::stable_sort(shadings.begin(), shadings.end(),
+                   [](const Shading& a, const Shading& b) { return a.intervals > b.intervals; });
+  for (const Shading& s : shadings) {
+    out += "<path class=\"resid l";
+    append_integer(out, (s.level - 1) % level_colours + 1);
+    out += "\" d=\"";
+    out += s.d;
+    out += "\"><title>Remaining under the ";
+    level_name(out, c.YEARS(s.level));
+    out += " level: ";
+    report_digits(out, c.SUMRESID(s.level), 9, 4);
+    out += "</title></path>\n";
+  }
+}
 
-  // The curve and its points.
+void curve_and_points(std::string& out, const CaseData& c, const CaseProgress& p, const ChartFrame& f) {
   out += "<polyline class=\"curve\" points=\"";
   bool first = true;
   for (int j = 1; j <= p.points; ++j) {
     if (!plottable(c.FREQ(j)) || !std::isfinite(c.DMG(j))) continue;
     if (!first) out += ' ';
     first = false;
-    coordinate(out, x(c.FREQ(j)));
+    coordinate(out, f.x(c.FREQ(j)));
     out += ',';
-    coordinate(out, y(c.DMG(j)));
+    coordinate(out, f.y(c.DMG(j)));
   }
   out += "\"/>\n";
   for (int j = 1; j <= p.points; ++j) {
     if (!plottable(c.FREQ(j)) || !std::isfinite(c.DMG(j))) continue;
     out += "<circle class=\"point\"";
-    attribute(out, "cx", x(c.FREQ(j)));
-    attribute(out, "cy", y(c.DMG(j)));
+    attribute(out, "cx", f.x(c.FREQ(j)));
+    attribute(out, "cy", f.y(c.DMG(j)));
     out += " r=\"3.5\"><title>";
     report_digits(out, c.FREQ(j), 9, 4);
     out += " % per year: ";
     report_digits(out, c.DMG(j), 9, 4);
     out += "</title></circle>\n";
   }
+}
 
-  // The levels, at the frequency of their return period.
+// The levels, at the frequency of their return period.
+void level_lines(std::string& out, const CaseData& c, const CaseProgress& p, const ChartFrame& f) {
   for (int k = 1; k <= p.levels; ++k) {
     if (c.YEARS(k) <= 0) continue;
-    double lx = x(100.0 / c.YEARS(k));
+    double lx = f.x(100.0 / c.YEARS(k));
     out += "<g class=\"level l";
     append_integer(out, (k - 1) % level_colours + 1);
     out += "\"><line";
@@ -257,50 +255,115 @@ void chart(std::string& out, const CaseData& c, const CaseProgress& p) {
     level_name(out, c.YEARS(k));
     out += "</text></g>\n";
   }
-  out += "</svg>\n";
+}
 
-  // What each shading stands for, in the report's digits.
-  if (p.damage && p.levels > 0) {
-    out += "<ul class=\"legend\">";
-    for (int k = 1; k <= p.levels; ++k) {
-      out += "<li class=\"l";
-      append_integer(out, (k - 1) % level_colours + 1);
-      out += "\">";
-      level_name(out, c.YEARS(k));
-      out += " level: ";
-      report_digits(out, c.SUMRESID(k), 9, 4);
-      out += " of ";
-      report_digits(out, c.SUMBEFORE, 9, 4);
-      out += " remains</li>";
-    }
-    out += "</ul>\n";
+// What each shading stands for, in the report's digits.
+void legend(std::string& out, const CaseData& c, const CaseProgress& p) {
+  if (!p.damage || p.levels == 0) return;
+  out += "<ul class=\"legend\">";
+  for (int k = 1; k <= p.levels; ++k) {
+    out += "<li class=\"l";
+    append_integer(out, (k - 1) % level_colours + 1);
+    out += "\">";
+    level_name(out, c.YEARS(k));
+    out += " level: ";
+    report_digits(out, c.SUMRESID(k), 9, 4);
+    out += " of ";
+    report_digits(out, c.SUMBEFORE, 9, 4);
+    out += " remains</li>";
   }
+  out += "</ul>\n";
+}
 
+// Levels whose shadings coincide: the one on top hides the other.
+void shared_interval_notes(std::string& out, const CaseData& c, const CaseProgress& p) {
+  if (!p.damage) return;
+  for (const std::vector<int>& group : levels_sharing_intervals(c, p.levels, p.points)) {
+    out += "<p class=\"note shared\">";
+    append_html_escaped(out, shared_intervals_text(c, group));
+    out += "</p>\n";
+  }
+}
+
+void hidden_note(std::string& out, const CaseData& c, const CaseProgress& p, int drawn) {
   const int hidden_points = p.points - drawn;
   int hidden_levels = 0;
   for (int k = 1; k <= p.levels; ++k) hidden_levels += c.YEARS(k) <= 0;
-  if (hidden_points > 0 || hidden_levels > 0) {
-    out += "<p class=\"note\">Not drawn on the logarithmic axis:";
-    if (hidden_points > 0) {
-      out += ' ';
-      append_integer(out, hidden_points);
-      out += hidden_points == 1 ? " point" : " points";
-      out += " at a frequency of 0 or below";
-    }
-    if (hidden_levels > 0) {
-      out += hidden_points > 0 ? "; " : " ";
-      append_integer(out, hidden_levels);
-      out += hidden_levels == 1 ? " level" : " levels";
-      out += " with a return period of 0 or below";
-    }
-    out += ".</p>\n";
+  if (hidden_points == 0 && hidden_levels == 0) return;
+  out += "<p class=\"note\">Not drawn on the logarithmic axis:";
+  if (hidden_points > 0) {
+    out += ' ';
+    append_integer(out, hidden_points);
+    out += hidden_points == 1 ? " point" : " points";
+    out += " at a frequency of 0 or below";
   }
+  if (hidden_levels > 0) {
+    out += hidden_points > 0 ? "; " : " ";
+    append_integer(out, hidden_levels);
+    out += hidden_levels == 1 ? " level" : " levels";
+    out += " with a return period of 0 or below";
+  }
+  out += ".</p>\n";
+}
+
+void chart(std::string& out, const CaseData& c, const CaseProgress& p) {
+  const ChartFrame f = frame_for(c, p);
+  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"chart\" viewBox=\"0 0 ";
+  coordinate(out, chart_width);
+  out += ' ';
+  coordinate(out, chart_height);
+  out += "\" role=\"img\" aria-label=\"Damage against exceedance frequency\">\n";
+  grid_and_axes(out, f);
+  if (p.damage) shading(out, c, p, f);
+  curve_and_points(out, c, p, f);
+  level_lines(out, c, p, f);
+  out += "</svg>\n";
+  legend(out, c, p);
+  shared_interval_notes(out, c, p);
+  hidden_note(out, c, p, f.drawn);
 }
 
 void cell(std::string& out, float v, int w, int d) {
   out += "<td>";
   report_digits(out, v, w, d);
   out += "</td>";
+}
+
+// The stored single as the shortest decimal that reads back to it.
+void as_read(std::string& out, float v) {
+  out += "<td class=\"read\">";
+  append_real(out, v, "");
+  out += "</td>";
+}
+
+// One row of the summary across cases: the expected annual damage before
+// protection and what each level takes off it.
+void summary_row(std::string& out, const CaseData& c, const CaseProgress& p) {
+  out += "<tr><td><a href=\"#case-";
+  append_integer(out, p.number);
+  out += "\">";
+  append_integer(out, p.number);
+  out += "</a></td><th class=\"title\">";
+  append_html_escaped(out, as_utf8(title_text(c)));
+  out += "</th>";
+  if (!p.damage) {
+    out += "<td colspan=\"6\" class=\"none\">not computed</td></tr>\n";
+    return;
+  }
+  cell(out, c.SUMBEFORE, 9, 4);
+  for (int k = 1; k <= p.levels; ++k) {
+    out += "<td><span class=\"level\">";
+    level_name(out, c.YEARS(k));
+    out += "</span> ";
+    report_digits(out, c.REDPV(k), 9, 4);
+    if (p.total_value) {
+      out += " <span class=\"tv\">(";
+      report_digits(out, c.REDTV(k), 9, 4);
+      out += ")</span>";
+    }
+    out += "</td>";
+  }
+  out += "</tr>\n";
 }
 
 void damage_table(std::string& out, const CaseData& c, const CaseProgress& p) {
@@ -347,17 +410,24 @@ void damage_table(std::string& out, const CaseData& c, const CaseProgress& p) {
 
 void economics_tables(std::string& out, const CaseData& c, const CaseProgress& p) {
   if (!p.economic_card) return;
-  out += "<table class=\"rates\"><tbody><tr><th>Rate of income increase</th>";
+  // Each rate in the report's two decimals and as it was read, so that
+  // .04 for a rate of 0.035 does not look like a misread deck.
+  out += "<table class=\"rates\"><thead><tr><th></th><th>Report</th><th>As read</th></tr></thead><tbody>"
+         "<tr><th>Rate of income increase</th>";
   cell(out, c.G, 10, 2);
+  as_read(out, c.G);
   out += "</tr><tr><th>Rate of interest</th>";
   cell(out, c.I, 10, 2);
+  as_read(out, c.I);
   out += "</tr><tr><th>Life of facilities (years)</th><td>";
   report_integer(out, c.N, 10);
+  out += "</td><td>";
+  append_integer(out, c.N);
   out += "</td></tr>";
   if (p.alpha) {
     out += "<tr><th>ALPHA</th>";
     cell(out, c.ALPHA, 10, 4);
-    out += "</tr>";
+    out += "<td></td></tr>";
   }
   out += "</tbody></table>\n";
   if (!p.crf) return;
@@ -382,7 +452,13 @@ void economics_tables(std::string& out, const CaseData& c, const CaseProgress& p
 }
 
 constexpr std::string_view style = R"(<style>
-body{font-family:sans-serif;margin:1em 2em;color:#222}
+body{font-family:sans-serif;margin:1em 2em;color:#222;display:flex;flex-direction:column}
+header{order:-2}
+section.summary{order:-1}
+.summary td.none{text-align:left;color:#777}
+.summary .level{color:#555}
+.summary .tv{color:#555}
+td.read{color:#555}
 section.case{content-visibility:auto;contain-intrinsic-size:auto 900px;border-top:1px solid #bbb;padding-top:.5em}
 h2{font-size:1.1em;white-space:pre-wrap}
 svg.chart{width:100%;max-width:640px;height:auto;display:block}
@@ -442,6 +518,7 @@ void HtmlExport::begin(const RunHeader& run) {
 }
 
 void HtmlExport::write_case(const CaseData& c, const CaseProgress& p) {
+  summary_row(summary_, c, p);
   out_ += "<section class=\"case\" id=\"case-";
   append_integer(out_, p.number);
   out_ += "\">\n<h2>";
@@ -457,7 +534,19 @@ void HtmlExport::write_case(const CaseData& c, const CaseProgress& p) {
 }
 
 void HtmlExport::end(int status, std::string_view text) {
-  out_ += "<footer><p>The run ended with exit status ";
+  // Written last, as the cases are written when they end; shown first.
+  out_ += "<section class=\"summary\"><h2>Summary</h2>\n";
+  if (summary_.empty()) {
+    out_ += "<p class=\"note\">No case was read.</p>\n";
+  } else {
+    out_ += "<table class=\"summary\"><thead><tr><th>Case</th><th>Title</th><th>Before<br/>10**6</th>"
+            "<th colspan=\"5\">Reduction (present value";
+    if (economics_on_) out_ += "; total value in brackets";
+    out_ += ") by level, 10**6</th></tr></thead>\n<tbody>\n";
+    out_ += summary_;
+    out_ += "</tbody></table>\n";
+  }
+  out_ += "</section>\n<footer><p>The run ended with exit status ";
   append_integer(out_, status);
   out_ += ":</p><pre class=\"end\">";
   append_html_escaped(out_, as_utf8(text));

@@ -1,8 +1,11 @@
-// One self-contained page for the run: for each case its title, a chart
-// of the damage-frequency curve with the protection levels and the damage
-// each leaves, and the report's numbers as tables. No script, no outside
+// One self-contained page for the run: a summary across cases, then for
+// each case its title, a chart of the damage-frequency curve with the
+// protection levels and the damage each leaves, and the report's numbers
+// as tables, the rates also as they were read. No script, no outside
 // resource; the markup is well-formed XML as well as HTML5.
 #pragma once
+
+#include <string>
 
 #include "analysis/exports/export_writer.h"
 
@@ -16,6 +19,7 @@ class HtmlExport final : public ExportWriter {
 
  private:
   bool economics_on_ = false;
+  std::string summary_;  // the summary's rows, one a case
 };
 
 }  // namespace floodeval::analysis

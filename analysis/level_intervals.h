@@ -1,0 +1,32 @@
+// Which intervals each protection level leaves, as the damage computation
+// counts them, and the levels that leave exactly the same ones: a level
+// removes an interval whole or not at all, so two levels whose thresholds
+// fall into the same interval of the curve give the same results.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "analysis/case_data.h"
+
+namespace floodeval::analysis {
+
+// Interval j (from point j-1 to point j) remains under level k: its
+// damage stays in RESID(k,j) whole. An interval that counts nothing (a
+// BEFORE of zero) does not remain.
+bool interval_remains(const CaseData& c, int k, int j);
+
+// The groups of two or more of the first `levels` levels that leave the
+// same intervals of the first `points` points, each group in level order;
+// for a case whose damage is computed.
+std::vector<std::vector<int>> levels_sharing_intervals(const CaseData& c, int levels, int points);
+
+// A level's exceedance frequency in percent, as a reader writes it:
+// 100 years -> "1%", 200 -> "0.5%", 3 -> "33.33%".
+std::string level_frequency_text(std::int32_t years);
+
+// "The 100-year and 200-year levels leave the same intervals (...)": what
+// a reader is told about one group, with advice on the point to add.
+std::string shared_intervals_text(const CaseData& c, const std::vector<int>& group);
+
+}  // namespace floodeval::analysis
