@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
 #include "recordio/decimal_conversion.h"
 #include "recordio/fixed_units.h"
+#include "runtime/library_compat.h"
 
 namespace floodeval::recordio {
 
@@ -74,9 +76,179 @@ using fixed_detail::max_shown_digits;
 // most 18 digits; wider fields take the digit string's route.
 constexpr int max_exact_width = 19;
 
+// The short fields: up to 16 columns, a value below 10^8 once it is
+// counted in units of the last decimal. Their text is put together in
+// two 64-bit words, the last 16 columns of the field, with no loop and
+// no branch on the digits: the words' bytes are in memory order, which
+// is little endian on every target but is checked.
+constexpr int max_short_width = 16;
+constexpr int max_short_decimals = 7;
+constexpr bool short_fields = std::endian::native == std::endian::little;
+
+constexpr std::uint64_t eight_blanks = 0x2020202020202020u;
+constexpr std::uint64_t eight_zeros = 0x3030303030303030u;
+
+// The eight decimal digits of v < 10^8 with leading zeros, as digit
+// values 0 to 9, the first digit in the lowest byte: two halves of four
+// digits, each split into two pairs, each pair into two digits, all
+// lanes at once (a quotient by 100 or 10 as a product and a shift, exact
+// below 10^4 and 10^2).
+inline std::uint64_t eight_digit_values(std::uint32_t v) {
+  std::uint64_t x = (v / 10000) | (std::uint64_t{v % 10000} << 32);
+  std::uint64_t q = ((x * 10486) >> 20) & 0x0000007F0000007Fu;
+  x = q | ((x - q * 100) << 16);
+  q = ((x * 103) >> 10) & 0x000F000F000F000Fu;
+  return q | ((x - q * 10) << 8);
+}
+
+// The number of digits of the value of eight_digit_values, 0 for 0.
+inline int digit_count_of(std::uint64_t digit_values) {
+  return digit_values == 0 ? 0 : 8 - std::countr_zero(digit_values) / 8;
+}
+
+constexpr std::uint64_t byte_at(int j, unsigned char c) { return std::uint64_t{c} << (8 * j); }
+
+// The last 16 columns of a short field, bytes 0 to 15: `low` holds bytes
+// 0 to 7 and `high` 8 to 15. How an Fw.d text with d decimals and
+// `integer_digits` before the point is made from the eight digits C
+// (characters) of its units: the decimals are C's last d bytes where
+// they stand in `high`; the integer digits are C moved one byte down,
+// to make room for the point, the first of the eight reaching byte 7;
+// blanks before them, and the sign's byte just before the first digit.
+struct ShortFixedLayout {
+  std::uint64_t integer_high = 0;  // C >> 8
+  std::uint64_t integer_low = 0;   // C << 56
+  std::uint64_t fill_high = 0;     // the point and blanks
+  std::uint64_t fill_low = 0;
+  std::uint64_t sign_high = 0;  // added when negative: '-' over a blank
+  std::uint64_t sign_low = 0;
+};
+constexpr int max_integer_digits = 8;
+
+constexpr auto short_fixed_layouts = [] {
+  std::array<std::array<ShortFixedLayout, max_integer_digits + 1>, max_short_decimals + 1> table{};
+  for (int d = 0; d <= max_short_decimals; ++d) {
+    for (int digits = 0; digits + d <= max_integer_digits; ++digits) {
+      ShortFixedLayout& l = table[static_cast<std::size_t>(d)][static_cast<std::size_t>(digits)];
+      const int point = 15 - d;
+      const int first = point - digits;
+      for (int k = 0; k < 16; ++k) {
+        std::uint64_t& integer = k < 8 ? l.integer_low : l.integer_high;
+        std::uint64_t& fill = k < 8 ? l.fill_low : l.fill_high;
+        std::uint64_t& sign = k < 8 ? l.sign_low : l.sign_high;
+        if (k >= first && k < point) integer |= byte_at(k % 8, 0xFF);
+        if (k == point) fill |= byte_at(k % 8, '.');
+        if (k < first) fill |= byte_at(k % 8, ' ');
+        if (k == first - 1) sign |= byte_at(k % 8, '-' - ' ');
+      }
+    }
+  }
+  return table;
+}();
+
+// The decimals' bytes of `high`.
+constexpr auto short_decimals_mask = [] {
+  std::array<std::uint64_t, max_short_decimals + 1> masks{};
+  for (int d = 1; d <= max_short_decimals; ++d) masks[static_cast<std::size_t>(d)] = ~std::uint64_t{0} << (8 * (8 - d));
+  return masks;
+}();
+
+// The last w columns of a short field to out[0, w): stores of 8, 4 or 1
+// bytes, overlapping, never past the field.
+[[gnu::always_inline]] inline void store_short_field(std::uint64_t low, std::uint64_t high, int w, char* out) {
+  char bytes[16];
+  std::memcpy(bytes, &low, 8);
+  std::memcpy(bytes + 8, &high, 8);
+  const char* field = bytes + 16 - w;
+  if (w >= 8) {
+    std::memcpy(out, field, 8);
+    std::memcpy(out + w - 8, bytes + 8, 8);
+  } else if (w >= 4) {
+    std::memcpy(out, field, 4);
+    std::memcpy(out + w - 4, bytes + 12, 4);
+  } else {
+    for (int i = 0; i < w; ++i) out[i] = field[i];
+  }
+}
+
+// A short Fw.d field; false (nothing written) when the value or the
+// field is not short, for edit_fixed_units to lay out. The units are
+// those of fixed_units where every digit of the scaled value is kept,
+// which is all of them here (7 at most).
+[[gnu::always_inline]] inline bool edit_short_fixed(float v, int w, int d, char* out) {
+  using namespace fixed_detail;
+  if (!short_fields || w > max_short_width || d > max_short_decimals) return false;
+  const std::uint32_t bits = compat::bit_cast<std::uint32_t>(v);
+  const std::uint32_t biased = (bits >> 23) & 0xFFu;
+  // From 2^23 on a single is an integer: the other route.
+  if (biased >= 150) return false;
+  // |v| × 10^d = whole + rest / 2^fraction_bits; from 64 fraction bits on
+  // (zeros and subnormals among them) the field shows 0.
+  const int fraction_bits = 150 - static_cast<int>(biased);
+  std::uint32_t units = 0;
+  if (fraction_bits < 64) {
+    const std::uint64_t scaled = ((bits & 0x7FFFFFu) | 0x800000u) * ten_to(d);
+    const std::uint64_t whole = scaled >> fraction_bits;
+    const std::uint64_t rest = scaled & ((std::uint64_t{1} << fraction_bits) - 1);
+    const int t = digit_count(whole);
+    if (t > max_shown_digits) return false;
+    units = static_cast<std::uint32_t>(
+        whole + (rest >= round_up_from[static_cast<std::size_t>(t)][static_cast<std::size_t>(fraction_bits)]));
+  }
+  const bool negative = (bits >> 31) != 0 && units != 0;
+  const std::uint64_t digits = eight_digit_values(units);
+  // Subtle: with d = 0 a field that shows no digit still has its 0.
+  const int integer_digits = std::max(digit_count_of(digits) - d, d == 0 ? 1 : 0);
+  if ((negative ? 1 : 0) + integer_digits + 1 + d > w) {
+    fill(out, w, '*');
+    return true;
+  }
+  const ShortFixedLayout& l =
+      short_fixed_layouts[static_cast<std::size_t>(d)][static_cast<std::size_t>(integer_digits)];
+  const std::uint64_t c = digits | eight_zeros;
+  std::uint64_t high = (c & short_decimals_mask[static_cast<std::size_t>(d)]) | ((c >> 8) & l.integer_high) | l.fill_high;
+  std::uint64_t low = ((c << 56) & l.integer_low) | l.fill_low;
+  if (negative) {
+    high += l.sign_high;
+    low += l.sign_low;
+  }
+  store_short_field(low, high, w, out);
+  return true;
+}
+
+// A short Iw field, |v| below 10^8; false (nothing written) otherwise.
+[[gnu::always_inline]] inline bool edit_short_integer(std::int32_t v, int w, char* out) {
+  if (!short_fields || w > max_short_width || v <= -100000000 || v >= 100000000) return false;
+  const std::uint32_t magnitude = static_cast<std::uint32_t>(v < 0 ? -v : v);
+  const std::uint64_t digits = eight_digit_values(magnitude);
+  // 0 still shows its digit.
+  const int count = std::max(digit_count_of(digits), 1);
+  if (count + (v < 0 ? 1 : 0) > w) {
+    fill(out, w, '*');
+    return true;
+  }
+  // The digits are the last `count` bytes of `high`, blanks before them.
+  const std::uint64_t kept = ~std::uint64_t{0} << (8 * (8 - count));
+  std::uint64_t high = ((digits | eight_zeros) & kept) | (eight_blanks & ~kept);
+  std::uint64_t low = eight_blanks;
+  if (v < 0) {
+    if (count == 8) {
+      low += byte_at(7, '-' - ' ');
+    } else {
+      high += byte_at(7 - count, '-' - ' ');
+    }
+  }
+  store_short_field(low, high, w, out);
+  return true;
+}
+
 }  // namespace
 
 void edit_integer(std::int32_t v, int w, char* out) {
+  if (!edit_short_integer(v, w, out)) edit_integer_digits(v, w, out);
+}
+
+void edit_integer_digits(std::int32_t v, int w, char* out) {
   // Unsigned, so that the most negative value has a magnitude too.
   std::uint32_t magnitude =
       v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
@@ -93,6 +265,10 @@ void edit_integer(std::int32_t v, int w, char* out) {
 }
 
 void edit_fixed(float v, int w, int d, char* out) {
+  if (!edit_short_fixed(v, w, d, out)) edit_fixed_units(v, w, d, out);
+}
+
+void edit_fixed_units(float v, int w, int d, char* out) {
   FixedUnits shown;
   const FixedRoute route = w > max_exact_width ? FixedRoute::general : fixed_units(v, d, shown);
   if (route == FixedRoute::general) {
