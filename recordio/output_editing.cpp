@@ -78,83 +78,58 @@ constexpr int max_exact_width = 19;
 
 // The short fields: up to 16 columns, a value below 10^8 once it is
 // counted in units of the last decimal. Their text is put together in
-// two 64-bit words, the last 16 columns of the field, with no loop and
-// no branch on the digits: the words' bytes are in memory order, which
-// is little endian on every target but is checked.
+// two 64-bit words, the last 16 columns of the field, with no loop over
+// the digits: `low` holds columns 1 to 8 of those 16 and `high` 9 to 16,
+// each in memory order, which is little endian on every target but is
+// checked.
 constexpr int max_short_width = 16;
 constexpr int max_short_decimals = 7;
 constexpr bool short_fields = std::endian::native == std::endian::little;
 
 constexpr std::uint64_t eight_blanks = 0x2020202020202020u;
-constexpr std::uint64_t eight_zeros = 0x3030303030303030u;
 
-// The eight decimal digits of v < 10^8 with leading zeros, as digit
-// values 0 to 9, the first digit in the lowest byte: two halves of four
-// digits, each split into two pairs, each pair into two digits, all
-// lanes at once (a quotient by 100 or 10 as a product and a shift, exact
-// below 10^4 and 10^2).
-inline std::uint64_t eight_digit_values(std::uint32_t v) {
-  std::uint64_t x = (v / 10000) | (std::uint64_t{v % 10000} << 32);
-  std::uint64_t q = ((x * 10486) >> 20) & 0x0000007F0000007Fu;
-  x = q | ((x - q * 100) << 16);
-  q = ((x * 103) >> 10) & 0x000F000F000F000Fu;
-  return q | ((x - q * 10) << 8);
-}
-
-// The number of digits of the value of eight_digit_values, 0 for 0.
-inline int digit_count_of(std::uint64_t digit_values) {
-  return digit_values == 0 ? 0 : 8 - std::countr_zero(digit_values) / 8;
-}
-
-constexpr std::uint64_t byte_at(int j, unsigned char c) { return std::uint64_t{c} << (8 * j); }
-
-// The last 16 columns of a short field, bytes 0 to 15: `low` holds bytes
-// 0 to 7 and `high` 8 to 15. How an Fw.d text with d decimals and
-// `integer_digits` before the point is made from the eight digits C
-// (characters) of its units: the decimals are C's last d bytes where
-// they stand in `high`; the integer digits are C moved one byte down,
-// to make room for the point, the first of the eight reaching byte 7;
-// blanks before them, and the sign's byte just before the first digit.
-struct ShortFixedLayout {
-  std::uint64_t integer_high = 0;  // C >> 8
-  std::uint64_t integer_low = 0;   // C << 56
-  std::uint64_t fill_high = 0;     // the point and blanks
-  std::uint64_t fill_low = 0;
-  std::uint64_t sign_high = 0;  // added when negative: '-' over a blank
-  std::uint64_t sign_low = 0;
-};
-constexpr int max_integer_digits = 8;
-
-constexpr auto short_fixed_layouts = [] {
-  std::array<std::array<ShortFixedLayout, max_integer_digits + 1>, max_short_decimals + 1> table{};
-  for (int d = 0; d <= max_short_decimals; ++d) {
-    for (int digits = 0; digits + d <= max_integer_digits; ++digits) {
-      ShortFixedLayout& l = table[static_cast<std::size_t>(d)][static_cast<std::size_t>(digits)];
-      const int point = 15 - d;
-      const int first = point - digits;
-      for (int k = 0; k < 16; ++k) {
-        std::uint64_t& integer = k < 8 ? l.integer_low : l.integer_high;
-        std::uint64_t& fill = k < 8 ? l.fill_low : l.fill_high;
-        std::uint64_t& sign = k < 8 ? l.sign_low : l.sign_high;
-        if (k >= first && k < point) integer |= byte_at(k % 8, 0xFF);
-        if (k == point) fill |= byte_at(k % 8, '.');
-        if (k < first) fill |= byte_at(k % 8, ' ');
-        if (k == first - 1) sign |= byte_at(k % 8, '-' - ' ');
-      }
-    }
+// "0000" to "9999", four characters each, the first in the lowest byte.
+constexpr auto four_digits = [] {
+  std::array<std::uint32_t, 10000> table{};
+  for (std::uint32_t i = 0; i < 10000; ++i) {
+    table[i] = ('0' + i / 1000) | ('0' + i / 100 % 10) << 8 | ('0' + i / 10 % 10) << 16 | ('0' + i % 10) << 24;
   }
   return table;
 }();
 
-// The decimals' bytes of `high`.
-constexpr auto short_decimals_mask = [] {
-  std::array<std::uint64_t, max_short_decimals + 1> masks{};
-  for (int d = 1; d <= max_short_decimals; ++d) masks[static_cast<std::size_t>(d)] = ~std::uint64_t{0} << (8 * (8 - d));
+// The eight digits of v < 10^8 with leading zeros, as characters in
+// memory order.
+inline std::uint64_t eight_digits(std::uint32_t v) {
+  const std::uint32_t high = v / 10000;
+  return four_digits[high] | std::uint64_t{four_digits[v - high * 10000]} << 32;
+}
+
+// The bytes of a word from byte k on, k from 0 to 8.
+constexpr auto bytes_from = [] {
+  std::array<std::uint64_t, 9> masks{};
+  for (int k = 0; k < 8; ++k) masks[static_cast<std::size_t>(k)] = ~std::uint64_t{0} << (8 * k);
   return masks;
 }();
 
-// The last w columns of a short field to out[0, w): stores of 8, 4 or 1
-// bytes, overlapping, never past the field.
+constexpr std::uint64_t byte_at(int j, unsigned char c) { return std::uint64_t{c} << (8 * j); }
+
+// The last `kept` of the eight digits of v, blanks before them.
+inline std::uint64_t last_digits(std::uint32_t v, int kept) {
+  const std::uint64_t mask = bytes_from[static_cast<std::size_t>(8 - kept)];
+  return (eight_digits(v) & mask) | (eight_blanks & ~mask);
+}
+
+// The sign on the blank at byte k of the 16 (0 to 15).
+inline void put_sign(std::uint64_t& low, std::uint64_t& high, int k) {
+  if (k >= 8) {
+    high += byte_at(k - 8, '-' - ' ');
+  } else {
+    low += byte_at(k, '-' - ' ');
+  }
+}
+
+// The last w columns of the 16 to out[0, w): stores of 8, 4 or 1 bytes,
+// overlapping, never past the field.
 [[gnu::always_inline]] inline void store_short_field(std::uint64_t low, std::uint64_t high, int w, char* out) {
   char bytes[16];
   std::memcpy(bytes, &low, 8);
@@ -186,32 +161,33 @@ constexpr auto short_decimals_mask = [] {
   // (zeros and subnormals among them) the field shows 0.
   const int fraction_bits = 150 - static_cast<int>(biased);
   std::uint32_t units = 0;
+  int t = 0;
   if (fraction_bits < 64) {
     const std::uint64_t scaled = ((bits & 0x7FFFFFu) | 0x800000u) * ten_to(d);
     const std::uint64_t whole = scaled >> fraction_bits;
     const std::uint64_t rest = scaled & ((std::uint64_t{1} << fraction_bits) - 1);
-    const int t = digit_count(whole);
+    t = digit_count(whole);
     if (t > max_shown_digits) return false;
     units = static_cast<std::uint32_t>(
         whole + (rest >= round_up_from[static_cast<std::size_t>(t)][static_cast<std::size_t>(fraction_bits)]));
   }
   const bool negative = (bits >> 31) != 0 && units != 0;
-  const std::uint64_t digits = eight_digit_values(units);
+  // Units of t digits, or of t + 1 where the rounding carried into a new one.
+  const int count = units == 0 ? 0 : t + (units >= ten_to(t) ? 1 : 0);
   // Subtle: with d = 0 a field that shows no digit still has its 0.
-  const int integer_digits = std::max(digit_count_of(digits) - d, d == 0 ? 1 : 0);
-  if ((negative ? 1 : 0) + integer_digits + 1 + d > w) {
+  const int kept = std::max(count - d, d == 0 ? 1 : 0) + d;
+  if ((negative ? 1 : 0) + kept + 1 > w) {
     fill(out, w, '*');
     return true;
   }
-  const ShortFixedLayout& l =
-      short_fixed_layouts[static_cast<std::size_t>(d)][static_cast<std::size_t>(integer_digits)];
-  const std::uint64_t c = digits | eight_zeros;
-  std::uint64_t high = (c & short_decimals_mask[static_cast<std::size_t>(d)]) | ((c >> 8) & l.integer_high) | l.fill_high;
-  std::uint64_t low = ((c << 56) & l.integer_low) | l.fill_low;
-  if (negative) {
-    high += l.sign_high;
-    low += l.sign_low;
-  }
+  // The point goes in before the last d digits: the digits before it
+  // move one byte down, the first of the eight into `low`.
+  const std::uint64_t c = last_digits(units, kept);
+  const std::uint64_t decimals = bytes_from[static_cast<std::size_t>(8 - d)];
+  const std::uint64_t point = byte_at(7 - d, 0xFF);
+  std::uint64_t high = (c & decimals) | ((c >> 8) & ~decimals & ~point) | (point & byte_at(7 - d, '.'));
+  std::uint64_t low = (c << 56) | (eight_blanks >> 8);
+  if (negative) put_sign(low, high, 14 - kept);
   store_short_field(low, high, w, out);
   return true;
 }
@@ -220,24 +196,15 @@ constexpr auto short_decimals_mask = [] {
 [[gnu::always_inline]] inline bool edit_short_integer(std::int32_t v, int w, char* out) {
   if (!short_fields || w > max_short_width || v <= -100000000 || v >= 100000000) return false;
   const std::uint32_t magnitude = static_cast<std::uint32_t>(v < 0 ? -v : v);
-  const std::uint64_t digits = eight_digit_values(magnitude);
   // 0 still shows its digit.
-  const int count = std::max(digit_count_of(digits), 1);
+  const int count = std::max(fixed_detail::digit_count(magnitude), 1);
   if (count + (v < 0 ? 1 : 0) > w) {
     fill(out, w, '*');
     return true;
   }
-  // The digits are the last `count` bytes of `high`, blanks before them.
-  const std::uint64_t kept = ~std::uint64_t{0} << (8 * (8 - count));
-  std::uint64_t high = ((digits | eight_zeros) & kept) | (eight_blanks & ~kept);
+  std::uint64_t high = last_digits(magnitude, count);
   std::uint64_t low = eight_blanks;
-  if (v < 0) {
-    if (count == 8) {
-      low += byte_at(7, '-' - ' ');
-    } else {
-      high += byte_at(7 - count, '-' - ' ');
-    }
-  }
+  if (v < 0) put_sign(low, high, 15 - count);
   store_short_field(low, high, w, out);
   return true;
 }
