@@ -62,7 +62,7 @@ inline runtime::RunTimeError mismatch_error(ElementKind kind) {
 [[noreturn]] inline void kind_mismatch(ElementKind kind) { runtime::raise_run_time_error(mismatch_error(kind)); }
 
 template <class Emit>
-std::optional<runtime::RunTimeError> form_output_records(const FormatProgram& format,
+std::optional<runtime::RunTimeError> form_walked_records(const FormatProgram& format,
                                                          std::span<const ListEntry> list, Emit&& emit) {
   OutputSink<Emit> sink{OutputRecord{}, emit};
   Walk walk{&format};
@@ -98,6 +98,85 @@ std::optional<runtime::RunTimeError> form_output_records(const FormatProgram& fo
   next_data_item(walk, sink, false);
   sink.record_break();
   return std::nullopt;
+}
+
+}  // namespace floodeval::recordio
+
+namespace floodeval::recordio {
+
+template <class Emit>
+std::optional<runtime::RunTimeError> form_planned_records(const FormatProgram& format,
+                                                          std::span<const ListEntry> list, Emit&& emit) {
+  const OutputPlan& plan = format.plan;
+  // The list's elements one by one: `left` of them from `element` on, in
+  // the entry before `next`.
+  const ListEntry* next = list.data();
+  const ListEntry* const end = next + list.size();
+  ElementKind kind = ElementKind::integer;
+  const char* element = nullptr;
+  std::int32_t left = 0;
+  const auto element_waits = [&] {
+    if (left > 0) return true;
+    while (next != end && next->count <= 0) ++next;
+    if (next == end) return false;
+    kind = next->kind;
+    element = static_cast<const char*>(next->first);
+    left = next->count;
+    ++next;
+    return true;
+  };
+  char text[max_record_length];
+  const PlanPart* part = &plan.parts[0];
+  for (;;) {
+    const PlanSlot* slot = plan.slots.data() + part->first_slot;
+    for (int r = part->first_record; r < part->records_end; ++r) {
+      const PlanRecord& record = plan.records[static_cast<std::size_t>(r)];
+      std::memcpy(text, plan.texts.data() + record.text_at, record.length);
+      for (const PlanSlot* slots_end = plan.slots.data() + record.slots_end; slot != slots_end; ++slot) {
+        if (!element_waits()) {
+          emit(static_cast<const char*>(text), static_cast<int>(slot->length_before));
+          return std::nullopt;
+        }
+        char* field = text + slot->column;
+        switch (slot->kind) {
+          case ItemKind::integer: {
+            if (kind != ElementKind::integer) return mismatch_error(kind);
+            std::int32_t v;
+            std::memcpy(&v, element, 4);
+            edit_integer(v, slot->width, field);
+            break;
+          }
+          case ItemKind::fixed: {
+            if (kind != ElementKind::real) return mismatch_error(kind);
+            float v;
+            std::memcpy(&v, element, 4);
+            edit_fixed(v, slot->width, slot->decimals, field);
+            break;
+          }
+          default:
+            // Any element: an integer or real gives its four stored bytes.
+            edit_character(element, 4, slot->width, field);
+            break;
+        }
+        element += 4;
+        --left;
+      }
+      emit(static_cast<const char*>(text), static_cast<int>(record.length));
+    }
+    // Values remain: the layout goes on from its reversion point, in a
+    // new record (see next_data_item).
+    if (!element_waits()) return std::nullopt;
+    part = &plan.parts[1];
+  }
+}
+
+template <class Emit>
+std::optional<runtime::RunTimeError> form_output_records(const FormatProgram& format,
+                                                         std::span<const ListEntry> list, Emit&& emit) {
+  // A layout with no data item and a value for it is walked, for the
+  // walk's answer.
+  if (format.plan.usable && (format.reversion >= 0 || list.empty())) return form_planned_records(format, list, emit);
+  return form_walked_records(format, list, emit);
 }
 
 }  // namespace floodeval::recordio
