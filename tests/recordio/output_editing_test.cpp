@@ -8,10 +8,12 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "recordio/decimal_conversion.h"
 
@@ -235,6 +237,85 @@ TEST(FixedOutput, IntegerRouteAgreesWithTheDigitStringRoute) {
         check(single(b), w, d);
       }
     }
+  }
+  EXPECT_EQ(fault_count, 0) << faults;
+}
+
+// A field of w columns between markers on both sides, by two editors;
+// empty when both write the same, else both texts: a route that writes
+// outside its w columns shows.
+template <class Edit, class Other>
+std::string differing_fields(int w, Edit edit, Other other) {
+  char got[16 + max_width + 16];
+  char want[sizeof got];
+  std::fill(got, got + sizeof got, marker);
+  std::fill(want, want + sizeof want, marker);
+  edit(got + 16);
+  other(want + 16);
+  const auto length = 16 + static_cast<std::size_t>(w) + 16;
+  if (std::memcmp(got, want, length) == 0) return {};
+  return "\"" + std::string(got, length) + "\" wanted \"" + std::string(want, length) + "\"";
+}
+
+// The short route of Fw.d (fields of up to 16 columns and 7 decimals)
+// against the units route it stands in for, in every such field shape
+// with the widths around each decimal count: a stride through every
+// magnitude of both signs, then densely where the fields show digits
+// (1e-9 to 1e8), where the point, the sign, the blanks and the
+// asterisks all move.
+TEST(FixedOutput, ShortRouteAgreesWithTheUnitsRoute) {
+  std::vector<std::pair<int, int>> shapes;
+  for (int d = 0; d <= 7; ++d) {
+    for (const int w : {d + 1, d + 2, d + 3, 8, 9, 10, 12, 16, 17}) {
+      if (w >= d + 1 && (shapes.empty() || shapes.back() != std::pair{w, d})) shapes.emplace_back(w, d);
+    }
+  }
+  std::string faults;
+  int fault_count = 0;
+  const auto check = [&](float v) {
+    for (const auto& [w, d] : shapes) {
+      const std::string fault = differing_fields(
+          w, [&](char* out) { edit_fixed(v, w, d, out); }, [&](char* out) { edit_fixed_units(v, w, d, out); });
+      if (!fault.empty() && ++fault_count <= 10) {
+        faults += "F" + std::to_string(w) + "." + std::to_string(d) + " of " + hex(v) + ": " + fault + "\n";
+      }
+    }
+  };
+  for (std::uint32_t bits = 0; bits < 0x7f800000u; bits += 16381u) {
+    check(single(bits));
+    check(single(bits | 0x80000000u));
+  }
+  for (std::uint32_t bits = 0x30895440u; bits < 0x4cbebc20u; bits += 2039u) {
+    check(single(bits ^ ((bits & 1u) << 31)));
+  }
+  // Exact halves at every decimal, and the carries into a new digit.
+  for (int i = 1; i < (1 << 16); ++i) check(static_cast<float>(i) / 256.0f);
+  for (const float edge : {0.5e-7f, 0.95f, 9.5f, 99.95f, 9999.5f, 999999.5f, 9999999.5f}) {
+    const std::uint32_t centre = std::bit_cast<std::uint32_t>(edge);
+    for (std::uint32_t bits = centre - 300u; bits < centre + 300u; ++bits) check(single(bits));
+  }
+  EXPECT_EQ(fault_count, 0) << faults;
+}
+
+// The short route of Iw against the digit-by-digit one: every value up
+// to 200,000 of both signs, a stride through the rest, and the ends of
+// the range, in every width up to the widest that is short and beyond.
+TEST(IntegerOutput, ShortRouteAgreesWithTheDigitRoute) {
+  std::string faults;
+  int fault_count = 0;
+  const auto check = [&](std::int32_t v) {
+    for (int w = 1; w <= 17; ++w) {
+      const std::string fault = differing_fields(
+          w, [&](char* out) { edit_integer(v, w, out); }, [&](char* out) { edit_integer_digits(v, w, out); });
+      if (!fault.empty() && ++fault_count <= 10) {
+        faults += "I" + std::to_string(w) + " of " + std::to_string(v) + ": " + fault + "\n";
+      }
+    }
+  };
+  for (std::int32_t v = -200000; v <= 200000; ++v) check(v);
+  for (std::int64_t v = INT32_MIN; v <= INT32_MAX; v += 65521) check(static_cast<std::int32_t>(v));
+  for (const std::int32_t v : {INT32_MIN, INT32_MIN + 1, INT32_MAX, -100000000, -99999999, 99999999, 100000000}) {
+    check(v);
   }
   EXPECT_EQ(fault_count, 0) << faults;
 }
