@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "recordio/input_editing.h"
+#include "recordio/output_editing_fields.h"
 
 namespace floodeval::recordio {
 
@@ -61,6 +62,7 @@ inline constexpr int max_record_length = 512;
 // no group left and whose records are written left to right without
 // going back over a column are planned; the others are walked.
 struct PlanSlot {
+  FieldEditor edit = nullptr;
   ItemKind kind = ItemKind::integer;
   std::uint16_t width = 0;
   std::uint16_t decimals = 0;
@@ -331,6 +333,9 @@ constexpr bool plan_part(const FormatProgram& program, int from, OutputPlan& pla
         for (int use = 0; use < item.repeat; ++use) {
           if (plan.slots_used == max_plan_slots) return false;
           PlanSlot& slot = plan.slots[static_cast<std::size_t>(plan.slots_used)];
+          slot.edit = item.kind == ItemKind::integer ? integer_editor(item.width)
+                      : item.kind == ItemKind::fixed ? fixed_editor(item.width, item.decimals)
+                                                     : character_editor();
           slot.kind = item.kind;
           slot.width = item.width;
           slot.decimals = item.decimals;

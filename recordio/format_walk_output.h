@@ -137,27 +137,13 @@ std::optional<runtime::RunTimeError> form_planned_records(const FormatProgram& f
           emit(static_cast<const char*>(text), static_cast<int>(slot->length_before));
           return std::nullopt;
         }
-        char* field = text + slot->column;
-        switch (slot->kind) {
-          case ItemKind::integer: {
-            if (kind != ElementKind::integer) return mismatch_error(kind);
-            std::int32_t v;
-            std::memcpy(&v, element, 4);
-            edit_integer(v, slot->width, field);
-            break;
-          }
-          case ItemKind::fixed: {
-            if (kind != ElementKind::real) return mismatch_error(kind);
-            float v;
-            std::memcpy(&v, element, 4);
-            edit_fixed(v, slot->width, slot->decimals, field);
-            break;
-          }
-          default:
-            // Any element: an integer or real gives its four stored bytes.
-            edit_character(element, 4, slot->width, field);
-            break;
+        // Any element goes to an A field: an integer or real gives its
+        // four stored bytes.
+        if (slot->kind == ItemKind::integer ? kind != ElementKind::integer
+                                            : slot->kind == ItemKind::fixed && kind != ElementKind::real) {
+          return mismatch_error(kind);
         }
+        slot->edit(element, slot->width, slot->decimals, text + slot->column);
         element += 4;
         --left;
       }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "recordio/decimal_conversion.h"
+#include "recordio/output_editing_fields.h"
 
 namespace floodeval::recordio {
 namespace {
@@ -257,8 +258,9 @@ std::string differing_fields(int w, Edit edit, Other other) {
   return "\"" + std::string(got, length) + "\" wanted \"" + std::string(want, length) + "\"";
 }
 
-// The short route of Fw.d (fields of up to 16 columns and 7 decimals)
-// against the units route it stands in for, in every such field shape
+// The short route of Fw.d (fields of up to 16 columns and 7 decimals),
+// and the output plan's editor for each such shape, against the units
+// route they stand in for, in every such field shape
 // with the widths around each decimal count: a stride through every
 // magnitude of both signs, then densely where the fields show digits
 // (1e-9 to 1e8), where the point, the sign, the blanks and the
@@ -274,8 +276,13 @@ TEST(FixedOutput, ShortRouteAgreesWithTheUnitsRoute) {
   int fault_count = 0;
   const auto check = [&](float v) {
     for (const auto& [w, d] : shapes) {
-      const std::string fault = differing_fields(
-          w, [&](char* out) { edit_fixed(v, w, d, out); }, [&](char* out) { edit_fixed_units(v, w, d, out); });
+      const auto units = [&](char* out) { edit_fixed_units(v, w, d, out); };
+      std::string fault = differing_fields(w, [&](char* out) { edit_fixed(v, w, d, out); }, units);
+      if (fault.empty()) {
+        // The editor made for the shape, with w and d as constants.
+        fault = differing_fields(
+            w, [&](char* out) { fixed_editor(w, d)(reinterpret_cast<const char*>(&v), w, d, out); }, units);
+      }
       if (!fault.empty() && ++fault_count <= 10) {
         faults += "F" + std::to_string(w) + "." + std::to_string(d) + " of " + hex(v) + ": " + fault + "\n";
       }
@@ -297,7 +304,8 @@ TEST(FixedOutput, ShortRouteAgreesWithTheUnitsRoute) {
   EXPECT_EQ(fault_count, 0) << faults;
 }
 
-// The short route of Iw against the digit-by-digit one: every value up
+// The short route of Iw, and the output plan's editor for each width,
+// against the digit-by-digit one: every value up
 // to 200,000 of both signs, a stride through the rest, and the ends of
 // the range, in every width up to the widest that is short and beyond.
 TEST(IntegerOutput, ShortRouteAgreesWithTheDigitRoute) {
@@ -305,8 +313,12 @@ TEST(IntegerOutput, ShortRouteAgreesWithTheDigitRoute) {
   int fault_count = 0;
   const auto check = [&](std::int32_t v) {
     for (int w = 1; w <= 17; ++w) {
-      const std::string fault = differing_fields(
-          w, [&](char* out) { edit_integer(v, w, out); }, [&](char* out) { edit_integer_digits(v, w, out); });
+      const auto digits = [&](char* out) { edit_integer_digits(v, w, out); };
+      std::string fault = differing_fields(w, [&](char* out) { edit_integer(v, w, out); }, digits);
+      if (fault.empty()) {
+        fault = differing_fields(
+            w, [&](char* out) { integer_editor(w)(reinterpret_cast<const char*>(&v), w, 0, out); }, digits);
+      }
       if (!fault.empty() && ++fault_count <= 10) {
         faults += "I" + std::to_string(w) + " of " + std::to_string(v) + ": " + fault + "\n";
       }
