@@ -125,16 +125,31 @@ std::optional<runtime::RunTimeError> form_planned_records(const FormatProgram& f
     ++next;
     return true;
   };
-  char text[max_record_length];
+  // A record is formed where the emitter offers room for it, else here.
+  char own[max_record_length];
+  char* text = own;
+  const auto finish = [&](int length) {
+    if constexpr (requires { emit.end_in_place(length); }) {
+      if (text != own) {
+        emit.end_in_place(length);
+        return;
+      }
+    }
+    emit(static_cast<const char*>(own), length);
+  };
   const PlanPart* part = &plan.parts[0];
   for (;;) {
     const PlanSlot* slot = plan.slots.data() + part->first_slot;
     for (int r = part->first_record; r < part->records_end; ++r) {
       const PlanRecord& record = plan.records[static_cast<std::size_t>(r)];
+      text = own;
+      if constexpr (requires { emit.place(0); }) {
+        if (char* room = emit.place(record.length)) text = room;
+      }
       std::memcpy(text, plan.texts.data() + record.text_at, record.length);
       for (const PlanSlot* slots_end = plan.slots.data() + record.slots_end; slot != slots_end; ++slot) {
         if (!element_waits()) {
-          emit(static_cast<const char*>(text), static_cast<int>(slot->length_before));
+          finish(slot->length_before);
           return std::nullopt;
         }
         // Any element goes to an A field: an integer or real gives its
@@ -147,7 +162,7 @@ std::optional<runtime::RunTimeError> form_planned_records(const FormatProgram& f
         element += 4;
         --left;
       }
-      emit(static_cast<const char*>(text), static_cast<int>(record.length));
+      finish(record.length);
     }
     // Values remain: the layout goes on from its reversion point, in a
     // new record (see next_data_item).

@@ -192,6 +192,28 @@ Formed formed(Form form) {
   return out;
 }
 
+// An emitter that offers room to form records in place, as a unit's
+// block does, two times in three; the room starts out full of stale bytes.
+struct InPlace {
+  Formed& out;
+  char room[max_record_length + 2]{};
+  int offers = 0;
+  char* place(int) {
+    if (++offers % 3 == 0) return nullptr;
+    std::memset(room, '#', sizeof room);
+    return room;
+  }
+  void end_in_place(int length) { out.records.emplace_back(room, static_cast<std::size_t>(length)); }
+  void operator()(const char* text, int length) { out.records.emplace_back(text, static_cast<std::size_t>(length)); }
+};
+
+Formed formed_in_place(const FormatProgram& program, std::span<const ListEntry> list) {
+  Formed out;
+  InPlace emit{out};
+  out.error = form_planned_records(program, list, emit);
+  return out;
+}
+
 std::string shown(const Formed& f) {
   std::string text;
   for (const std::string& record : f.records) text += "[" + record + "]\n";
@@ -299,6 +321,9 @@ TEST(OutputPlan, FormsTheRecordsTheWalkForms) {
         if (program.reversion < 0 && length > 0) continue;
         EXPECT_EQ(planned, walked) << layout.name << ", " << length << " elements, wrong at " << wrong << ":\n"
                                    << shown(planned) << "walked:\n" << shown(walked);
+        const Formed in_place = formed_in_place(program, entries);
+        EXPECT_EQ(in_place, walked) << layout.name << ", " << length << " elements, wrong at " << wrong
+                                    << ", in place:\n" << shown(in_place) << "walked:\n" << shown(walked);
       }
     }
     // A run of reals over every F field in a row, as the report's lists go.
