@@ -13,6 +13,7 @@
 
 #include "recordio/input_editing.h"
 #include "recordio/output_editing_fields.h"
+#include "recordio/transfer_list.h"
 
 namespace floodeval::recordio {
 
@@ -63,12 +64,20 @@ inline constexpr int max_record_length = 512;
 // going back over a column are planned; the others are walked.
 struct PlanSlot {
   FieldEditor edit = nullptr;
+  // The element kinds the field cannot take, a bit for each: I takes
+  // integers, F reals, A any element.
+  std::uint8_t refuses = 0;
   ItemKind kind = ItemKind::integer;
   std::uint16_t width = 0;
   std::uint16_t decimals = 0;
   std::uint16_t column = 0;         // where the field starts, from 0
   std::uint16_t length_before = 0;  // the record's length when the list ends here
 };
+// A record's text is followed by blanks to a multiple of 16 bytes, so
+// that it is copied in whole stores of 16.
+inline constexpr int plan_text_unit = 16;
+constexpr int plan_text_length(int length) { return (length + plan_text_unit - 1) / plan_text_unit * plan_text_unit; }
+
 struct PlanRecord {
   std::uint16_t text_at = 0;  // in the plan's texts
   std::uint16_t length = 0;
@@ -83,7 +92,7 @@ struct PlanPart {
 
 inline constexpr int max_plan_slots = 96;
 inline constexpr int max_plan_records = 24;
-inline constexpr int max_plan_text = 1024;
+inline constexpr int max_plan_text = 1536;
 
 struct OutputPlan {
   bool usable = false;
@@ -300,12 +309,15 @@ constexpr bool plan_part(const FormatProgram& program, int from, OutputPlan& pla
     return at;
   };
   const auto finish_record = [&] {
-    if (plan.records_used == max_plan_records || plan.texts_used + length > max_plan_text) return false;
+    const int stored = plan_text_length(length);
+    if (plan.records_used == max_plan_records || plan.texts_used + stored > max_plan_text) return false;
     PlanRecord& made = plan.records[static_cast<std::size_t>(plan.records_used++)];
     made.text_at = static_cast<std::uint16_t>(plan.texts_used);
     made.length = static_cast<std::uint16_t>(length);
     made.slots_end = static_cast<std::uint16_t>(plan.slots_used);
-    for (int i = 0; i < length; ++i) plan.texts[static_cast<std::size_t>(plan.texts_used++)] = record[static_cast<std::size_t>(i)];
+    for (int i = 0; i < stored; ++i) {
+      plan.texts[static_cast<std::size_t>(plan.texts_used++)] = i < length ? record[static_cast<std::size_t>(i)] : ' ';
+    }
     length = 0;
     column = 1;
     return true;
@@ -336,6 +348,10 @@ constexpr bool plan_part(const FormatProgram& program, int from, OutputPlan& pla
           slot.edit = item.kind == ItemKind::integer ? integer_editor(item.width)
                       : item.kind == ItemKind::fixed ? fixed_editor(item.width, item.decimals)
                                                      : character_editor();
+          const auto bit = [](ElementKind kind) { return static_cast<std::uint8_t>(1u << static_cast<unsigned>(kind)); };
+          slot.refuses = item.kind == ItemKind::integer ? static_cast<std::uint8_t>(bit(ElementKind::real) | bit(ElementKind::character))
+                         : item.kind == ItemKind::fixed ? static_cast<std::uint8_t>(bit(ElementKind::integer) | bit(ElementKind::character))
+                                                        : std::uint8_t{0};
           slot.kind = item.kind;
           slot.width = item.width;
           slot.decimals = item.decimals;

@@ -126,7 +126,7 @@ std::optional<runtime::RunTimeError> form_planned_records(const FormatProgram& f
     return true;
   };
   // A record is formed where the emitter offers room for it, else here.
-  char own[max_record_length];
+  char own[plan_text_length(max_record_length)];
   char* text = own;
   const auto finish = [&](int length) {
     if constexpr (requires { emit.end_in_place(length); }) {
@@ -142,11 +142,13 @@ std::optional<runtime::RunTimeError> form_planned_records(const FormatProgram& f
     const PlanSlot* slot = plan.slots.data() + part->first_slot;
     for (int r = part->first_record; r < part->records_end; ++r) {
       const PlanRecord& record = plan.records[static_cast<std::size_t>(r)];
+      const int stored = plan_text_length(record.length);
       text = own;
       if constexpr (requires { emit.place(0); }) {
-        if (char* room = emit.place(record.length)) text = room;
+        if (char* room = emit.place(stored)) text = room;
       }
-      std::memcpy(text, plan.texts.data() + record.text_at, record.length);
+      const char* from = plan.texts.data() + record.text_at;
+      for (int at = 0; at < stored; at += plan_text_unit) std::memcpy(text + at, from + at, plan_text_unit);
       for (const PlanSlot* slots_end = plan.slots.data() + record.slots_end; slot != slots_end; ++slot) {
         if (!element_waits()) {
           finish(slot->length_before);
@@ -154,10 +156,7 @@ std::optional<runtime::RunTimeError> form_planned_records(const FormatProgram& f
         }
         // Any element goes to an A field: an integer or real gives its
         // four stored bytes.
-        if (slot->kind == ItemKind::integer ? kind != ElementKind::integer
-                                            : slot->kind == ItemKind::fixed && kind != ElementKind::real) {
-          return mismatch_error(kind);
-        }
+        if ((slot->refuses >> static_cast<unsigned>(kind)) & 1u) return mismatch_error(kind);
         slot->edit(element, slot->width, slot->decimals, text + slot->column);
         element += 4;
         --left;
