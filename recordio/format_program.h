@@ -347,7 +347,7 @@ constexpr bool plan_part(const FormatProgram& program, int from, OutputPlan& pla
           PlanSlot& slot = plan.slots[static_cast<std::size_t>(plan.slots_used)];
           slot.edit = item.kind == ItemKind::integer ? integer_editor(item.width)
                       : item.kind == ItemKind::fixed ? fixed_editor(item.width, item.decimals)
-                                                     : character_editor();
+                                                     : character_editor(item.width);
           const auto bit = [](ElementKind kind) { return static_cast<std::uint8_t>(1u << static_cast<unsigned>(kind)); };
           slot.refuses = item.kind == ItemKind::integer ? static_cast<std::uint8_t>(bit(ElementKind::real) | bit(ElementKind::character))
                          : item.kind == ItemKind::fixed ? static_cast<std::uint8_t>(bit(ElementKind::integer) | bit(ElementKind::character))

@@ -189,6 +189,21 @@ void fixed_of(const char* element, int, int, char* out) {
   if (!short_fields::edit_fixed(v, w, d, out)) edit_fixed_units(v, w, d, out);
 }
 
+// Aw of an element's four bytes: right-justified, or its first w.
+template <int w>
+void character_of(const char* element, int, int, char* out) {
+  if constexpr (w >= 4) {
+    for (int i = 0; i < w - 4; ++i) out[i] = ' ';
+    std::memcpy(out + w - 4, element, 4);
+  } else {
+    std::memcpy(out, element, w);
+  }
+}
+
+template <std::size_t... w>
+constexpr std::array<FieldEditor, sizeof...(w)> character_table(std::index_sequence<w...>) {
+  return {&character_of<static_cast<int>(w) + 1>...};
+}
 template <std::size_t... w>
 constexpr std::array<FieldEditor, sizeof...(w)> integer_table(std::index_sequence<w...>) {
   return {&integer_of<static_cast<int>(w) + 1>...};
@@ -204,6 +219,7 @@ constexpr std::array<std::array<FieldEditor, max_short_width>, sizeof...(d)> fix
 
 // By width less one (and decimals).
 inline constexpr auto short_integers = integer_table(std::make_index_sequence<max_short_width>());
+inline constexpr auto short_characters = character_table(std::make_index_sequence<max_short_width>());
 inline constexpr auto short_fixed = fixed_table(std::make_index_sequence<max_short_decimals + 1>());
 
 }  // namespace field_editors
@@ -221,6 +237,9 @@ constexpr FieldEditor fixed_editor(int w, int d) {
   return is_short_shape(w, d) ? field_editors::short_fixed[static_cast<std::size_t>(d)][static_cast<std::size_t>(w - 1)]
                               : &field_editors::fixed_any;
 }
-constexpr FieldEditor character_editor() { return &field_editors::character_any; }
+constexpr FieldEditor character_editor(int w) {
+  return w >= 1 && w <= max_short_width ? field_editors::short_characters[static_cast<std::size_t>(w - 1)]
+                                        : &field_editors::character_any;
+}
 
 }  // namespace floodeval::recordio

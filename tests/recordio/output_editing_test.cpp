@@ -332,6 +332,19 @@ TEST(IntegerOutput, ShortRouteAgreesWithTheDigitRoute) {
   EXPECT_EQ(fault_count, 0) << faults;
 }
 
+// The output plan's editor for each width against edit_character, on
+// an element of four bytes.
+TEST(CharacterOutput, PlanEditorsAgreeWithTheEditor) {
+  for (const char* element : {"END ", "ab\0d", "\xff\x01 Z"}) {
+    for (int w = 1; w <= 20; ++w) {
+      const std::string fault = differing_fields(
+          w, [&](char* out) { character_editor(w)(element, w, 0, out); },
+          [&](char* out) { edit_character(element, 4, w, out); });
+      EXPECT_EQ(fault, "") << "A" << w;
+    }
+  }
+}
+
 // A second route to Fw.d, kept apart from the editor: the exact value in
 // fixed notation, rounded half up in place by column, first to 16
 // significant digits and then to the last decimal or the seventh
