@@ -1,5 +1,6 @@
-// The output side of the walk, kept as a template so that the write
-// statement and the tests share one path. Included from format_walk.h.
+// The output side of the walk and of the output plan, kept as templates
+// so that the write statement and the tests share one path. Included
+// from format_walk.h.
 #pragma once
 
 #include <cstring>
@@ -99,10 +100,6 @@ std::optional<runtime::RunTimeError> form_walked_records(const FormatProgram& fo
   sink.record_break();
   return std::nullopt;
 }
-
-}  // namespace floodeval::recordio
-
-namespace floodeval::recordio {
 
 template <class Emit>
 std::optional<runtime::RunTimeError> form_planned_records(const FormatProgram& format,
