@@ -287,6 +287,15 @@ constexpr FormatProgram lower(const FormatProgram& in) {
   return out;
 }
 
+constexpr std::uint8_t refused_kinds(ItemKind field) {
+  const auto bit = [](ElementKind kind) { return 1u << static_cast<unsigned>(kind); };
+  switch (field) {
+    case ItemKind::integer: return static_cast<std::uint8_t>(bit(ElementKind::real) | bit(ElementKind::character));
+    case ItemKind::fixed: return static_cast<std::uint8_t>(bit(ElementKind::integer) | bit(ElementKind::character));
+    default: return 0;
+  }
+}
+
 // Plans the walk from item `from` to the end, starting in a new record,
 // as the output walk makes its records (format_walk.h). False when the
 // layout is not one the plan covers.
@@ -348,10 +357,7 @@ constexpr bool plan_part(const FormatProgram& program, int from, OutputPlan& pla
           slot.edit = item.kind == ItemKind::integer ? integer_editor(item.width)
                       : item.kind == ItemKind::fixed ? fixed_editor(item.width, item.decimals)
                                                      : character_editor(item.width);
-          const auto bit = [](ElementKind kind) { return static_cast<std::uint8_t>(1u << static_cast<unsigned>(kind)); };
-          slot.refuses = item.kind == ItemKind::integer ? static_cast<std::uint8_t>(bit(ElementKind::real) | bit(ElementKind::character))
-                         : item.kind == ItemKind::fixed ? static_cast<std::uint8_t>(bit(ElementKind::integer) | bit(ElementKind::character))
-                                                        : std::uint8_t{0};
+          slot.refuses = refused_kinds(item.kind);
           slot.kind = item.kind;
           slot.width = item.width;
           slot.decimals = item.decimals;

@@ -112,9 +112,8 @@ struct RecordsToUnit {
   // formed in place, where put_output_record would copy it in whole;
   // nullptr elsewhere. The record is then ended by end_in_place.
   char* place(int length) const {
-    if (unit.device || static_cast<std::size_t>(unit.position) + static_cast<std::size_t>(length) + 2 >= file_buffer_size) {
-      return nullptr;
-    }
+    const std::size_t end = static_cast<std::size_t>(unit.position) + static_cast<std::size_t>(length) + 2;
+    if (unit.device || end >= file_buffer_size) return nullptr;
     return unit.buffer.data() + unit.position;
   }
   void end_in_place(int length) const {

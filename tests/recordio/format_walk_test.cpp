@@ -188,7 +188,9 @@ struct Formed {
 template <class Form>
 Formed formed(Form form) {
   Formed out;
-  out.error = form([&out](const char* text, int length) { out.records.emplace_back(text, static_cast<std::size_t>(length)); });
+  out.error = form([&out](const char* text, int length) {
+    out.records.emplace_back(text, static_cast<std::size_t>(length));
+  });
   return out;
 }
 
