@@ -1,7 +1,7 @@
 // Microbenchmarks of the per-field and per-record paths of a run: the
-// numeric field reader with the real conversion, Fw.d and Iw editing, and
-// whole report statements through the format walk, and the power
-// operation of the economic section.
+// numeric field reader with the real conversion, Fw.d and Iw editing by
+// each route, whole report statements from their output plans and by
+// the format walk, and the power operation of the economic section.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include "recordio/format_walk.h"
 #include "recordio/input_editing.h"
 #include "recordio/output_editing.h"
+#include "recordio/output_editing_fields.h"
 #include "runtime/power.h"
 
 namespace {
@@ -82,9 +83,19 @@ void BM_FixedF9_4(benchmark::State& state) { fixed_field<edit_fixed>(state, 9, 4
 BENCHMARK(BM_FixedF9_4);
 void BM_FixedF10_2(benchmark::State& state) { fixed_field<edit_fixed>(state, 10, 2); }
 BENCHMARK(BM_FixedF10_2);
-// The digit string's route of the same fields, for comparison.
+// The other routes of the same field, for comparison: digit by digit
+// from the units, and from the digit string.
+void BM_FixedF9_4Units(benchmark::State& state) { fixed_field<edit_fixed_units>(state, 9, 4); }
+BENCHMARK(BM_FixedF9_4Units);
 void BM_FixedF9_4DigitString(benchmark::State& state) { fixed_field<edit_fixed_general>(state, 9, 4); }
 BENCHMARK(BM_FixedF9_4DigitString);
+// The output plan's editor for F9.4, the width and decimals constants.
+void plan_f9_4(float v, int w, int d, char* out) {
+  static constexpr FieldEditor edit = fixed_editor(9, 4);
+  edit(reinterpret_cast<const char*>(&v), w, d, out);
+}
+void BM_FixedF9_4PlanEditor(benchmark::State& state) { fixed_field<plan_f9_4>(state, 9, 4); }
+BENCHMARK(BM_FixedF9_4PlanEditor);
 
 void BM_IntegerI5(benchmark::State& state) {
   char out[16];
@@ -104,24 +115,32 @@ struct CountingEmit {
   void operator()(const char*, int length) { bytes += length; }
 };
 
-// W7 with three levels: eight fields in one record of 89 columns.
-void BM_IntervalRowStatement(benchmark::State& state) {
+// W7 with three levels: eight fields in one record of 89 columns, from
+// the layout's output plan as a write statement forms it, or walked.
+template <bool walked>
+void interval_rows(benchmark::State& state) {
   const std::vector<float> v = report_values();
   CountingEmit emit;
   std::size_t at = 0;
   for (auto _ : state) {
     const float* row = &v[at];
-    (void)form_output_records(layouts::interval_row,
-                              {value(row[0]), value(row[1]), value(row[2]), value(row[3]), value(row[4]),
-                               values(row + 5, 3)},
-                              emit);
+    const ListEntry list[] = {value(row[0]), value(row[1]), value(row[2]), value(row[3]), value(row[4]),
+                              values(row + 5, 3)};
+    if constexpr (walked) {
+      (void)form_walked_records(layouts::interval_row, list, emit);
+    } else {
+      (void)form_output_records(layouts::interval_row, list, emit);
+    }
     at = (at + 8) % (v.size() - 8);
   }
   benchmark::DoNotOptimize(emit.bytes);
   state.SetItemsProcessed(state.iterations());
   state.SetBytesProcessed(emit.bytes);
 }
+void BM_IntervalRowStatement(benchmark::State& state) { interval_rows<false>(state); }
 BENCHMARK(BM_IntervalRowStatement);
+void BM_IntervalRowWalked(benchmark::State& state) { interval_rows<true>(state); }
+BENCHMARK(BM_IntervalRowWalked);
 
 // W12: a year row, an I2 and three F10.4 fields.
 void BM_YearRowStatement(benchmark::State& state) {

@@ -52,7 +52,8 @@ extended scale_by_power_of_ten(std::uint64_t m, int t) {
 
   // Every 64-bit M is exact in extended.
   extended v = extended::from_parts(m, 0);
-  for (int n = 0; n < octal_positions; ++n, rest /= 8) {
+  // The positions above the highest non-zero digit add nothing.
+  for (int n = 0; n < octal_positions && rest != 0; ++n, rest /= 8) {
     const int k = rest % 8;
     if (k == 0) continue;
     const ExtendedPattern& p = powers[n][k - 1];

@@ -12,6 +12,8 @@
 #include <string_view>
 
 #include "recordio/input_editing.h"
+#include "recordio/output_editing_fields.h"
+#include "recordio/transfer_list.h"
 
 namespace floodeval::recordio {
 
@@ -49,6 +51,61 @@ inline constexpr int max_format_items = 64;
 inline constexpr int max_group_depth = 8;
 inline constexpr int max_literal_text = 512;
 
+// The longest output record a layout may make.
+inline constexpr int max_record_length = 512;
+
+// The output plan: what the walk of a layout does on output, decided when
+// the program is built. The layout's items from the start, and again from
+// its reversion point, become records of prebuilt text (literals and the
+// blanks between them) with the fields' places in them; a write fills in
+// the fields and hands on each record, and where the list runs out, the
+// record it stops in is cut to the length it had there. Only layouts with
+// no group left and whose records are written left to right without
+// going back over a column are planned; the others are walked.
+struct PlanSlot {
+  FieldEditor edit = nullptr;
+  // The element kinds the field cannot take, a bit for each: I takes
+  // integers, F reals, A any element.
+  std::uint8_t refuses = 0;
+  ItemKind kind = ItemKind::integer;
+  std::uint16_t width = 0;
+  std::uint16_t decimals = 0;
+  std::uint16_t column = 0;         // where the field starts, from 0
+  std::uint16_t length_before = 0;  // the record's length when the list ends here
+};
+// A record's text is followed by blanks to a multiple of 16 bytes, so
+// that it is copied in whole stores of 16.
+inline constexpr int plan_text_unit = 16;
+constexpr int plan_text_length(int length) { return (length + plan_text_unit - 1) / plan_text_unit * plan_text_unit; }
+
+struct PlanRecord {
+  std::uint16_t text_at = 0;  // in the plan's texts
+  std::uint16_t length = 0;
+  std::uint16_t slots_end = 0;  // its slots end here, and the next record's begin
+};
+// The records of one walk from an item to the layout's end.
+struct PlanPart {
+  std::uint16_t first_record = 0;
+  std::uint16_t records_end = 0;
+  std::uint16_t first_slot = 0;
+};
+
+inline constexpr int max_plan_slots = 96;
+inline constexpr int max_plan_records = 24;
+inline constexpr int max_plan_text = 1536;
+
+struct OutputPlan {
+  bool usable = false;
+  // From the start; from the reversion point, when there is one.
+  std::array<PlanPart, 2> parts{};
+  std::array<PlanSlot, max_plan_slots> slots{};
+  std::array<PlanRecord, max_plan_records> records{};
+  std::array<char, max_plan_text> texts{};
+  int slots_used = 0;
+  int records_used = 0;
+  int texts_used = 0;
+};
+
 struct FormatProgram {
   std::array<FormatItem, max_format_items> items{};
   int count = 0;
@@ -63,6 +120,8 @@ struct FormatProgram {
   constexpr std::string_view text(const FormatItem& literal) const {
     return {texts.data() + literal.text_at, literal.text_length};
   }
+
+  OutputPlan plan{};
 };
 
 namespace format_detail {
@@ -228,6 +287,107 @@ constexpr FormatProgram lower(const FormatProgram& in) {
   return out;
 }
 
+constexpr std::uint8_t refused_kinds(ItemKind field) {
+  const auto bit = [](ElementKind kind) { return 1u << static_cast<unsigned>(kind); };
+  switch (field) {
+    case ItemKind::integer: return static_cast<std::uint8_t>(bit(ElementKind::real) | bit(ElementKind::character));
+    case ItemKind::fixed: return static_cast<std::uint8_t>(bit(ElementKind::integer) | bit(ElementKind::character));
+    default: return 0;
+  }
+}
+
+// Plans the walk from item `from` to the end, starting in a new record,
+// as the output walk makes its records (format_walk.h). False when the
+// layout is not one the plan covers.
+constexpr bool plan_part(const FormatProgram& program, int from, OutputPlan& plan, PlanPart& part) {
+  part.first_record = static_cast<std::uint16_t>(plan.records_used);
+  part.first_slot = static_cast<std::uint16_t>(plan.slots_used);
+  std::array<char, max_record_length> record{};
+  int length = 0;
+  int column = 1;
+  // The place of `count` columns of text at the current column, the
+  // blanks before it filled in; -1 where the text would go back over
+  // the record or past its longest.
+  const auto place = [&](int count) {
+    if (count > 0 && column - 1 < length) return -1;
+    if (column + count - 1 > max_record_length) return -1;
+    for (int i = length; i < column - 1; ++i) record[static_cast<std::size_t>(i)] = ' ';
+    const int at = column - 1;
+    column += count;
+    if (column - 1 > length) length = column - 1;
+    return at;
+  };
+  const auto finish_record = [&] {
+    const int stored = plan_text_length(length);
+    if (plan.records_used == max_plan_records || plan.texts_used + stored > max_plan_text) return false;
+    PlanRecord& made = plan.records[static_cast<std::size_t>(plan.records_used++)];
+    made.text_at = static_cast<std::uint16_t>(plan.texts_used);
+    made.length = static_cast<std::uint16_t>(length);
+    made.slots_end = static_cast<std::uint16_t>(plan.slots_used);
+    for (int i = 0; i < stored; ++i) {
+      plan.texts[static_cast<std::size_t>(plan.texts_used++)] = i < length ? record[static_cast<std::size_t>(i)] : ' ';
+    }
+    length = 0;
+    column = 1;
+    return true;
+  };
+  for (int i = from; i < program.count; ++i) {
+    const FormatItem& item = program.items[static_cast<std::size_t>(i)];
+    if (item.tab_to != 0) column = item.tab_to;
+    column += item.skip_by;
+    switch (item.kind) {
+      case ItemKind::literal: {
+        const std::string_view text = program.text(item);
+        const int at = place(static_cast<int>(text.size()));
+        if (at < 0) return false;
+        for (std::size_t k = 0; k < text.size(); ++k) record[static_cast<std::size_t>(at) + k] = text[k];
+        break;
+      }
+      case ItemKind::skip: column += item.width; break;
+      case ItemKind::tab: column = item.width; break;
+      case ItemKind::record_break:
+        if (!finish_record()) return false;
+        break;
+      case ItemKind::group_begin:
+      case ItemKind::group_end: return false;
+      default:
+        for (int use = 0; use < item.repeat; ++use) {
+          if (plan.slots_used == max_plan_slots) return false;
+          PlanSlot& slot = plan.slots[static_cast<std::size_t>(plan.slots_used)];
+          slot.edit = item.kind == ItemKind::integer ? integer_editor(item.width)
+                      : item.kind == ItemKind::fixed ? fixed_editor(item.width, item.decimals)
+                                                     : character_editor(item.width);
+          slot.refuses = refused_kinds(item.kind);
+          slot.kind = item.kind;
+          slot.width = item.width;
+          slot.decimals = item.decimals;
+          slot.length_before = static_cast<std::uint16_t>(length);
+          const int at = place(item.width);
+          if (at < 0) return false;
+          for (int k = 0; k < item.width; ++k) record[static_cast<std::size_t>(at + k)] = ' ';
+          slot.column = static_cast<std::uint16_t>(at);
+          ++plan.slots_used;
+        }
+        break;
+    }
+  }
+  if (!finish_record()) return false;
+  part.records_end = static_cast<std::uint16_t>(plan.records_used);
+  return true;
+}
+
+constexpr OutputPlan output_plan(const FormatProgram& program) {
+  OutputPlan plan{};
+  if (!plan_part(program, 0, plan, plan.parts[0])) return OutputPlan{};
+  if (program.reversion > 0) {
+    if (!plan_part(program, program.reversion, plan, plan.parts[1])) return OutputPlan{};
+  } else {
+    plan.parts[1] = plan.parts[0];
+  }
+  plan.usable = true;
+  return plan;
+}
+
 }  // namespace format_detail
 
 consteval FormatProgram format(std::string_view text) {
@@ -324,7 +484,9 @@ consteval FormatProgram format(std::string_view text) {
     }
     if (!data_after) malformed("no data item after the reversion point");
   }
-  return format_detail::lower(p.program);
+  FormatProgram lowered = format_detail::lower(p.program);
+  lowered.plan = format_detail::output_plan(lowered);
+  return lowered;
 }
 
 }  // namespace floodeval::recordio

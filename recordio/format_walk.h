@@ -104,11 +104,10 @@ template <class Sink>
   }
 }
 
-// An output record under construction: the text, its length (the highest
-// column written) and the current column. Bytes past the length are not
+// An output record under construction (at most max_record_length
+// columns): the text, its length (the highest column written) and the
+// current column. Bytes past the length are not
 // part of the record and start out undefined.
-inline constexpr int max_record_length = 512;
-
 struct OutputRecord {
   // Room past the longest record for the 16-byte stores of blank runs.
   char text[max_record_length + 16];
@@ -127,7 +126,8 @@ struct OutputRecord {
 };
 
 // Forms the records of a write statement, handing each finished record to
-// `emit(const char* text, int length)`. An element that its data item
+// `emit(const char* text, int length)`: from the layout's output plan
+// where it has one, else by the walk; both ways give the same records. An element that its data item
 // cannot take ends the statement there, with the records before it
 // emitted: the error is returned for the caller to raise, since a
 // statement may be formed away from the run's own thread.
@@ -135,6 +135,15 @@ template <class Emit>
 [[nodiscard]] std::optional<runtime::RunTimeError> form_output_records(const FormatProgram& format,
                                                                        std::span<const ListEntry> list,
                                                                        Emit&& emit);
+// The two ways on their own, for the tests.
+template <class Emit>
+[[nodiscard]] std::optional<runtime::RunTimeError> form_walked_records(const FormatProgram& format,
+                                                                       std::span<const ListEntry> list,
+                                                                       Emit&& emit);
+template <class Emit>
+[[nodiscard]] std::optional<runtime::RunTimeError> form_planned_records(const FormatProgram& format,
+                                                                        std::span<const ListEntry> list,
+                                                                        Emit&& emit);
 template <class Emit>
 [[nodiscard]] std::optional<runtime::RunTimeError> form_output_records(const FormatProgram& format,
                                                                        TransferList list, Emit&& emit) {

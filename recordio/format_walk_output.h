@@ -1,5 +1,6 @@
-// The output side of the walk, kept as a template so that the write
-// statement and the tests share one path. Included from format_walk.h.
+// The output side of the walk and of the output plan, kept as templates
+// so that the write statement and the tests share one path. Included
+// from format_walk.h.
 #pragma once
 
 #include <cstring>
@@ -62,7 +63,7 @@ inline runtime::RunTimeError mismatch_error(ElementKind kind) {
 [[noreturn]] inline void kind_mismatch(ElementKind kind) { runtime::raise_run_time_error(mismatch_error(kind)); }
 
 template <class Emit>
-std::optional<runtime::RunTimeError> form_output_records(const FormatProgram& format,
+std::optional<runtime::RunTimeError> form_walked_records(const FormatProgram& format,
                                                          std::span<const ListEntry> list, Emit&& emit) {
   OutputSink<Emit> sink{OutputRecord{}, emit};
   Walk walk{&format};
@@ -98,6 +99,81 @@ std::optional<runtime::RunTimeError> form_output_records(const FormatProgram& fo
   next_data_item(walk, sink, false);
   sink.record_break();
   return std::nullopt;
+}
+
+template <class Emit>
+std::optional<runtime::RunTimeError> form_planned_records(const FormatProgram& format,
+                                                          std::span<const ListEntry> list, Emit&& emit) {
+  const OutputPlan& plan = format.plan;
+  // The list's elements one by one: `left` of them from `element` on, in
+  // the entry before `next`.
+  const ListEntry* next = list.data();
+  const ListEntry* const end = next + list.size();
+  ElementKind kind = ElementKind::integer;
+  const char* element = nullptr;
+  std::int32_t left = 0;
+  const auto element_waits = [&] {
+    if (left > 0) return true;
+    while (next != end && next->count <= 0) ++next;
+    if (next == end) return false;
+    kind = next->kind;
+    element = static_cast<const char*>(next->first);
+    left = next->count;
+    ++next;
+    return true;
+  };
+  // A record is formed where the emitter offers room for it, else here.
+  char own[plan_text_length(max_record_length)];
+  char* text = own;
+  const auto finish = [&](int length) {
+    if constexpr (requires { emit.end_in_place(length); }) {
+      if (text != own) {
+        emit.end_in_place(length);
+        return;
+      }
+    }
+    emit(static_cast<const char*>(own), length);
+  };
+  const PlanPart* part = &plan.parts[0];
+  for (;;) {
+    const PlanSlot* slot = plan.slots.data() + part->first_slot;
+    for (int r = part->first_record; r < part->records_end; ++r) {
+      const PlanRecord& record = plan.records[static_cast<std::size_t>(r)];
+      const int stored = plan_text_length(record.length);
+      text = own;
+      if constexpr (requires { emit.place(0); }) {
+        if (char* room = emit.place(stored)) text = room;
+      }
+      const char* from = plan.texts.data() + record.text_at;
+      for (int at = 0; at < stored; at += plan_text_unit) std::memcpy(text + at, from + at, plan_text_unit);
+      for (const PlanSlot* slots_end = plan.slots.data() + record.slots_end; slot != slots_end; ++slot) {
+        if (!element_waits()) {
+          finish(slot->length_before);
+          return std::nullopt;
+        }
+        // Any element goes to an A field: an integer or real gives its
+        // four stored bytes.
+        if ((slot->refuses >> static_cast<unsigned>(kind)) & 1u) return mismatch_error(kind);
+        slot->edit(element, slot->width, slot->decimals, text + slot->column);
+        element += 4;
+        --left;
+      }
+      finish(record.length);
+    }
+    // Values remain: the layout goes on from its reversion point, in a
+    // new record (see next_data_item).
+    if (!element_waits()) return std::nullopt;
+    part = &plan.parts[1];
+  }
+}
+
+template <class Emit>
+std::optional<runtime::RunTimeError> form_output_records(const FormatProgram& format,
+                                                         std::span<const ListEntry> list, Emit&& emit) {
+  // A layout with no data item and a value for it is walked, for the
+  // walk's answer.
+  if (format.plan.usable && (format.reversion >= 0 || list.empty())) return form_planned_records(format, list, emit);
+  return form_walked_records(format, list, emit);
 }
 
 }  // namespace floodeval::recordio

@@ -10,6 +10,7 @@
 
 #include "recordio/decimal_conversion.h"
 #include "recordio/fixed_units.h"
+#include "recordio/output_editing_fields.h"
 
 namespace floodeval::recordio {
 
@@ -77,6 +78,10 @@ constexpr int max_exact_width = 19;
 }  // namespace
 
 void edit_integer(std::int32_t v, int w, char* out) {
+  if (!short_fields::edit_integer(v, w, out)) edit_integer_digits(v, w, out);
+}
+
+void edit_integer_digits(std::int32_t v, int w, char* out) {
   // Unsigned, so that the most negative value has a magnitude too.
   std::uint32_t magnitude =
       v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
@@ -93,6 +98,10 @@ void edit_integer(std::int32_t v, int w, char* out) {
 }
 
 void edit_fixed(float v, int w, int d, char* out) {
+  if (!short_fields::edit_fixed(v, w, d, out)) edit_fixed_units(v, w, d, out);
+}
+
+void edit_fixed_units(float v, int w, int d, char* out) {
   FixedUnits shown;
   const FixedRoute route = w > max_exact_width ? FixedRoute::general : fixed_units(v, d, shown);
   if (route == FixedRoute::general) {

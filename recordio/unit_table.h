@@ -231,6 +231,20 @@ struct RecordsToUnit {
   void operator()(const char* text, int length) const {
     put_output_record(unit, text, static_cast<std::size_t>(length));
   }
+  // Room in the block for a record of up to `length` characters to be
+  // formed in place, where put_output_record would copy it in whole;
+  // nullptr elsewhere. The record is then ended by end_in_place.
+  char* place(int length) const {
+    const std::size_t end = static_cast<std::size_t>(unit.position) + static_cast<std::size_t>(length) + 2;
+    if (unit.device || end >= file_buffer_size) return nullptr;
+    return unit.buffer.data() + unit.position;
+  }
+  void end_in_place(int length) const {
+    char* at = unit.buffer.data() + unit.position + length;
+    at[0] = '\r';
+    at[1] = '\n';
+    unit.position += length + 2;
+  }
 };
 
 }  // namespace floodeval::recordio

@@ -1,6 +1,14 @@
 // The walk of output layouts: which records come out, and how long each is.
 #include "recordio/format_walk.h"
 
+#include <algorithm>
+#include <bit>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -169,6 +177,169 @@ TEST(FormatWalk, CharacterFieldsTakeTheBytesOfAnyElement) {
   EXPECT_EQ(records(format("(A4)"), {value(packed)}), std::vector<std::string>{"END "});
   EXPECT_EQ(records(format("(A6)"), {value(packed)}), std::vector<std::string>{"  END "});
   EXPECT_EQ(records(format("(A2)"), {value(packed)}), std::vector<std::string>{"EN"});
+}
+
+// What one way of forming gives: the records, then the error if any.
+struct Formed {
+  std::vector<std::string> records;
+  std::optional<runtime::RunTimeError> error;
+  bool operator==(const Formed&) const = default;
+};
+
+template <class Form>
+Formed formed(Form form) {
+  Formed out;
+  out.error = form([&out](const char* text, int length) {
+    out.records.emplace_back(text, static_cast<std::size_t>(length));
+  });
+  return out;
+}
+
+// An emitter that offers room to form records in place, as a unit's
+// block does, two times in three; the room starts out full of stale bytes.
+struct InPlace {
+  Formed& out;
+  char room[max_record_length + 2]{};
+  int offers = 0;
+  char* place(int) {
+    if (++offers % 3 == 0) return nullptr;
+    std::memset(room, '#', sizeof room);
+    return room;
+  }
+  void end_in_place(int length) { out.records.emplace_back(room, static_cast<std::size_t>(length)); }
+  void operator()(const char* text, int length) { out.records.emplace_back(text, static_cast<std::size_t>(length)); }
+};
+
+Formed formed_in_place(const FormatProgram& program, std::span<const ListEntry> list) {
+  Formed out;
+  InPlace emit{out};
+  out.error = form_planned_records(program, list, emit);
+  return out;
+}
+
+std::string shown(const Formed& f) {
+  std::string text;
+  for (const std::string& record : f.records) text += "[" + record + "]\n";
+  if (f.error) text += "error " + std::to_string(static_cast<int>(*f.error)) + "\n";
+  return text;
+}
+
+// The layouts the plan is checked on: the report's, and shapes that
+// reach each of its cases.
+struct PlannedLayout {
+  const char* name;
+  const FormatProgram* program;
+};
+constexpr auto repeated_with_breaks = format(R"~(("<", 3I3, "X", /, 2(F6.2, "|"), /))~");
+constexpr auto reverting_after_a_tab = format(R"~((T5, "A", 2X, I2, /, T3, 3(F5.1, 1X)))~");
+constexpr auto reverting_to_the_start = format(R"~((I3, "=", A4, 3X))~");
+constexpr auto blanks_before_text = format(R"~((T20, "Z", /, 5X, "", I1, 40X, ""))~");
+constexpr auto tab_forward = format(R"~((I2, T10, F8.3, T30, A2))~");
+constexpr auto no_data = format(R"~(("X", /, 3X, "Y"))~");
+constexpr auto wide_fields = format("(F25.3, I20, F12.9, 2X, F3.0, I1)");
+constexpr PlannedLayout planned_layouts[] = {
+    {"title_block", &analysis::layouts::title_block},
+    {"level_header_1", &analysis::layouts::level_header_1},
+    {"level_header_2", &analysis::layouts::level_header_2},
+    {"rule_line", &analysis::layouts::rule_line},
+    {"units_line", &analysis::layouts::units_line},
+    {"spacer", &analysis::layouts::spacer},
+    {"interval_row", &analysis::layouts::interval_row},
+    {"sum_line", &analysis::layouts::sum_line},
+    {"reduction_line", &analysis::layouts::reduction_line},
+    {"economic_block", &analysis::layouts::economic_block},
+    {"year_header", &analysis::layouts::year_header},
+    {"year_row", &analysis::layouts::year_row},
+    {"ratio_sum_block", &analysis::layouts::ratio_sum_block},
+    {"alpha_block", &analysis::layouts::alpha_block},
+    {"total_value_line", &analysis::layouts::total_value_line},
+    {"repeated_with_breaks", &repeated_with_breaks},
+    {"reverting_after_a_tab", &reverting_after_a_tab},
+    {"reverting_to_the_start", &reverting_to_the_start},
+    {"blanks_before_text", &blanks_before_text},
+    {"tab_forward", &tab_forward},
+    {"no_data", &no_data},
+    {"wide_fields", &wide_fields},
+};
+
+TEST(OutputPlan, EveryReportLayoutIsPlanned) {
+  for (const PlannedLayout& layout : planned_layouts) EXPECT_TRUE(layout.program->plan.usable) << layout.name;
+}
+
+TEST(OutputPlan, LayoutsThatGoBackOrKeepAGroupAreWalked) {
+  EXPECT_FALSE(format(R"~(("ABCDEFGH", T3, "xy"))~").plan.usable);
+  EXPECT_FALSE(format(R"~((I5, T2, "z"))~").plan.usable);
+  EXPECT_FALSE(format("(T3, 70(I1, 1X), I2)").plan.usable);
+  EXPECT_FALSE(format("(T600, I1)").plan.usable);
+}
+
+// The plan against the walk, for each layout and every list length up to
+// two reversions past its end: lists whose elements fit the fields
+// (integers for I, reals for F, any for A), with values that show, round,
+// go negative or overflow, given in one run or element by element, with
+// empty runs between; and lists with one element of the wrong kind.
+TEST(OutputPlan, FormsTheRecordsTheWalkForms) {
+  constexpr std::uint32_t real_bits[] = {0x00000000u, 0x3f000000u, 0xbf8ccccdu, 0x461c3fffu, 0x4b189680u,
+                                         0x38d1b717u, 0xc2c80000u, 0x7f7fffffu, 0x3dcccccdu, 0x80000000u};
+  constexpr std::int32_t integers[] = {0, 7, -3, 42, 123456, -99, 5, INT32_MIN, 80, 1000};
+  for (const PlannedLayout& layout : planned_layouts) {
+    const FormatProgram& program = *layout.program;
+    // The kind each element takes, in the walk's order: the items from
+    // the start, then from the reversion point over and over.
+    std::vector<ItemKind> kinds;
+    for (int pass = 0; pass < 3; ++pass) {
+      for (int i = pass == 0 ? 0 : std::max(program.reversion, 0); i < program.count; ++i) {
+        const FormatItem& item = program.items[static_cast<std::size_t>(i)];
+        if (item.is_data()) kinds.insert(kinds.end(), item.repeat, item.kind);
+      }
+    }
+    std::vector<float> reals(kinds.size() + 1);
+    std::vector<std::int32_t> ints(kinds.size() + 1);
+    std::vector<Word> words(kinds.size() + 1);
+    for (std::size_t i = 0; i < reals.size(); ++i) {
+      reals[i] = std::bit_cast<float>(real_bits[i % std::size(real_bits)]);
+      ints[i] = integers[i % std::size(integers)];
+      words[i] = {'W', static_cast<char>('a' + i % 26), '.', static_cast<char>('0' + i % 10)};
+    }
+    for (std::size_t length = 0; length <= kinds.size(); ++length) {
+      for (int wrong = -1; wrong < static_cast<int>(std::min<std::size_t>(length, 3)); ++wrong) {
+        std::vector<ListEntry> list;
+        for (std::size_t i = 0; i < length; ++i) {
+          if (i % 3 == 1) list.push_back(values(reals.data(), 0));
+          ItemKind kind = kinds[i];
+          if (static_cast<int>(i) == wrong) kind = kind == ItemKind::fixed ? ItemKind::integer : ItemKind::fixed;
+          switch (kind) {
+            case ItemKind::integer: list.push_back(value(ints[i])); break;
+            case ItemKind::fixed: list.push_back(value(reals[i])); break;
+            default: list.push_back(values(&words[i], 1)); break;
+          }
+        }
+        const std::span<const ListEntry> entries(list);
+        const Formed walked = formed([&](auto emit) { return form_walked_records(program, entries, emit); });
+        const Formed planned = formed([&](auto emit) { return form_planned_records(program, entries, emit); });
+        const Formed chosen = formed([&](auto emit) { return form_output_records(program, entries, emit); });
+        EXPECT_EQ(chosen, walked) << layout.name << ", " << length << " elements, wrong at " << wrong << ":\n"
+                                  << shown(chosen) << "walked:\n" << shown(walked);
+        // Without a data item the plan is not asked for a value.
+        if (program.reversion < 0 && length > 0) continue;
+        EXPECT_EQ(planned, walked) << layout.name << ", " << length << " elements, wrong at " << wrong << ":\n"
+                                   << shown(planned) << "walked:\n" << shown(walked);
+        const Formed in_place = formed_in_place(program, entries);
+        EXPECT_EQ(in_place, walked) << layout.name << ", " << length << " elements, wrong at " << wrong
+                                    << ", in place:\n" << shown(in_place) << "walked:\n" << shown(walked);
+      }
+    }
+    // A run of reals over every F field in a row, as the report's lists go.
+    if (!kinds.empty() && kinds[0] == ItemKind::fixed) {
+      for (std::int32_t count = 0; count <= static_cast<std::int32_t>(kinds.size()); ++count) {
+        const ListEntry run[] = {values(reals.data(), count)};
+        const Formed walked = formed([&](auto emit) { return form_walked_records(program, run, emit); });
+        const Formed planned = formed([&](auto emit) { return form_planned_records(program, run, emit); });
+        EXPECT_EQ(planned, walked) << layout.name << ", a run of " << count << ":\n"
+                                   << shown(planned) << "walked:\n" << shown(walked);
+      }
+    }
+  }
 }
 
 }  // namespace

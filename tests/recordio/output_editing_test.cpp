@@ -8,12 +8,15 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "recordio/decimal_conversion.h"
+#include "recordio/output_editing_fields.h"
 
 namespace floodeval::recordio {
 namespace {
@@ -237,6 +240,109 @@ TEST(FixedOutput, IntegerRouteAgreesWithTheDigitStringRoute) {
     }
   }
   EXPECT_EQ(fault_count, 0) << faults;
+}
+
+// A field of w columns between markers on both sides, by two editors;
+// empty when both write the same, else both texts: a route that writes
+// outside its w columns shows.
+template <class Edit, class Other>
+std::string differing_fields(int w, Edit edit, Other other) {
+  char got[16 + max_width + 16];
+  char want[sizeof got];
+  std::fill(got, got + sizeof got, marker);
+  std::fill(want, want + sizeof want, marker);
+  edit(got + 16);
+  other(want + 16);
+  const auto length = 16 + static_cast<std::size_t>(w) + 16;
+  if (std::memcmp(got, want, length) == 0) return {};
+  return "\"" + std::string(got, length) + "\" wanted \"" + std::string(want, length) + "\"";
+}
+
+// The short route of Fw.d (fields of up to 16 columns and 7 decimals),
+// and the output plan's editor for each such shape, against the units
+// route they stand in for, in every such field shape
+// with the widths around each decimal count: a stride through every
+// magnitude of both signs, then densely where the fields show digits
+// (1e-9 to 1e8), where the point, the sign, the blanks and the
+// asterisks all move.
+TEST(FixedOutput, ShortRouteAgreesWithTheUnitsRoute) {
+  std::vector<std::pair<int, int>> shapes;
+  for (int d = 0; d <= 7; ++d) {
+    for (const int w : {d + 1, d + 2, d + 3, 8, 9, 10, 12, 16, 17}) {
+      if (w >= d + 1 && (shapes.empty() || shapes.back() != std::pair{w, d})) shapes.emplace_back(w, d);
+    }
+  }
+  std::string faults;
+  int fault_count = 0;
+  const auto check = [&](float v) {
+    for (const auto& [w, d] : shapes) {
+      const auto units = [&](char* out) { edit_fixed_units(v, w, d, out); };
+      std::string fault = differing_fields(w, [&](char* out) { edit_fixed(v, w, d, out); }, units);
+      if (fault.empty()) {
+        // The editor made for the shape, with w and d as constants.
+        fault = differing_fields(
+            w, [&](char* out) { fixed_editor(w, d)(reinterpret_cast<const char*>(&v), w, d, out); }, units);
+      }
+      if (!fault.empty() && ++fault_count <= 10) {
+        faults += "F" + std::to_string(w) + "." + std::to_string(d) + " of " + hex(v) + ": " + fault + "\n";
+      }
+    }
+  };
+  for (std::uint32_t bits = 0; bits < 0x7f800000u; bits += 16381u) {
+    check(single(bits));
+    check(single(bits | 0x80000000u));
+  }
+  for (std::uint32_t bits = 0x30895440u; bits < 0x4cbebc20u; bits += 2039u) {
+    check(single(bits ^ ((bits & 1u) << 31)));
+  }
+  // Exact halves at every decimal, and the carries into a new digit.
+  for (int i = 1; i < (1 << 16); ++i) check(static_cast<float>(i) / 256.0f);
+  for (const float edge : {0.5e-7f, 0.95f, 9.5f, 99.95f, 9999.5f, 999999.5f, 9999999.5f}) {
+    const std::uint32_t centre = std::bit_cast<std::uint32_t>(edge);
+    for (std::uint32_t bits = centre - 300u; bits < centre + 300u; ++bits) check(single(bits));
+  }
+  EXPECT_EQ(fault_count, 0) << faults;
+}
+
+// The short route of Iw, and the output plan's editor for each width,
+// against the digit-by-digit one: every value up
+// to 200,000 of both signs, a stride through the rest, and the ends of
+// the range, in every width up to the widest that is short and beyond.
+TEST(IntegerOutput, ShortRouteAgreesWithTheDigitRoute) {
+  std::string faults;
+  int fault_count = 0;
+  const auto check = [&](std::int32_t v) {
+    for (int w = 1; w <= 17; ++w) {
+      const auto digits = [&](char* out) { edit_integer_digits(v, w, out); };
+      std::string fault = differing_fields(w, [&](char* out) { edit_integer(v, w, out); }, digits);
+      if (fault.empty()) {
+        fault = differing_fields(
+            w, [&](char* out) { integer_editor(w)(reinterpret_cast<const char*>(&v), w, 0, out); }, digits);
+      }
+      if (!fault.empty() && ++fault_count <= 10) {
+        faults += "I" + std::to_string(w) + " of " + std::to_string(v) + ": " + fault + "\n";
+      }
+    }
+  };
+  for (std::int32_t v = -200000; v <= 200000; ++v) check(v);
+  for (std::int64_t v = INT32_MIN; v <= INT32_MAX; v += 65521) check(static_cast<std::int32_t>(v));
+  for (const std::int32_t v : {INT32_MIN, INT32_MIN + 1, INT32_MAX, -100000000, -99999999, 99999999, 100000000}) {
+    check(v);
+  }
+  EXPECT_EQ(fault_count, 0) << faults;
+}
+
+// The output plan's editor for each width against edit_character, on
+// an element of four bytes.
+TEST(CharacterOutput, PlanEditorsAgreeWithTheEditor) {
+  for (const char* element : {"END ", "ab\0d", "\xff\x01 Z"}) {
+    for (int w = 1; w <= 20; ++w) {
+      const std::string fault = differing_fields(
+          w, [&](char* out) { character_editor(w)(element, w, 0, out); },
+          [&](char* out) { edit_character(element, 4, w, out); });
+      EXPECT_EQ(fault, "") << "A" << w;
+    }
+  }
 }
 
 // A second route to Fw.d, kept apart from the editor: the exact value in

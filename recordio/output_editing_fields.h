@@ -1,0 +1,245 @@
+// The short output fields, Fw.d and Iw of up to 16 columns, laid out
+// with no loop over the digits; and the field editors of the output
+// plan, one for each field shape the plan can know when the program is
+// built, so that a short field's width and decimals are constants there.
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#include "recordio/fixed_units.h"
+#include "recordio/output_editing.h"
+#include "runtime/library_compat.h"
+
+namespace floodeval::recordio {
+
+// The short fields: up to 16 columns, a value below 10^8 once it is
+// counted in units of the last decimal. Their text is put together in
+// two 64-bit words, the last 16 columns of the field, with no loop over
+// the digits: `low` holds columns 1 to 8 of those 16 and `high` 9 to 16,
+// each in memory order, which is little endian on every target but is
+// checked.
+inline constexpr int max_short_width = 16;
+inline constexpr int max_short_decimals = 7;
+inline constexpr bool short_fields_laid_out = std::endian::native == std::endian::little;
+
+namespace short_fields {
+
+inline constexpr std::uint64_t eight_blanks = 0x2020202020202020u;
+
+// "0000" to "9999", four characters each, the first in the lowest byte.
+inline constexpr auto four_digits = [] {
+  std::array<std::uint32_t, 10000> table{};
+  for (std::uint32_t i = 0; i < 10000; ++i) {
+    table[i] = ('0' + i / 1000) | ('0' + i / 100 % 10) << 8 | ('0' + i / 10 % 10) << 16 | ('0' + i % 10) << 24;
+  }
+  return table;
+}();
+
+// The eight digits of v < 10^8 with leading zeros, as characters in
+// memory order.
+inline std::uint64_t eight_digits(std::uint32_t v) {
+  const std::uint32_t high = v / 10000;
+  return four_digits[high] | std::uint64_t{four_digits[v - high * 10000]} << 32;
+}
+
+// The bytes of a word from byte k on, k from 0 to 8.
+inline constexpr auto bytes_from = [] {
+  std::array<std::uint64_t, 9> masks{};
+  for (int k = 0; k < 8; ++k) masks[static_cast<std::size_t>(k)] = ~std::uint64_t{0} << (8 * k);
+  return masks;
+}();
+
+constexpr std::uint64_t byte_at(int j, unsigned char c) { return std::uint64_t{c} << (8 * j); }
+
+// The last `kept` of the eight digits of v, blanks before them.
+inline std::uint64_t last_digits(std::uint32_t v, int kept) {
+  const std::uint64_t mask = bytes_from[static_cast<std::size_t>(8 - kept)];
+  return (eight_digits(v) & mask) | (eight_blanks & ~mask);
+}
+
+inline void asterisks(char* out, int w) {
+  for (int i = 0; i < w; ++i) out[i] = '*';
+}
+
+// The sign on the blank at byte k of the 16 (0 to 15).
+inline void put_sign(std::uint64_t& low, std::uint64_t& high, int k) {
+  if (k >= 8) {
+    high += byte_at(k - 8, '-' - ' ');
+  } else {
+    low += byte_at(k, '-' - ' ');
+  }
+}
+
+// The last w columns of the 16 to out[0, w): stores of 8, 4 or 1 bytes,
+// overlapping, never past the field.
+[[gnu::always_inline]] inline void store_short_field(std::uint64_t low, std::uint64_t high, int w, char* out) {
+  char bytes[16];
+  std::memcpy(bytes, &low, 8);
+  std::memcpy(bytes + 8, &high, 8);
+  const char* field = bytes + 16 - w;
+  if (w >= 8) {
+    std::memcpy(out, field, 8);
+    std::memcpy(out + w - 8, bytes + 8, 8);
+  } else if (w >= 4) {
+    std::memcpy(out, field, 4);
+    std::memcpy(out + w - 4, bytes + 12, 4);
+  } else {
+    for (int i = 0; i < w; ++i) out[i] = field[i];
+  }
+}
+
+// A short Fw.d field; false (nothing written) when the value or the
+// field is not short, for recordio::edit_fixed_units to lay out. The units are
+// those of fixed_units where every digit of the scaled value is kept,
+// which is all of them here (7 at most).
+[[gnu::always_inline]] inline bool edit_fixed(float v, int w, int d, char* out) {
+  using namespace fixed_detail;
+  if (!recordio::short_fields_laid_out || w > max_short_width || d > max_short_decimals) return false;
+  const std::uint32_t bits = compat::bit_cast<std::uint32_t>(v);
+  const std::uint32_t biased = (bits >> 23) & 0xFFu;
+  // From 2^23 on a single is an integer: the other route.
+  if (biased >= 150) return false;
+  // |v| × 10^d = whole + rest / 2^fraction_bits; from 64 fraction bits on
+  // (zeros and subnormals among them) the field shows 0.
+  const int fraction_bits = 150 - static_cast<int>(biased);
+  std::uint32_t units = 0;
+  int t = 0;
+  if (fraction_bits < 64) {
+    const std::uint64_t scaled = ((bits & 0x7FFFFFu) | 0x800000u) * ten_to(d);
+    const std::uint64_t whole = scaled >> fraction_bits;
+    const std::uint64_t rest = scaled & ((std::uint64_t{1} << fraction_bits) - 1);
+    t = digit_count(whole);
+    if (t > max_shown_digits) return false;
+    units = static_cast<std::uint32_t>(
+        whole + (rest >= round_up_from[static_cast<std::size_t>(t)][static_cast<std::size_t>(fraction_bits)]));
+  }
+  const bool negative = (bits >> 31) != 0 && units != 0;
+  // Units of t digits, or of t + 1 where the rounding carried into a new one.
+  const int count = units == 0 ? 0 : t + (units >= ten_to(t) ? 1 : 0);
+  // Subtle: with d = 0 a field that shows no digit still has its 0.
+  const int kept = std::max(count - d, d == 0 ? 1 : 0) + d;
+  if ((negative ? 1 : 0) + kept + 1 > w) {
+    asterisks(out, w);
+    return true;
+  }
+  // The point goes in before the last d digits: the digits before it
+  // move one byte down, the first of the eight into `low`.
+  const std::uint64_t c = last_digits(units, kept);
+  const std::uint64_t decimals = bytes_from[static_cast<std::size_t>(8 - d)];
+  const std::uint64_t point = byte_at(7 - d, 0xFF);
+  std::uint64_t high = (c & decimals) | ((c >> 8) & ~decimals & ~point) | (point & byte_at(7 - d, '.'));
+  std::uint64_t low = (c << 56) | (eight_blanks >> 8);
+  if (negative) put_sign(low, high, 14 - kept);
+  store_short_field(low, high, w, out);
+  return true;
+}
+
+// A short Iw field, |v| below 10^8; false (nothing written) otherwise.
+[[gnu::always_inline]] inline bool edit_integer(std::int32_t v, int w, char* out) {
+  if (!recordio::short_fields_laid_out || w > max_short_width || v <= -100000000 || v >= 100000000) return false;
+  const std::uint32_t magnitude = static_cast<std::uint32_t>(v < 0 ? -v : v);
+  // 0 still shows its digit.
+  const int count = std::max(fixed_detail::digit_count(magnitude), 1);
+  if (count + (v < 0 ? 1 : 0) > w) {
+    asterisks(out, w);
+    return true;
+  }
+  std::uint64_t high = last_digits(magnitude, count);
+  std::uint64_t low = eight_blanks;
+  if (v < 0) put_sign(low, high, 15 - count);
+  store_short_field(low, high, w, out);
+  return true;
+}
+
+}  // namespace short_fields
+
+// Edits the four bytes of an element into a field of w columns with d
+// decimals at `out`; the editors of short shapes ignore w and d, which
+// they were made for.
+using FieldEditor = void (*)(const char* element, int w, int d, char* out);
+
+namespace field_editors {
+
+inline void integer_any(const char* element, int w, int, char* out) {
+  std::int32_t v;
+  std::memcpy(&v, element, 4);
+  edit_integer(v, w, out);
+}
+inline void fixed_any(const char* element, int w, int d, char* out) {
+  float v;
+  std::memcpy(&v, element, 4);
+  edit_fixed(v, w, d, out);
+}
+inline void character_any(const char* element, int w, int, char* out) { edit_character(element, 4, w, out); }
+
+template <int w>
+void integer_of(const char* element, int, int, char* out) {
+  std::int32_t v;
+  std::memcpy(&v, element, 4);
+  if (!short_fields::edit_integer(v, w, out)) edit_integer_digits(v, w, out);
+}
+template <int w, int d>
+void fixed_of(const char* element, int, int, char* out) {
+  float v;
+  std::memcpy(&v, element, 4);
+  if (!short_fields::edit_fixed(v, w, d, out)) edit_fixed_units(v, w, d, out);
+}
+
+// Aw of an element's four bytes: right-justified, or its first w.
+template <int w>
+void character_of(const char* element, int, int, char* out) {
+  if constexpr (w >= 4) {
+    for (int i = 0; i < w - 4; ++i) out[i] = ' ';
+    std::memcpy(out + w - 4, element, 4);
+  } else {
+    std::memcpy(out, element, w);
+  }
+}
+
+template <std::size_t... w>
+constexpr std::array<FieldEditor, sizeof...(w)> character_table(std::index_sequence<w...>) {
+  return {&character_of<static_cast<int>(w) + 1>...};
+}
+template <std::size_t... w>
+constexpr std::array<FieldEditor, sizeof...(w)> integer_table(std::index_sequence<w...>) {
+  return {&integer_of<static_cast<int>(w) + 1>...};
+}
+template <int d, std::size_t... w>
+constexpr std::array<FieldEditor, sizeof...(w)> fixed_row(std::index_sequence<w...>) {
+  return {&fixed_of<static_cast<int>(w) + 1, d>...};
+}
+template <std::size_t... d>
+constexpr std::array<std::array<FieldEditor, max_short_width>, sizeof...(d)> fixed_table(std::index_sequence<d...>) {
+  return {fixed_row<static_cast<int>(d)>(std::make_index_sequence<max_short_width>())...};
+}
+
+// By width less one (and decimals).
+inline constexpr auto short_integers = integer_table(std::make_index_sequence<max_short_width>());
+inline constexpr auto short_characters = character_table(std::make_index_sequence<max_short_width>());
+inline constexpr auto short_fixed = fixed_table(std::make_index_sequence<max_short_decimals + 1>());
+
+}  // namespace field_editors
+
+// The editors of the field shapes: the short shapes' own where the
+// machine lays them out so, else the ones for any width.
+constexpr bool is_short_shape(int w, int d) {
+  return short_fields_laid_out && w >= 1 && w <= max_short_width && d >= 0 && d <= max_short_decimals;
+}
+constexpr FieldEditor integer_editor(int w) {
+  return is_short_shape(w, 0) ? field_editors::short_integers[static_cast<std::size_t>(w - 1)]
+                              : &field_editors::integer_any;
+}
+constexpr FieldEditor fixed_editor(int w, int d) {
+  return is_short_shape(w, d) ? field_editors::short_fixed[static_cast<std::size_t>(d)][static_cast<std::size_t>(w - 1)]
+                              : &field_editors::fixed_any;
+}
+constexpr FieldEditor character_editor(int w) {
+  return w >= 1 && w <= max_short_width ? field_editors::short_characters[static_cast<std::size_t>(w - 1)]
+                                        : &field_editors::character_any;
+}
+
+}  // namespace floodeval::recordio
