@@ -93,7 +93,7 @@ if command -v valgrind >/dev/null; then
   # the reports written here are not looked at.
   # On the build without threads where there is one: the count of the
   # run's own work, not of the handing between threads.
-  ir_program=${synchronous:-$floodeval}
+  ir_program=$floodeval
   instructions() {
     valgrind --tool=callgrind --callgrind-out-file=/dev/null "$ir_program" "$1" ir_report.txt 2>&1 >/dev/null |
       awk '/Collected :/ { print $NF }'
