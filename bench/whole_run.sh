@@ -91,11 +91,8 @@ done
 if command -v valgrind >/dev/null; then
   # Counts only: valgrind computes long double in double precision, so
   # the reports written here are not looked at.
-  # On the build without threads where there is one: the count of the
-  # run's own work, not of the handing between threads.
-  ir_program=$floodeval
   instructions() {
-    valgrind --tool=callgrind --callgrind-out-file=/dev/null "$ir_program" "$1" ir_report.txt 2>&1 >/dev/null |
+    valgrind --tool=callgrind --callgrind-out-file=/dev/null "$floodeval" "$1" ir_report.txt 2>&1 >/dev/null |
       awk '/Collected :/ { print $NF }'
   }
   deck "$ir_cases" ir_deck.dat
