@@ -86,12 +86,10 @@ file(GLOB example_files CONFIGURE_DEPENDS
 install(FILES ${example_files} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
 set(CPACK_GENERATOR DEB)
-# The package holds the program, its manual and its examples; the library
-# and its header are installed by `make install` only.
-get_cmake_property(install_components COMPONENTS)
-list(REMOVE_ITEM install_components library)
-set(CPACK_COMPONENTS_ALL ${install_components})
-set(CPACK_DEB_COMPONENT_INSTALL OFF)
+# The package holds the program, its manual and its examples (the install
+# rules without a component); the library and its header are installed by
+# `make install` only.
+set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};floodeval;Unspecified;/")
 set(CPACK_PACKAGE_NAME floodeval)
 set(CPACK_PACKAGE_VERSION ${FLOODEVAL_VERSION})
 set(CPACK_PACKAGE_CONTACT "${FLOODEVAL_MAINTAINER}")
