@@ -1,0 +1,248 @@
+"""A run's results as Python objects, read from the run's JSON export.
+
+The names are those of the JSON export (and of the report's symbols, in
+lower case). Every real is the single the run stored, widened to a Python
+float without change; None stands where the run stored nothing.
+"""
+
+from __future__ import annotations
+
+import json
+import struct
+from dataclasses import dataclass, field
+from typing import Any, Dict, List, Optional
+
+_single = struct.Struct("<f")
+
+
+def _real(v: Any) -> Optional[float]:
+    # The export writes the shortest decimal that reads back as the same
+    # single, so reading it as a single gives the stored value exactly.
+    if v is None:
+        return None
+    return _single.unpack(_single.pack(v))[0]
+
+
+def _reals(vs: Optional[List[Any]]) -> Optional[List[Optional[float]]]:
+    if vs is None:
+        return None
+    return [_real(v) for v in vs]
+
+
+@dataclass
+class Point:
+    """One point of a case's damage-frequency curve and the interval that
+    ends at it (the first point's interval values are 0).
+
+    ``freq`` and ``dmg`` are read from the point card; the others are None
+    when the case ended before its damage values were computed. ``resid``
+    holds one value per protection level.
+    """
+
+    freq: Optional[float]
+    dmg: Optional[float]
+    avgdmg: Optional[float] = None
+    disfreq: Optional[float] = None
+    before: Optional[float] = None
+    resid: Optional[List[Optional[float]]] = None
+
+
+@dataclass
+class Year:
+    """One year row of the economic section: the growth factor, the
+    discount factor and their ratio for year ``n``."""
+
+    n: int
+    grow: Optional[float]
+    disc: Optional[float]
+    ratio: Optional[float]
+
+
+@dataclass
+class Economics:
+    """A case's economic section. Each value is None when the run ended
+    before it was stored; ``years`` holds the rows computed."""
+
+    g: Optional[float] = None
+    i: Optional[float] = None
+    n: Optional[int] = None
+    crf: Optional[float] = None
+    years: List[Year] = field(default_factory=list)
+    sumratio: Optional[float] = None
+    alpha: Optional[float] = None
+    redtv: Optional[List[Optional[float]]] = None
+
+
+@dataclass
+class Case:
+    """One case of the deck as far as the run got with it.
+
+    ``title`` is the title card's columns 1 to 80 without trailing blanks,
+    its bytes decoded as UTF-8 with ``surrogateescape`` (so
+    ``title.encode("utf-8", "surrogateescape")`` gives them back).
+    ``years`` are the protection levels' return periods. The sums and
+    ``economics`` are None when the case ended before they were computed;
+    ``economics`` is None as well when the deck asks for no economic
+    section.
+    """
+
+    title: str
+    years: List[int]
+    points: List[Point]
+    sumbefore: Optional[float] = None
+    sumresid: Optional[List[Optional[float]]] = None
+    redpv: Optional[List[Optional[float]]] = None
+    economics: Optional[Economics] = None
+
+
+def _point(p: Dict[str, Any]) -> Point:
+    return Point(
+        freq=_real(p.get("freq")),
+        dmg=_real(p.get("dmg")),
+        avgdmg=_real(p.get("avgdmg")),
+        disfreq=_real(p.get("disfreq")),
+        before=_real(p.get("before")),
+        resid=_reals(p.get("resid")),
+    )
+
+
+def _economics(e: Dict[str, Any]) -> Economics:
+    return Economics(
+        g=_real(e.get("g")),
+        i=_real(e.get("i")),
+        n=e.get("n"),
+        crf=_real(e.get("crf")),
+        years=[Year(y["n"], _real(y.get("grow")), _real(y.get("disc")), _real(y.get("ratio"))) for y in e.get("years", [])],
+        sumratio=_real(e.get("sumratio")),
+        alpha=_real(e.get("alpha")),
+        redtv=_reals(e.get("redtv")),
+    )
+
+
+def _case(c: Dict[str, Any], title: str) -> Case:
+    e = c.get("economics")
+    return Case(
+        title=title,
+        years=list(c.get("years", [])),
+        points=[_point(p) for p in c.get("points", [])],
+        sumbefore=_real(c.get("sumbefore")),
+        sumresid=_reals(c.get("sumresid")),
+        redpv=_reals(c.get("redpv")),
+        economics=_economics(e) if e is not None else None,
+    )
+
+
+# --- titles
+
+_REPLACEMENT = "\ufffd"
+
+
+def _sequence_length(b: bytes, at: int) -> int:
+    """The length of the well-formed UTF-8 sequence at `at` that the
+    exports keep, 0 when they replace the byte."""
+    lead = b[at]
+    low, high = 0x80, 0xBF
+    if 0xC2 <= lead <= 0xDF:
+        n = 2
+    elif 0xE0 <= lead <= 0xEF:
+        n = 3
+        if lead == 0xE0:
+            low = 0xA0
+        if lead == 0xED:
+            high = 0x9F
+    elif 0xF0 <= lead <= 0xF4:
+        n = 4
+        if lead == 0xF0:
+            low = 0x90
+        if lead == 0xF4:
+            high = 0x8F
+    else:
+        return 0
+    if at + n > len(b) or not low <= b[at + 1] <= high:
+        return 0
+    if any(not 0x80 <= b[at + k] <= 0xBF for k in range(2, n)):
+        return 0
+    if lead == 0xC2 and b[at + 1] <= 0x9F:
+        return 0
+    return n
+
+
+def exported_text(b: bytes) -> str:
+    """Bytes as the exports show them: each byte that is a control
+    character (other than tab and line feed) or not part of well-formed
+    UTF-8 becomes U+FFFD."""
+    out = []
+    at = 0
+    while at < len(b):
+        c = b[at]
+        if c < 0x80:
+            out.append(_REPLACEMENT if (c < 0x20 and c not in (9, 10)) or c == 0x7F else chr(c))
+            at += 1
+            continue
+        n = _sequence_length(b, at)
+        if n == 0:
+            out.append(_REPLACEMENT)
+            at += 1
+        else:
+            out.append(b[at : at + n].decode("utf-8"))
+            at += n
+    return "".join(out)
+
+
+def title_cards(deck: bytes) -> List[bytes]:
+    """Every record of the deck as a title card reads it: the bytes up to
+    the first carriage return or line feed, columns 1 to 80, without
+    trailing blanks. Ctrl-Z and NUL bytes at the very end of the deck are
+    never read."""
+    deck = deck.rstrip(b"\x1a\x00")
+    records = deck.split(b"\n")
+    if records and records[-1] == b"":
+        records.pop()
+    return [r.split(b"\r", 1)[0][:80].rstrip(b" ") for r in records]
+
+
+def recover_titles(exported: List[str], deck: bytes) -> List[str]:
+    """The cases' titles with their bytes, where the export replaced some.
+
+    The export turns bytes that are not UTF-8 into U+FFFD. Those titles are
+    found again among the deck's records, in the cases' order, as the
+    first record after the last title found that the export would show as
+    that title; a title that is not found stays as exported."""
+    if not any(_REPLACEMENT in t for t in exported):
+        return exported
+    cards = title_cards(deck)
+    at = 0
+    titles = []
+    for t in exported:
+        found = None
+        if _REPLACEMENT in t:
+            for k in range(at, len(cards)):
+                if _replaced_somewhere(cards[k]) and exported_text(cards[k]) == t:
+                    found = k
+                    break
+        else:
+            raw = t.encode("utf-8")
+            for k in range(at, len(cards)):
+                if cards[k] == raw:
+                    found = k
+                    break
+        if found is None:
+            titles.append(t)
+        else:
+            titles.append(cards[found].decode("utf-8", "surrogateescape"))
+            at = found + 1
+    return titles
+
+
+def _replaced_somewhere(card: bytes) -> bool:
+    # Only a card with a byte beyond ASCII or a control character can show
+    # a U+FFFD in the export.
+    return any(c >= 0x80 or c < 0x20 or c == 0x7F for c in card)
+
+
+def parse_export(text: bytes, deck: bytes):
+    """The pvopt and the cases of a JSON export of a run of `deck`."""
+    doc = json.loads(text)
+    cases = doc.get("cases", [])
+    titles = recover_titles([c.get("title", "") for c in cases], deck)
+    return doc.get("pvopt"), [_case(c, t) for c, t in zip(cases, titles)]
