@@ -201,6 +201,18 @@ bench: bench-build browser-deps
 	build-bench/bench/hot_paths_bench
 	bench/whole_run.sh build-bench build-bench-sync
 	bench/exports.sh build-bench
+	$(MAKE) bench-python
+
+# `make bench-python`: floodeval.run in a loop against the C interface's
+# loop (bench/api_loop.cpp) and the program as a process, and to_frames()
+# on a 10,000-case run (bench/python_run.py), in the build of the wheel.
+.PHONY: bench-python
+bench-python: bench-deps python-venv
+	cmake -S . -B $(PYTHON_BUILD)/bench -DCMAKE_BUILD_TYPE=Release -DFLOODEVAL_BENCH=ON -DFLOODEVAL_TESTS=OFF \
+	  $(PYTHON_CMAKE_FLAGS) $(CMAKE_FLAGS)
+	cmake --build $(PYTHON_BUILD)/bench -j $(JOBS) --target api_loop floodeval
+	$(DEBIAN_VENV)/bin/python bench/python_run.py --deck examples/example.dat \
+	  --api-loop $(PYTHON_BUILD)/bench/bench/api_loop --program $(PYTHON_BUILD)/bench/app/floodeval
 
 # `make bench-windows`: the Windows program under Wine beside the Linux
 # one on the same deck, for scale (bench/windows_run.sh).

@@ -2,9 +2,14 @@
 
 from __future__ import annotations
 
-from typing import Dict, List
+from typing import TYPE_CHECKING, Dict, List, Optional, Sequence
 
 from ._results import Case
+
+if TYPE_CHECKING:
+    import pandas
+
+NAN = float("nan")
 
 
 def _pandas():
@@ -18,68 +23,56 @@ def _pandas():
     return pandas
 
 
-def frames(cases: List[Case]) -> Dict[str, "pandas.DataFrame"]:  # noqa: F821
+def _at(values: Optional[Sequence[Optional[float]]], k: int) -> float:
+    if values is None or k >= len(values):
+        return NAN
+    v = values[k]
+    return NAN if v is None else v
+
+
+def _real(v: Optional[float]) -> float:
+    return NAN if v is None else v
+
+
+def frames(cases: List[Case]) -> "Dict[str, pandas.DataFrame]":
     pd = _pandas()
-    nan = float("nan")
-
-    def real(v):
-        return nan if v is None else v
-
-    def at(values, k):
-        return nan if values is None or k >= len(values) or values[k] is None else values[k]
-
-    case_rows: Dict[str, list] = {k: [] for k in (
-        "case", "title", "npt", "nlev", "sumbefore", "g", "i", "n", "crf", "sumratio", "alpha")}
     levels = max((len(c.years) for c in cases), default=0)
-    point_rows: Dict[str, list] = {k: [] for k in ("case", "point", "freq", "dmg", "avgdmg", "disfreq", "before")}
-    for k in range(levels):
-        point_rows[f"resid_{k + 1}"] = []
-    level_rows: Dict[str, list] = {k: [] for k in ("case", "level", "years", "sumresid", "redpv", "redtv")}
-    year_rows: Dict[str, list] = {k: [] for k in ("case", "n", "grow", "disc", "ratio")}
-
+    case_rows = []
+    point_rows = []
+    level_rows = []
+    year_rows = []
     for number, c in enumerate(cases, 1):
         e = c.economics
-        for name, value in (("case", number), ("title", c.title), ("npt", len(c.points)), ("nlev", len(c.years)),
-                            ("sumbefore", real(c.sumbefore)),
-                            ("g", real(e.g) if e else nan), ("i", real(e.i) if e else nan),
-                            ("n", e.n if e and e.n is not None else None),
-                            ("crf", real(e.crf) if e else nan), ("sumratio", real(e.sumratio) if e else nan),
-                            ("alpha", real(e.alpha) if e else nan)):
-            case_rows[name].append(value)
-        for j, p in enumerate(c.points, 1):
-            point_rows["case"].append(number)
-            point_rows["point"].append(j)
-            point_rows["freq"].append(real(p.freq))
-            point_rows["dmg"].append(real(p.dmg))
-            point_rows["avgdmg"].append(real(p.avgdmg))
-            point_rows["disfreq"].append(real(p.disfreq))
-            point_rows["before"].append(real(p.before))
-            for k in range(levels):
-                point_rows[f"resid_{k + 1}"].append(at(p.resid, k))
-        for k, years in enumerate(c.years):
-            level_rows["case"].append(number)
-            level_rows["level"].append(k + 1)
-            level_rows["years"].append(years)
-            level_rows["sumresid"].append(at(c.sumresid, k))
-            level_rows["redpv"].append(at(c.redpv, k))
-            level_rows["redtv"].append(at(e.redtv, k) if e else nan)
-        if e:
-            for y in e.years:
-                year_rows["case"].append(number)
-                year_rows["n"].append(y.n)
-                year_rows["grow"].append(real(y.grow))
-                year_rows["disc"].append(real(y.disc))
-                year_rows["ratio"].append(real(y.ratio))
+        if e is None:
+            case_rows.append((number, c.title, len(c.points), len(c.years), _real(c.sumbefore),
+                              NAN, NAN, None, NAN, NAN, NAN))
+        else:
+            case_rows.append((number, c.title, len(c.points), len(c.years), _real(c.sumbefore),
+                              _real(e.g), _real(e.i), e.n, _real(e.crf), _real(e.sumratio), _real(e.alpha)))
+            year_rows.extend((number, y.n, _real(y.grow), _real(y.disc), _real(y.ratio)) for y in e.years)
+        point_rows.extend(
+            (number, j, _real(p.freq), _real(p.dmg), _real(p.avgdmg), _real(p.disfreq), _real(p.before),
+             *(_at(p.resid, k) for k in range(levels)))
+            for j, p in enumerate(c.points, 1))
+        redtv = e.redtv if e is not None else None
+        level_rows.extend((number, k + 1, years, _at(c.sumresid, k), _at(c.redpv, k), _at(redtv, k))
+                          for k, years in enumerate(c.years))
 
-    out = {}
-    for name, rows, reals in (("cases", case_rows, ("sumbefore", "g", "i", "crf", "sumratio", "alpha")),
-                              ("points", point_rows, tuple(k for k in point_rows if k not in ("case", "point"))),
-                              ("levels", level_rows, ("sumresid", "redpv", "redtv")),
-                              ("years", year_rows, ("grow", "disc", "ratio"))):
-        frame = pd.DataFrame(rows)
+    def frame(rows, columns, reals):
+        f = pd.DataFrame.from_records(rows, columns=columns)
         for column in reals:
-            frame[column] = frame[column].astype("float64")
-        out[name] = frame
+            f[column] = f[column].astype("float64")
+        return f
+
+    point_reals = ["freq", "dmg", "avgdmg", "disfreq", "before"] + [f"resid_{k + 1}" for k in range(levels)]
+    out = {
+        "cases": frame(case_rows, ["case", "title", "npt", "nlev", "sumbefore", "g", "i", "n", "crf", "sumratio",
+                                   "alpha"], ["sumbefore", "g", "i", "crf", "sumratio", "alpha"]),
+        "points": frame(point_rows, ["case", "point"] + point_reals, point_reals),
+        "levels": frame(level_rows, ["case", "level", "years", "sumresid", "redpv", "redtv"],
+                        ["sumresid", "redpv", "redtv"]),
+        "years": frame(year_rows, ["case", "n", "grow", "disc", "ratio"], ["grow", "disc", "ratio"]),
+    }
     # A life that was never read is missing, not 0.
     out["cases"]["n"] = out["cases"]["n"].astype("Int64")
     return out

@@ -8,7 +8,7 @@ from __future__ import annotations
 
 import ctypes
 import os
-from typing import NamedTuple, Optional
+from typing import Dict, Optional, Tuple
 
 # What a run makes (floodeval_output's `which`).
 REPORT = 1
@@ -62,48 +62,56 @@ def version() -> str:
     return _lib.floodeval_version().decode("ascii")
 
 
-class Outputs(NamedTuple):
-    """What one call of the library gave: the status and the outputs asked
-    for, each None when the run did not make it."""
-
-    status: int
-    report: Optional[bytes]
-    stdout: bytes
-    stderr: bytes
-    ending: bytes
-    json: Optional[bytes]
-    html: Optional[bytes]
+_free = _lib.floodeval_free
+_status = _lib.floodeval_status
+_output_of = _lib.floodeval_output
+_run_deck = _lib.floodeval_run_deck
+_string_at = ctypes.string_at
 
 
-def _output(run: int, which: int) -> Optional[bytes]:
-    size = ctypes.c_size_t()
-    at = _lib.floodeval_output(run, which, ctypes.byref(size))
-    if at is None:
-        return None
-    return ctypes.string_at(at, size.value)
+class Handle:
+    """One run's handle in the library: its outputs are read from it when
+    they are first wanted, and it is freed when it is no longer referred
+    to."""
+
+    __slots__ = ("_run",)
+
+    def __init__(self, run: Optional[int]) -> None:
+        if run is None:
+            raise MemoryError("floodeval: the library ran out of memory")
+        self._run = run
+
+    def __del__(self) -> None:
+        run, self._run = self._run, None
+        if run is not None and _free is not None:
+            _free(run)
+
+    @property
+    def status(self) -> int:
+        return _status(self._run)
+
+    def output(self, which: int) -> Optional[bytes]:
+        """One of the outputs, None when the run did not make it."""
+        size = ctypes.c_size_t()
+        at = _output_of(self._run, which, ctypes.byref(size))
+        return None if at is None else _string_at(at, size.value)
 
 
-def _collect(run: Optional[int]) -> Outputs:
-    if run is None:
-        raise MemoryError("floodeval: the library ran out of memory")
-    try:
-        return Outputs(
-            status=_lib.floodeval_status(run),
-            report=_output(run, REPORT),
-            stdout=_output(run, STDOUT) or b"",
-            stderr=_output(run, STDERR) or b"",
-            ending=_output(run, ENDING) or b"",
-            json=_output(run, JSON),
-            html=_output(run, HTML),
-        )
-    finally:
-        _lib.floodeval_free(run)
+# The options of the names in use: the library only reads them, so one
+# object serves every run and thread with those names.
+_options: Dict[Tuple[bytes, bytes, int], _Options] = {}
 
 
-def run_deck(deck: bytes, deck_name: bytes, report_name: bytes, outputs: int) -> Outputs:
-    options = _Options(deck_name, report_name, outputs)
-    return _collect(_lib.floodeval_run_deck(deck, len(deck), ctypes.byref(options)))
+def run_deck(deck: bytes, deck_name: bytes, report_name: bytes, export: int) -> Handle:
+    """Runs the deck with one export (JSON, CSV or HTML) made beside it."""
+    key = (deck_name, report_name, export)
+    options = _options.get(key)
+    if options is None:
+        options = _Options(deck_name, report_name, export)
+        if len(_options) < 64:
+            _options[key] = options
+    return Handle(_run_deck(deck, len(deck), ctypes.byref(options)))
 
 
-def check_deck(deck: bytes, deck_name: bytes) -> Outputs:
-    return _collect(_lib.floodeval_check_deck(deck, len(deck), deck_name))
+def check_deck(deck: bytes, deck_name: bytes) -> Handle:
+    return Handle(_lib.floodeval_check_deck(deck, len(deck), deck_name))

@@ -9,24 +9,28 @@ from __future__ import annotations
 
 import json
 import struct
+from array import array
 from dataclasses import dataclass, field
 from typing import Any, Dict, List, Optional
 
 _single = struct.Struct("<f")
+_pack, _unpack = _single.pack, _single.unpack
 
 
-def _real(v: Any) -> Optional[float]:
+def _one(v: Optional[float]) -> Optional[float]:
     # The export writes the shortest decimal that reads back as the same
-    # single, so reading it as a single gives the stored value exactly.
-    if v is None:
-        return None
-    return _single.unpack(_single.pack(v))[0]
+    # single; read as a double and rounded to a single, it gives the
+    # stored value exactly (a test holds this for singles of every kind).
+    return None if v is None else _unpack(_pack(v))[0]
 
 
-def _reals(vs: Optional[List[Any]]) -> Optional[List[Optional[float]]]:
-    if vs is None:
-        return None
-    return [_real(v) for v in vs]
+def _singles(vs: List[Any]) -> List[Optional[float]]:
+    """Numbers of the export as singles, all at once; a None (a value the
+    export could not write as a number) stays None."""
+    try:
+        return array("f", vs).tolist()
+    except TypeError:
+        return [_one(v) for v in vs]
 
 
 @dataclass
@@ -95,40 +99,40 @@ class Case:
     economics: Optional[Economics] = None
 
 
-def _point(p: Dict[str, Any]) -> Point:
-    return Point(
-        freq=_real(p.get("freq")),
-        dmg=_real(p.get("dmg")),
-        avgdmg=_real(p.get("avgdmg")),
-        disfreq=_real(p.get("disfreq")),
-        before=_real(p.get("before")),
-        resid=_reals(p.get("resid")),
-    )
+def _list(vs: Optional[List[Any]]) -> Optional[List[Optional[float]]]:
+    return None if vs is None else _singles(vs)
+
+
+def _points(ps: List[Dict[str, Any]]) -> List[Point]:
+    # Within a case either every point has its interval values or none has.
+    if ps and "avgdmg" in ps[0]:
+        v = _singles([x for p in ps for x in (p["freq"], p["dmg"], p["avgdmg"], p["disfreq"], p["before"])])
+        return [Point(v[5 * j], v[5 * j + 1], v[5 * j + 2], v[5 * j + 3], v[5 * j + 4], _list(p.get("resid")))
+                for j, p in enumerate(ps)]
+    v = _singles([x for p in ps for x in (p["freq"], p["dmg"])])
+    return [Point(v[2 * j], v[2 * j + 1]) for j in range(len(ps))]
 
 
 def _economics(e: Dict[str, Any]) -> Economics:
+    ys = e.get("years", ())
+    v = _singles([x for y in ys for x in (y["grow"], y["disc"], y["ratio"])])
     return Economics(
-        g=_real(e.get("g")),
-        i=_real(e.get("i")),
-        n=e.get("n"),
-        crf=_real(e.get("crf")),
-        years=[Year(y["n"], _real(y.get("grow")), _real(y.get("disc")), _real(y.get("ratio"))) for y in e.get("years", [])],
-        sumratio=_real(e.get("sumratio")),
-        alpha=_real(e.get("alpha")),
-        redtv=_reals(e.get("redtv")),
+        _one(e.get("g")), _one(e.get("i")), e.get("n"), _one(e.get("crf")),
+        [Year(y["n"], v[3 * k], v[3 * k + 1], v[3 * k + 2]) for k, y in enumerate(ys)],
+        _one(e.get("sumratio")), _one(e.get("alpha")), _list(e.get("redtv")),
     )
 
 
 def _case(c: Dict[str, Any], title: str) -> Case:
     e = c.get("economics")
     return Case(
-        title=title,
-        years=list(c.get("years", [])),
-        points=[_point(p) for p in c.get("points", [])],
-        sumbefore=_real(c.get("sumbefore")),
-        sumresid=_reals(c.get("sumresid")),
-        redpv=_reals(c.get("redpv")),
-        economics=_economics(e) if e is not None else None,
+        title,
+        c.get("years", []),
+        _points(c.get("points", [])),
+        _one(c.get("sumbefore")),
+        _list(c.get("sumresid")),
+        _list(c.get("redpv")),
+        _economics(e) if e is not None else None,
     )
 
 

@@ -35,7 +35,14 @@ def _deck_bytes(deck: DeckSource) -> bytes:
     )
 
 
+_labels: Dict[str, bytes] = {}
+
+
 def _label(name: Any, what: str) -> bytes:
+    if type(name) is str:
+        label = _labels.get(name)
+        if label is not None:
+            return label
     if isinstance(name, os.PathLike):
         name = os.fspath(name)
     if isinstance(name, bytes):
@@ -46,6 +53,8 @@ def _label(name: Any, what: str) -> bytes:
         raise TypeError(f"floodeval: {what} is a str, not {type(name).__name__}")
     if b"\0" in label:
         raise ValueError(f"floodeval: {what} holds a NUL character: {name!r}")
+    if type(name) is str and len(_labels) < 256:
+        _labels[name] = label
     return label
 
 
@@ -71,27 +80,54 @@ class Run:
         cases: the cases, each as far as the run got with it.
     """
 
-    __slots__ = ("status", "report", "stdout", "stderr", "ending", "json", "deck_name", "report_name",
-                 "_deck", "_parsed", "_html")
+    __slots__ = ("status", "deck_name", "report_name", "_handle", "_report", "_deck", "_parsed", "_html")
 
-    def __init__(self, outputs: _library.Outputs, deck: bytes, deck_name: str, report_name: str) -> None:
-        self.status: int = outputs.status
-        self.report: bytes = outputs.report or b""
-        self.stdout: str = _text(outputs.stdout)
-        self.stderr: str = _text(outputs.stderr)
-        self.ending: str = _text(outputs.ending)
-        self.json: str = _text(outputs.json or b"")
+    def __init__(self, handle: _library.Handle, deck: bytes, deck_name: str, report_name: str) -> None:
+        self.status: int = handle.status
         self.deck_name = deck_name
         self.report_name = report_name
+        # The outputs stay in the library's handle until they are first
+        # wanted, and the export is read then, so that a loop of runs pays
+        # only for what it looks at.
+        self._handle = handle
+        self._report: Optional[bytes] = None
         self._deck = deck
         self._parsed: Optional[tuple] = None
         self._html: Optional[str] = None
+
+    @property
+    def report(self) -> bytes:
+        """The bytes the report file holds afterwards; empty when the run
+        wrote no record (the program makes no file then)."""
+        if self._report is None:
+            self._report = self._handle.output(_library.REPORT) or b""
+        return self._report
+
+    @property
+    def stdout(self) -> str:
+        """What the run writes to standard output: the stop message."""
+        return _text(self._handle.output(_library.STDOUT) or b"")
+
+    @property
+    def stderr(self) -> str:
+        """What the run writes to standard error: the error reports."""
+        return _text(self._handle.output(_library.STDERR) or b"")
+
+    @property
+    def ending(self) -> str:
+        """The stop message or the error report, its lines joined by "\\n"."""
+        return _text(self._handle.output(_library.ENDING) or b"")
+
+    @property
+    def json(self) -> str:
+        """The text of the run's JSON export."""
+        return _text(self._handle.output(_library.JSON) or b"")
 
     def _results(self) -> tuple:
         # The export is read on first use, so that a loop of runs that looks
         # only at the reports pays nothing for it.
         if self._parsed is None:
-            self._parsed = parse_export(self.json.encode("utf-8", "surrogateescape"), self._deck)
+            self._parsed = parse_export(self._handle.output(_library.JSON) or b"{}", self._deck)
         return self._parsed
 
     @property
@@ -117,9 +153,9 @@ class Run:
         Made on first use, by running the deck again with that export: a
         run is a function of its deck, so it gives the same results."""
         if self._html is None:
-            outputs = _library.run_deck(self._deck, _label(self.deck_name, "deck_name"),
-                                        _label(self.report_name, "report_name"), _library.HTML)
-            self._html = _text(outputs.html or b"")
+            handle = _library.run_deck(self._deck, _label(self.deck_name, "deck_name"),
+                                       _label(self.report_name, "report_name"), _library.HTML)
+            self._html = _text(handle.output(_library.HTML) or b"")
         return self._html
 
     def _repr_html_(self) -> str:
@@ -229,12 +265,12 @@ def check(deck: DeckSource, *, deck_name: str = "deck.dat") -> List[Finding]:
     """
     data = _deck_bytes(deck)
     label = _label(deck_name, "deck_name")
-    outputs = _library.check_deck(data, label)
-    if outputs.status == _library.INTERNAL_ERROR:
+    handle = _library.check_deck(data, label)
+    if handle.status == _library.INTERNAL_ERROR:
         raise RuntimeError(f"floodeval: an internal check of the library failed while checking {deck_name}")
     prefix = label + b":"
     findings = []
-    for line in outputs.stdout.splitlines():
+    for line in (handle.output(_library.STDOUT) or b"").splitlines():
         if not line.startswith(prefix):
             raise RuntimeError(f"floodeval: a finding that names another deck: {_text(line)!r}")
         where_line, where_column, severity, message = line[len(prefix):].split(b":", 3)

@@ -157,3 +157,18 @@ def test_values_are_finite_or_none(golden_runs):
             for p in c.points:
                 for v in (p.freq, p.dmg, p.avgdmg, p.disfreq, p.before, *(p.resid or [])):
                     assert v is None or math.isfinite(v), g.name
+
+
+def test_the_shortest_decimal_of_any_single_reads_back_through_a_double():
+    # The package reads the export's decimals as doubles and rounds those to
+    # singles; this holds that no single's shortest decimal falls between
+    # the two roundings' results. numpy writes the same shortest digits.
+    np = pytest.importorskip("numpy")
+    rng = np.random.default_rng(1)
+    bits = rng.integers(0, 0x7F800000, size=200_000, dtype=np.uint32)
+    edges = [0x00000001, 0x007FFFFF, 0x00800000, 0x3F800000, 0x3F800001, 0x7F7FFFFF, 0x4B7FFFFF, 0x4B800001]
+    bits = np.concatenate([bits, np.array(edges, dtype=np.uint32)])
+    singles_ = bits.view(np.float32)
+    texts = [str(v) for v in singles_]
+    back = np.array([float(t) for t in texts], dtype=np.float64).astype(np.float32)
+    assert (back.view(np.uint32) == bits).all()
