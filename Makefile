@@ -333,7 +333,7 @@ python:
 	cmake --build $(PYTHON_BUILD)/lib -j $(JOBS) --target floodeval_shared
 	strip --strip-unneeded -o $(PYTHON_BUILD)/libfloodeval.so $(PYTHON_BUILD)/lib/api/libfloodeval.so
 	rm -f $(WHEEL_GLOB)
-	$(PYTHON) python/build_wheel.py --library $(PYTHON_BUILD)/libfloodeval.so --out $(PYTHON_BUILD)/dist
+	$(DEBIAN_PYTHON) python/build_wheel.py --library $(PYTHON_BUILD)/libfloodeval.so --out $(PYTHON_BUILD)/dist
 
 python-deps:
 	@missing=$$(for p in $(PYTHON_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
