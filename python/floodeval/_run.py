@@ -226,7 +226,7 @@ def run(deck: DeckSource, *, deck_name: str = "deck.dat", report_name: str = "re
         RunError: with check=True, a run that ended on an error.
 
     Example:
-        >>> r = floodeval.run("examples/example.dat")
+        >>> r = floodeval.run("example.dat")
         >>> r.status, r.cases[0].redpv
         (0, [0.49999988079071045, 1.3149998188018799, 1.5550498962402344])
     """

@@ -29,3 +29,14 @@ def test_a_run_shows_the_html_export_in_jupyter():
     r = floodeval.run(folder / "files" / "deck.dat")
     assert r._repr_html_() == (folder / "expected" / "out.html").read_text(encoding="utf-8")
     assert r._repr_html_() is r.html
+
+
+def test_the_docstrings_examples_hold(monkeypatch):
+    import doctest
+
+    import floodeval._run
+
+    monkeypatch.chdir(ROOT / "examples")
+    for module, globs in ((floodeval, None), (floodeval._run, {"floodeval": floodeval})):
+        found = doctest.testmod(module, extraglobs=globs or {}, optionflags=doctest.ELLIPSIS)
+        assert found.failed == 0 and found.attempted > 0
