@@ -141,32 +141,21 @@ def _case(c: Dict[str, Any], title: str) -> Case:
 _REPLACEMENT = "\ufffd"
 
 
+# The second byte's range where the lead byte narrows it: no overlong
+# forms, no surrogates, nothing above U+10FFFF, and no C1 controls
+# (U+0080 to U+009F), which the exports replace as well.
+_SECOND_BYTE = {0xC2: (0xA0, 0xBF), 0xE0: (0xA0, 0xBF), 0xED: (0x80, 0x9F), 0xF0: (0x90, 0xBF), 0xF4: (0x80, 0x8F)}
+
+
 def _sequence_length(b: bytes, at: int) -> int:
     """The length of the well-formed UTF-8 sequence at `at` that the
     exports keep, 0 when they replace the byte."""
     lead = b[at]
-    low, high = 0x80, 0xBF
-    if 0xC2 <= lead <= 0xDF:
-        n = 2
-    elif 0xE0 <= lead <= 0xEF:
-        n = 3
-        if lead == 0xE0:
-            low = 0xA0
-        if lead == 0xED:
-            high = 0x9F
-    elif 0xF0 <= lead <= 0xF4:
-        n = 4
-        if lead == 0xF0:
-            low = 0x90
-        if lead == 0xF4:
-            high = 0x8F
-    else:
+    n = 2 if 0xC2 <= lead <= 0xDF else 3 if 0xE0 <= lead <= 0xEF else 4 if 0xF0 <= lead <= 0xF4 else 0
+    if n == 0 or at + n > len(b):
         return 0
-    if at + n > len(b) or not low <= b[at + 1] <= high:
-        return 0
-    if any(not 0x80 <= b[at + k] <= 0xBF for k in range(2, n)):
-        return 0
-    if lead == 0xC2 and b[at + 1] <= 0x9F:
+    low, high = _SECOND_BYTE.get(lead, (0x80, 0xBF))
+    if not low <= b[at + 1] <= high or any(not 0x80 <= b[at + k] <= 0xBF for k in range(2, n)):
         return 0
     return n
 

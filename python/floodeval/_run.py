@@ -103,25 +103,28 @@ class Run:
             self._report = self._handle.output(_library.REPORT) or b""
         return self._report
 
+    def _text_of(self, which: int) -> str:
+        return _text(self._handle.output(which) or b"")
+
     @property
     def stdout(self) -> str:
         """What the run writes to standard output: the stop message."""
-        return _text(self._handle.output(_library.STDOUT) or b"")
+        return self._text_of(_library.STDOUT)
 
     @property
     def stderr(self) -> str:
         """What the run writes to standard error: the error reports."""
-        return _text(self._handle.output(_library.STDERR) or b"")
+        return self._text_of(_library.STDERR)
 
     @property
     def ending(self) -> str:
         """The stop message or the error report, its lines joined by "\\n"."""
-        return _text(self._handle.output(_library.ENDING) or b"")
+        return self._text_of(_library.ENDING)
 
     @property
     def json(self) -> str:
         """The text of the run's JSON export."""
-        return _text(self._handle.output(_library.JSON) or b"")
+        return self._text_of(_library.JSON)
 
     def _results(self) -> tuple:
         # The export is read on first use, so that a loop of runs that looks

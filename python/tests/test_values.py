@@ -172,3 +172,12 @@ def test_the_shortest_decimal_of_any_single_reads_back_through_a_double():
     texts = [str(v) for v in singles_]
     back = np.array([float(t) for t in texts], dtype=np.float64).astype(np.float32)
     assert (back.view(np.uint32) == bits).all()
+
+
+@pytest.mark.parametrize("card", [
+    b"\xc2\x80 C1 control", b"\xc2\xa0 no-break space", b"\xe0\x80\x80 overlong", b"\xed\xa0\x80 surrogate",
+    b"\xf4\x90\x80\x80 above U+10FFFF", b"\xf0\x9f\x8c\x8a four bytes", b"\xc0\xaf overlong slash", b"\xe2\x82",
+])
+def test_a_title_of_any_utf8_form_keeps_its_bytes(card):
+    r = floodeval.run(case_deck(card))
+    assert r.cases[0].title.encode("utf-8", "surrogateescape") == card
