@@ -4,7 +4,7 @@ from __future__ import annotations
 
 import os
 from dataclasses import dataclass
-from typing import TYPE_CHECKING, Any, Dict, List, Optional, Union
+from typing import TYPE_CHECKING, Any, Dict, List, Optional, SupportsBytes, Union
 
 from . import _library
 from ._results import Case, parse_export
@@ -14,7 +14,7 @@ if TYPE_CHECKING:
 
 # A deck: a path to its file, its bytes, or an object that gives its bytes
 # through bytes(), as a deck built in Python does.
-DeckSource = Union[str, "os.PathLike[str]", "os.PathLike[bytes]", bytes, bytearray, memoryview, Any]
+DeckSource = Union[str, "os.PathLike[str]", "os.PathLike[bytes]", bytes, bytearray, memoryview, SupportsBytes]
 
 
 def _deck_bytes(deck: DeckSource) -> bytes:
