@@ -197,6 +197,18 @@ bench: bench-build browser-deps
 	bench/whole_run.sh build-bench $(BENCH_OTHER)
 	bench/exports.sh build-bench
 	bench/library_run.sh build-bench
+	$(MAKE) bench-python
+
+# `make bench-python`: floodeval.run in a loop against the C interface's
+# loop (bench/api_loop.cpp) and the program as a process, and to_frames()
+# on a 10,000-case run (bench/python_run.py), in the build of the wheel.
+.PHONY: bench-python
+bench-python: bench-deps python-venv
+	cmake -S . -B $(PYTHON_BUILD)/bench -DCMAKE_BUILD_TYPE=Release -DFLOODEVAL_BENCH=ON -DFLOODEVAL_TESTS=OFF \
+	  $(PYTHON_CMAKE_FLAGS) $(CMAKE_FLAGS)
+	cmake --build $(PYTHON_BUILD)/bench -j $(JOBS) --target api_loop floodeval
+	$(DEBIAN_VENV)/bin/python bench/python_run.py --deck examples/example.dat \
+	  --api-loop $(PYTHON_BUILD)/bench/bench/api_loop --program $(PYTHON_BUILD)/bench/app/floodeval
 
 # `make bench-windows`: the Windows program under Wine beside the Linux
 # one on the same deck, for scale (bench/windows_run.sh).
@@ -290,3 +302,57 @@ serve: wasm
 
 bench-wasm: build wasm
 	bench/wasm_run.sh $(BUILD)/app/floodeval $(WASM_BUILD)/floodeval.js
+
+# --- Python
+# `make python`: build-python/dist/floodeval-<version>-py3-none-<platform>.whl,
+# the package with the shared library inside (built on its own, stripped),
+# made by python/build_wheel.py from the standard library alone.
+# `make test-python`: the wheel installed offline into fresh virtual
+# environments, one of Debian's python3 (with the system's pytest, pandas
+# and matplotlib; installed when missing) that runs python/tests, and one of
+# the python3 first on PATH, when that is another interpreter, that installs
+# it with nothing else beside it and runs python/tests/install_check.py.
+# `make examples-python`: each example of examples/python in the first.
+# The library a Python process loads runs each deck on the caller's thread.
+PYTHON_BUILD ?= build-python
+PYTHON_CMAKE_FLAGS ?=
+PYTHON ?= python3
+DEBIAN_PYTHON = /usr/bin/python3
+PYTHON_PACKAGES = python3-venv python3-pytest python3-pandas python3-matplotlib
+WHEEL_GLOB = $(PYTHON_BUILD)/dist/floodeval-*.whl
+DEBIAN_VENV = $(PYTHON_BUILD)/venv-debian
+PATH_VENV = $(PYTHON_BUILD)/venv-path
+
+.PHONY: python python-deps test-python examples-python python-venv
+python:
+	cmake -S . -B $(PYTHON_BUILD)/lib -DCMAKE_BUILD_TYPE=Release -DFLOODEVAL_TESTS=OFF $(PYTHON_CMAKE_FLAGS) $(CMAKE_FLAGS)
+	cmake --build $(PYTHON_BUILD)/lib -j $(JOBS) --target floodeval_shared
+	strip --strip-unneeded -o $(PYTHON_BUILD)/libfloodeval.so $(PYTHON_BUILD)/lib/api/libfloodeval.so
+	rm -f $(WHEEL_GLOB)
+	$(DEBIAN_PYTHON) python/build_wheel.py --library $(PYTHON_BUILD)/libfloodeval.so --out $(PYTHON_BUILD)/dist
+
+python-deps:
+	@missing=$$(for p in $(PYTHON_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	  apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing </dev/null; \
+	fi
+
+python-venv: python python-deps
+	rm -rf $(DEBIAN_VENV)
+	$(DEBIAN_PYTHON) -m venv --system-site-packages $(DEBIAN_VENV)
+	$(DEBIAN_VENV)/bin/python -m pip install --quiet --no-index --no-deps $(WHEEL_GLOB)
+
+test-python: python-venv
+	cd python/tests && $(CURDIR)/$(DEBIAN_VENV)/bin/python -m pytest -q -p no:cacheprovider .
+	rm -rf $(PATH_VENV)
+	@if [ "$$(command -v $(PYTHON))" != "$(DEBIAN_PYTHON)" ]; then \
+	  echo "$(PYTHON): $$($(PYTHON) --version)"; \
+	  $(PYTHON) -m venv $(PATH_VENV) && \
+	  $(PATH_VENV)/bin/python -m pip install --quiet --no-index $(WHEEL_GLOB) && \
+	  cd python/tests && $(CURDIR)/$(PATH_VENV)/bin/python install_check.py; \
+	fi
+
+examples-python: python-venv
+	cd examples/python && for example in *.py; do \
+	  echo "== $$example"; MPLBACKEND=Agg $(CURDIR)/$(DEBIAN_VENV)/bin/python $$example $(CURDIR)/$(PYTHON_BUILD)/examples || exit 1; \
+	done

@@ -19,7 +19,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/floodeval-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-per_call=$("$build/bench/library_calls" "$deck" "$calls")
+per_call=$("$build/bench/api_loop" "$deck" "$calls" 5)
 : >pairs.txt
 for ((i = 1; i <= runs; ++i)); do
   a=$("$build/bench/measure_run" "$build/app/floodeval" "$deck" report.txt)

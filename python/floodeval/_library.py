@@ -1,0 +1,117 @@
+"""The shared library inside the package, and the calls of its C interface.
+
+Every call goes through ctypes' ``CDLL``, which lets go of the GIL for the
+length of the call: runs on several Python threads go on at once.
+"""
+
+from __future__ import annotations
+
+import ctypes
+import os
+from typing import Dict, Optional, Tuple
+
+# What a run makes (floodeval_output's `which`).
+REPORT = 1
+STDOUT = 2
+STDERR = 4
+JSON = 8
+CSV = 16
+HTML = 32
+ENDING = 64
+
+INTERNAL_ERROR = -1
+
+_LIBRARY_NAME = "libfloodeval.so"
+
+
+class _Options(ctypes.Structure):
+    _fields_ = [
+        ("deck_name", ctypes.c_char_p),
+        ("report_name", ctypes.c_char_p),
+        ("outputs", ctypes.c_uint),
+    ]
+
+
+def _load() -> ctypes.CDLL:
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), _LIBRARY_NAME)
+    try:
+        lib = ctypes.CDLL(path)
+    except OSError as e:
+        raise ImportError(f"floodeval: the package's library {_LIBRARY_NAME} cannot be loaded: {e}") from e
+    handle = ctypes.c_void_p
+    lib.floodeval_version.argtypes = []
+    lib.floodeval_version.restype = ctypes.c_char_p
+    lib.floodeval_run_deck.argtypes = [ctypes.c_char_p, ctypes.c_size_t, ctypes.POINTER(_Options)]
+    lib.floodeval_run_deck.restype = handle
+    lib.floodeval_check_deck.argtypes = [ctypes.c_char_p, ctypes.c_size_t, ctypes.c_char_p]
+    lib.floodeval_check_deck.restype = handle
+    lib.floodeval_status.argtypes = [handle]
+    lib.floodeval_status.restype = ctypes.c_int
+    lib.floodeval_output.argtypes = [handle, ctypes.c_uint, ctypes.POINTER(ctypes.c_size_t)]
+    lib.floodeval_output.restype = ctypes.c_void_p
+    lib.floodeval_free.argtypes = [handle]
+    lib.floodeval_free.restype = None
+    return lib
+
+
+_lib = _load()
+
+
+def version() -> str:
+    """The library's version, which is the package's."""
+    return _lib.floodeval_version().decode("ascii")
+
+
+_free = _lib.floodeval_free
+_status = _lib.floodeval_status
+_output_of = _lib.floodeval_output
+_run_deck = _lib.floodeval_run_deck
+_string_at = ctypes.string_at
+
+
+class Handle:
+    """One run's handle in the library: its outputs are read from it when
+    they are first wanted, and it is freed when it is no longer referred
+    to."""
+
+    __slots__ = ("_run",)
+
+    def __init__(self, run: Optional[int]) -> None:
+        if run is None:
+            raise MemoryError("floodeval: the library ran out of memory")
+        self._run = run
+
+    def __del__(self) -> None:
+        run, self._run = self._run, None
+        if run is not None and _free is not None:
+            _free(run)
+
+    @property
+    def status(self) -> int:
+        return _status(self._run)
+
+    def output(self, which: int) -> Optional[bytes]:
+        """One of the outputs, None when the run did not make it."""
+        size = ctypes.c_size_t()
+        at = _output_of(self._run, which, ctypes.byref(size))
+        return None if at is None else _string_at(at, size.value)
+
+
+# The options of the names in use: the library only reads them, so one
+# object serves every run and thread with those names.
+_options: Dict[Tuple[bytes, bytes, int], _Options] = {}
+
+
+def run_deck(deck: bytes, deck_name: bytes, report_name: bytes, export: int) -> Handle:
+    """Runs the deck with one export (JSON, CSV or HTML) made beside it."""
+    key = (deck_name, report_name, export)
+    options = _options.get(key)
+    if options is None:
+        options = _Options(deck_name, report_name, export)
+        if len(_options) < 64:
+            _options[key] = options
+    return Handle(_run_deck(deck, len(deck), ctypes.byref(options)))
+
+
+def check_deck(deck: bytes, deck_name: bytes) -> Handle:
+    return Handle(_lib.floodeval_check_deck(deck, len(deck), deck_name))

@@ -1,0 +1,42 @@
+"""The installed package: its version, its type information and the HTML
+that Jupyter shows."""
+
+from __future__ import annotations
+
+import importlib.metadata
+import re
+from pathlib import Path
+
+import floodeval
+from conftest import GOLDEN, ROOT
+
+
+def test_the_version_is_the_projects():
+    project = re.search(r"project\(floodeval VERSION (\S+)", (ROOT / "CMakeLists.txt").read_text()).group(1)
+    assert floodeval.__version__ == project
+    assert importlib.metadata.version("floodeval") == project
+    assert f'"version": "{project}"' in floodeval.run(b"    0\nEND\n").json
+
+
+def test_the_package_carries_its_library_and_its_types():
+    folder = Path(floodeval.__file__).parent
+    assert (folder / "py.typed").is_file()
+    assert (folder / "libfloodeval.so").is_file()
+
+
+def test_a_run_shows_the_html_export_in_jupyter():
+    folder = GOLDEN / "exports_example"
+    r = floodeval.run(folder / "files" / "deck.dat")
+    assert r._repr_html_() == (folder / "expected" / "out.html").read_text(encoding="utf-8")
+    assert r._repr_html_() is r.html
+
+
+def test_the_docstrings_examples_hold(monkeypatch):
+    import doctest
+
+    import floodeval._run
+
+    monkeypatch.chdir(ROOT / "examples")
+    for module, globs in ((floodeval, None), (floodeval._run, {"floodeval": floodeval})):
+        found = doctest.testmod(module, extraglobs=globs or {}, optionflags=doctest.ELLIPSIS)
+        assert found.failed == 0 and found.attempted > 0
