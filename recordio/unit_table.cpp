@@ -7,6 +7,7 @@
 
 #include "platform/console.h"
 #include "recordio/file_output.h"
+#include "recordio/reserved_files.h"
 #include "runtime/runtime_error.h"
 #include "runtime/termination.h"
 
@@ -169,6 +170,8 @@ UnitRecord& connect_on_first_use(int number, Direction direction) {
   settle_output();
   const DeviceTarget target = name_the_unit(number);
   check_not_connected_elsewhere(number, target);
+  // Nor the file of an export, which the run holds for it.
+  if (!may_connect(name_buffer, target == DeviceTarget::none)) raise(RunTimeError::already_connected);
   UnitRecord& unit = first_free_slot();
   unit = UnitRecord{};
   unit.number = number;
