@@ -23,16 +23,6 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
   return true;
 }
 
-void trim_blanks(std::string& name) {
-  std::size_t first = name.find_first_not_of(' ');
-  if (first == std::string::npos) {
-    name.clear();
-    return;
-  }
-  std::size_t last = name.find_last_not_of(' ');
-  name = name.substr(first, last - first + 1);
-}
-
 std::string_view last_component(std::string_view name) {
   std::size_t cut = name.find_last_of(":\\/");
   return cut == std::string_view::npos ? name : name.substr(cut + 1);
@@ -57,6 +47,16 @@ constexpr DeviceName device_table[] = {
 }  // namespace
 
 void rewind_arguments() { next_argument = 1; }
+
+void trim_blanks(std::string& name) {
+  std::size_t first = name.find_first_not_of(' ');
+  if (first == std::string::npos) {
+    name.clear();
+    return;
+  }
+  std::size_t last = name.find_last_not_of(' ');
+  name = name.substr(first, last - first + 1);
+}
 
 void obtain_file_name(int unit, std::string& name) {
   name.clear();

@@ -22,6 +22,9 @@ enum class DeviceTarget {
 // `name`, which the error report shows while the unit is being connected.
 void obtain_file_name(int unit, std::string& name);
 
+// Removes the blanks around a name, as a connection takes it.
+void trim_blanks(std::string& name);
+
 // The reserved device name a name stands for: the part before its last
 // period, 3 or 4 characters, letter case ignored. On a match `name` is cut
 // to that part, and the alias USER becomes CON. "nul.txt" -> null_device,
