@@ -79,6 +79,9 @@ void obtain_file_name(int unit, std::string& name) {
 }
 
 DeviceTarget classify_name(std::string& name) {
+  // Only a name without a folder in front can be a device: a period in a
+  // folder's name ("nul.d/report") does not make the rest an extension.
+  if (platform::has_folder_part(name)) return DeviceTarget::none;
   std::string_view stem = name;
   std::size_t period = stem.find_last_of('.');
   if (period != std::string_view::npos) stem = stem.substr(0, period);
