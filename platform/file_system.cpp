@@ -14,8 +14,31 @@
 
 #include <string_view>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 namespace floodeval::platform {
 namespace {
+
+#ifdef __EMSCRIPTEN__
+// Under node the standard streams are the node process's own, which the
+// module's file system knows only as terminals: what stands behind one is
+// asked of node. False when it is no regular file, or there is no node (the
+// page).
+EM_JS(int, node_regular_stream, (int stream, double* device, double* number), {
+  try {
+    if (typeof require !== 'function') return 0;
+    const behind = require('fs').fstatSync(stream);
+    if (!behind.isFile()) return 0;
+    HEAPF64[device >> 3] = behind.dev;
+    HEAPF64[number >> 3] = behind.ino;
+    return 1;
+  } catch (e) {
+    return 0;
+  }
+});
+#endif
 
 OpenFailure classify_open_errno(int error) {
   switch (error) {
@@ -185,6 +208,11 @@ WriteFailure cut_if_regular(Handle handle, std::int64_t position) {
 }
 
 bool is_regular_file(Handle handle) {
+#ifdef __EMSCRIPTEN__
+  double device;
+  double number;
+  if (handle <= 2) return node_regular_stream(handle, &device, &number) != 0;
+#endif
   struct stat st;
   return ::fstat(handle, &st) == 0 && S_ISREG(st.st_mode);
 }
@@ -276,6 +304,16 @@ std::optional<FileIdentity> identity_of(const std::string& name) {
 
 std::optional<FileIdentity> identity_of(Handle handle) {
   struct stat st;
+#ifdef __EMSCRIPTEN__
+  double device;
+  double number;
+  if (handle <= 2) {
+    if (!node_regular_stream(handle, &device, &number)) return std::nullopt;
+    st.st_dev = static_cast<dev_t>(device);
+    st.st_ino = static_cast<ino_t>(number);
+    return identity_from(st);
+  }
+#endif
   if (::fstat(handle, &st) != 0) return std::nullopt;
   return identity_from(st);
 }
