@@ -48,12 +48,18 @@ TEST(FullPath, EquivalentNamesGiveOnePath) {
   std::filesystem::remove_all(folder);
 }
 
+// An empty folder of the test's own, with a folder "sub" in it.
+std::filesystem::path fresh_folder(const char* name) {
+  const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / name;
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder / "sub");
+  return folder;
+}
+
 // One file has one identity whatever reaches it: its name, another name
 // of it, a handle open on it; another file has another.
 TEST(FileIdentity, OneFileWhateverReachesIt) {
-  const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "floodeval-identity";
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder / "sub");
+  const std::filesystem::path folder = fresh_folder("floodeval-identity");
   const std::string base = folder.string() + "/";
   const OpenResult one = create_file(base + "a.txt");
   ASSERT_GE(one.handle, 0);
@@ -80,9 +86,7 @@ TEST(FileIdentity, OneFileWhateverReachesIt) {
 // and its full path is the file a create through it would make, down a
 // chain of links and against the link's own folder.
 TEST(FileIdentity, LinksReachTheirTargets) {
-  const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "floodeval-links";
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder / "sub");
+  const std::filesystem::path folder = fresh_folder("floodeval-links");
   const std::string base = folder.string() + "/";
   const OpenResult one = create_file(base + "a.txt");
   ASSERT_GE(one.handle, 0);
