@@ -205,6 +205,8 @@ std::string give_up(std::vector<Asked>& asked, std::string error) {
 }  // namespace
 
 std::string set_up_exports(const Options& options) {
+  // Nothing held by a run before this one stays held.
+  recordio::release_reserved_files();
   std::vector<Asked> asked;
   if (!options.json_file.empty()) asked.push_back({options.json_file, "--json", std::make_unique<analysis::JsonExport>()});
   if (!options.csv_file.empty()) asked.push_back({options.csv_file, "--csv", std::make_unique<analysis::CsvExport>()});
