@@ -38,6 +38,7 @@ class Run {
     // report whose write fails must stop the run at the very statement
     // whose block failed, as it does when each block leaves when full.
     sources.gather_blocks = request.exports.empty();
+    sources.reserved = request.reserved_files;
     if (request.deck_bytes) {
       deck_memory_.label = request.deck_label;
       deck_memory_.deck = *request.deck_bytes;

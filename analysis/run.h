@@ -13,6 +13,7 @@
 
 #include "analysis/exports/run_exports.h"
 #include "recordio/console_streams.h"
+#include "recordio/reserved_files.h"
 
 namespace floodeval::analysis {
 
@@ -36,6 +37,8 @@ struct RunRequest {
   std::string report_label = "report.txt";
 
   std::vector<ExportRequest> exports;
+  // Files held for the exports, which no unit may reach (outlive the run).
+  recordio::ReservedFiles* reserved_files = nullptr;
   std::string version;  // for the exports' header
 
   // The run's standard output and error, and its console. Left null, the

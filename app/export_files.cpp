@@ -8,37 +8,170 @@
 #include "floodeval/version.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
-#include "platform/plain_file.h"
+#include "recordio/file_naming.h"
 
 namespace floodeval::app {
+namespace {
+
+// The units a run connects: the deck and the report.
+constexpr int units_of_a_run = 2;
+
+// An export's file, opened and locked at the start but left as it was
+// until both units have been connected: a name typed at the prompt may
+// still turn out to be this file. What the export makes before then is
+// kept here.
+}  // namespace
 
 class ExportFiles::FileSink final : public analysis::ExportSink {
  public:
-  FileSink(std::string name, platform::Handle handle) : name_(std::move(name)), handle_(handle) {}
+  FileSink(std::string name, platform::Handle handle, bool created, const recordio::ReservedFiles& held, int reserved)
+      : name_(std::move(name)), handle_(handle), created_(created), held_files_(held), reserved_(reserved) {}
 
   void put(std::string_view text) override {
-    if (!failed_ && !platform::write_plain(handle_, text.data(), text.size())) failed_ = true;
+    if (!writing_) {
+      if (held_files_.connections_checked() < units_of_a_run) {
+        held_.append(text);
+        return;
+      }
+      start_writing();
+    }
+    write(text);
   }
-  // False when any of the file's text was lost.
+
+  // Writes what is held and closes the file; false when any of its text
+  // was lost. A file a unit's name reached is given up instead: the one
+  // the run found there stays as it was, and one the run created goes.
   bool close() {
-    if (!platform::close_plain(handle_)) failed_ = true;
+    if (reserved_ >= 0 && held_files_.reached(reserved_)) {
+      (void)platform::close_handle(handle_);
+      if (created_) (void)platform::remove_file(name_);
+      return true;
+    }
+    if (!writing_) start_writing();
+    if (platform::close_handle(handle_) != platform::WriteFailure::none) failed_ = true;
     return !failed_;
   }
   const std::string& name() const { return name_; }
 
  private:
+  // The old contents go only now, and then what was held comes first.
+  void start_writing() {
+    writing_ = true;
+    if (platform::cut_if_regular(handle_, 0) != platform::WriteFailure::none) failed_ = true;
+    write(held_);
+    held_ = std::string();
+  }
+  void write(std::string_view text) {
+    if (!failed_ && platform::write_block(handle_, text.data(), text.size()) != platform::WriteFailure::none) {
+      failed_ = true;
+    }
+  }
+
   std::string name_;
   platform::Handle handle_;
+  bool created_;
+  const recordio::ReservedFiles& held_files_;
+  int reserved_;
+  bool writing_ = false;
   bool failed_ = false;
+  std::string held_;
 };
 
 namespace {
 
-// Also for a report that does not exist yet: two names of one path.
+// Two names of one file, or of one path for a file that does not exist
+// yet; links are followed, a dangling one to the file it would make.
 bool same_file(const std::string& a, const std::string& b) {
   if (a == b || platform::same_existing_file(a, b)) return true;
   const std::optional<std::string> full_a = platform::full_path(a);
   return full_a && full_a == platform::full_path(b);
+}
+
+// The standard streams by name, for the message of a clash.
+constexpr std::string_view stream_names[] = {"standard input", "standard output", "standard error"};
+
+// The stream whose regular file `name` reaches, or -1.
+int behind_which_stream(const std::string& name) {
+  const std::optional<platform::FileIdentity> identity = platform::identity_of(name);
+  if (!identity) return -1;
+  for (platform::Handle stream = 0; stream <= 2; ++stream) {
+    if (platform::is_regular_file(stream) && platform::identity_of(stream) == identity) return stream;
+  }
+  return -1;
+}
+
+struct Asked {
+  const std::string& name;
+  std::string_view option;
+  analysis::ExportKind kind;
+  platform::Handle handle = -1;
+  bool created = false;
+};
+
+std::string cannot_create(const Asked& a) {
+  return "cannot create the " + std::string(a.option) + " file '" + a.name + "'";
+}
+
+// Why the export's name may not be used, or empty. The deck and the report
+// are compared as the run will take them: without the blanks around them,
+// and a device name as its device (the standard streams are compared
+// apart). A blank name is asked for at the prompt, and checked when its
+// unit connects.
+std::string clash(const std::vector<Asked>& asked, std::size_t i, const std::vector<std::string>& files) {
+  const Asked& a = asked[i];
+  if (!platform::full_path(a.name)) return cannot_create(a);
+  for (std::size_t f = 0; f < files.size() && f < units_of_a_run; ++f) {
+    std::string file = files[f];
+    recordio::trim_blanks(file);
+    if (file.empty() || recordio::classify_name(file) != recordio::DeviceTarget::none) continue;
+    if (same_file(a.name, file)) {
+      return "the " + std::string(a.option) + " file '" + a.name + "' is also a file name of the run";
+    }
+  }
+  for (std::size_t k = 0; k < i; ++k) {
+    if (same_file(a.name, asked[k].name)) {
+      return "options " + std::string(asked[k].option) + " and " + std::string(a.option) + " name the same file";
+    }
+  }
+  if (const int stream = behind_which_stream(a.name); stream >= 0) {
+    return "the " + std::string(a.option) + " file '" + a.name + "' is also the run's " +
+           std::string(stream_names[stream]);
+  }
+  return {};
+}
+
+// Opens an existing file as it is, locked against other runs; a missing
+// one is left to be created.
+std::string open_existing(Asked& a) {
+  if (!platform::exists(a.name)) return {};
+  const platform::OpenResult opened = platform::open_existing(a.name, platform::FirstUse::write);
+  if (opened.failure != platform::OpenFailure::none) return cannot_create(a);
+  a.handle = opened.handle;
+  if (!platform::lock_for(a.handle, platform::FirstUse::write)) {
+    return "the " + std::string(a.option) + " file '" + a.name + "' is in use by another run";
+  }
+  return {};
+}
+
+std::string create_missing(Asked& a) {
+  if (a.handle >= 0) return {};
+  const platform::OpenResult opened = platform::create_file(a.name);
+  if (opened.failure != platform::OpenFailure::none) return cannot_create(a);
+  a.handle = opened.handle;
+  a.created = true;
+  (void)platform::lock_for(a.handle, platform::FirstUse::write);
+  return {};
+}
+
+// A refused start: every file is left as it was, a file created here
+// removed again.
+std::string give_up(std::vector<Asked>& asked, std::string error) {
+  for (Asked& a : asked) {
+    if (a.handle < 0) continue;
+    (void)platform::close_handle(a.handle);
+    if (a.created) (void)platform::remove_file(a.name);
+  }
+  return error;
 }
 
 }  // namespace
@@ -47,42 +180,32 @@ ExportFiles::ExportFiles() = default;
 ExportFiles::~ExportFiles() = default;
 
 std::string ExportFiles::set_up(const Options& options, analysis::RunRequest& request) {
-  struct Asked {
-    const std::string& name;
-    std::string_view option;
-    analysis::ExportKind kind;
-  };
   std::vector<Asked> asked;
   if (!options.json_file.empty()) asked.push_back({options.json_file, "--json", analysis::ExportKind::json});
   if (!options.csv_file.empty()) asked.push_back({options.csv_file, "--csv", analysis::ExportKind::csv});
   if (!options.html_file.empty()) asked.push_back({options.html_file, "--html", analysis::ExportKind::html});
   if (asked.empty()) return {};
 
-  // An export file is emptied when it is created: it must not be the deck,
-  // the report or another export.
+  // Every name is checked before any file is opened, every existing file
+  // opened and locked before any is created, and nothing is cut before
+  // the run's units have been connected (FileSink).
   for (std::size_t i = 0; i < asked.size(); ++i) {
-    for (const std::string& file : options.files) {
-      if (same_file(asked[i].name, file)) {
-        return "the " + std::string(asked[i].option) + " file '" + asked[i].name + "' is also a file name of the run";
-      }
-    }
-    for (std::size_t k = 0; k < i; ++k) {
-      if (same_file(asked[i].name, asked[k].name)) {
-        return "options " + std::string(asked[k].option) + " and " + std::string(asked[i].option) + " name the same file";
-      }
-    }
+    if (std::string error = clash(asked, i, options.files); !error.empty()) return error;
+  }
+  for (Asked& a : asked) {
+    if (std::string error = open_existing(a); !error.empty()) return give_up(asked, error);
+  }
+  for (Asked& a : asked) {
+    if (std::string error = create_missing(a); !error.empty()) return give_up(asked, error);
   }
 
   for (Asked& a : asked) {
-    platform::Handle handle = platform::create_plain_file(a.name);
-    if (handle < 0) {
-      for (auto& sink : sinks_) sink->close();
-      sinks_.clear();
-      return "cannot create the " + std::string(a.option) + " file '" + a.name + "'";
-    }
-    sinks_.push_back(std::make_unique<FileSink>(a.name, handle));
+    const std::optional<platform::FileIdentity> identity = platform::identity_of(a.handle);
+    const int reserved = identity ? held_.reserve(*identity) : -1;
+    sinks_.push_back(std::make_unique<FileSink>(a.name, a.handle, a.created, held_, reserved));
     request.exports.push_back({a.kind, sinks_.back().get()});
   }
+  request.reserved_files = &held_;
   request.version = std::string(version);
   return {};
 }

@@ -1,6 +1,6 @@
-// The export options (--json, --csv, --html): their files are created
-// before the run starts, follow it as the driver stores each item, and are
-// completed at the run end, whatever the ending.
+// The export options (--json, --csv, --html): their files are opened and
+// held before the run starts, follow it as the driver stores each item,
+// and are completed after the run end, whatever the ending.
 #pragma once
 
 #include <memory>
@@ -9,6 +9,7 @@
 
 #include "analysis/run.h"
 #include "app/options.h"
+#include "recordio/reserved_files.h"
 
 namespace floodeval::app {
 
@@ -17,18 +18,22 @@ class ExportFiles {
   ExportFiles();
   ~ExportFiles();
 
-  // Nothing to do when no export is asked for. Otherwise creates the
-  // files and adds them to `request`. Returns the text of a usage error
-  // (without a line end) when a file cannot be created or would take the
-  // place of a file the run reads or writes; empty on success.
+  // Nothing to do when no export is asked for. Otherwise opens the files
+  // and adds them to `request`, held against the run's units. Returns the
+  // text of a usage error (without a line end) when a file cannot be used:
+  // it cannot be created, another run holds it, or it would take the place
+  // of a file the run reads or writes; every file is then as it was.
+  // Empty on success.
   std::string set_up(const Options& options, analysis::RunRequest& request);
 
-  // After the run: closes every file. A file that could not be written
-  // whole is named on standard error; the result is then false.
+  // After the run: writes what is held and closes every file. A file that
+  // could not be written whole is named on standard error; the result is
+  // then false.
   bool close();
 
  private:
   class FileSink;
+  recordio::ReservedFiles held_;
   std::vector<std::unique_ptr<FileSink>> sinks_;
 };
 

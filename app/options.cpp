@@ -77,15 +77,22 @@ Options parse_options(std::span<const std::string_view> arguments) {
       }
     }
     const std::string shown = "--" + std::string(row->long_name);
+    std::string_view value;
     if (row->value == nullptr) {
       if (has_attached) return usage_error("option '" + shown + "' takes no argument");
     } else if (has_attached) {
-      o.*(row->value) = attached;
+      value = attached;
     } else if (i + 1 < arguments.size()) {
-      o.*(row->value) = arguments[++i];
+      value = arguments[++i];
     } else {
       return usage_error("option '" + shown + "' needs a " + std::string(row->argument) + " argument");
     }
+    if (row->value != nullptr && row->action == Action::run) {
+      // An export's file: named once, and named at all.
+      if (value.empty()) return usage_error("option '" + shown + "' names no " + std::string(row->argument));
+      if (!(o.*(row->value)).empty()) return usage_error("option '" + shown + "' is given twice");
+    }
+    if (row->value != nullptr) o.*(row->value) = value;
     if (row->action == Action::help || row->action == Action::version) {
       o.action = row->action;
       return o;

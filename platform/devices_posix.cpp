@@ -15,4 +15,6 @@ std::string device_path(NamedDevice device, int port) {
   return {};
 }
 
+bool has_folder_part(std::string_view name) { return name.find('/') != std::string_view::npos; }
+
 }  // namespace floodeval::platform

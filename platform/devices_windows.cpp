@@ -14,4 +14,6 @@ std::string device_path(NamedDevice device, int port) {
   return {};
 }
 
+bool has_folder_part(std::string_view name) { return name.find_first_of("/\\:") != std::string_view::npos; }
+
 }  // namespace floodeval::platform

@@ -14,8 +14,31 @@
 #include <string_view>
 #include <utility>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 namespace floodeval::platform {
 namespace {
+
+#ifdef __EMSCRIPTEN__
+// Under node the standard streams are the node process's own, which the
+// module's file system knows only as terminals: what stands behind one is
+// asked of node. False when it is no regular file, or there is no node (the
+// page).
+EM_JS(int, node_regular_stream, (int stream, double* device, double* number), {
+  try {
+    if (typeof require !== 'function') return 0;
+    const behind = require('fs').fstatSync(stream);
+    if (!behind.isFile()) return 0;
+    HEAPF64[device >> 3] = behind.dev;
+    HEAPF64[number >> 3] = behind.ino;
+    return 1;
+  } catch (e) {
+    return 0;
+  }
+});
+#endif
 
 OpenFailure classify_open_errno(int error) {
   switch (error) {
@@ -202,6 +225,11 @@ WriteFailure cut_if_regular(Handle handle, std::int64_t position) {
 }
 
 bool is_regular_file(Handle handle) {
+#ifdef __EMSCRIPTEN__
+  double device;
+  double number;
+  if (handle <= 2) return node_regular_stream(handle, &device, &number) != 0;
+#endif
   struct stat st;
   return ::fstat(handle, &st) == 0 && S_ISREG(st.st_mode);
 }
@@ -222,12 +250,12 @@ void ignore_write_signals() {
   ::sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
-std::optional<std::string> full_path(const std::string& name) {
-  if (name.empty()) return std::nullopt;
+namespace {
+
+// A name that does not exist yet: its directory resolved, and the last
+// component appended as it stands.
+std::optional<std::string> full_path_of_new_name(const std::string& name) {
   char resolved[PATH_MAX];
-  if (::realpath(name.c_str(), resolved) != nullptr) return std::string(resolved);
-  // A name that does not exist yet: resolve its directory and append the
-  // last component as it stands.
   std::string_view whole = name;
   std::size_t slash = whole.find_last_of('/');
   std::string_view dir_part = slash == std::string_view::npos ? std::string_view(".")
@@ -243,11 +271,75 @@ std::optional<std::string> full_path(const std::string& name) {
   return path;
 }
 
+// The target of a symbolic link, as a name against the current directory.
+std::optional<std::string> link_target(const std::string& name) {
+  struct stat st;
+  if (::lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return std::nullopt;
+  char target[PATH_MAX];
+  const ssize_t n = ::readlink(name.c_str(), target, sizeof target);
+  if (n <= 0 || static_cast<std::size_t>(n) >= sizeof target) return std::nullopt;
+  std::string resolved(target, static_cast<std::size_t>(n));
+  if (resolved.front() == '/') return resolved;
+  const std::size_t slash = name.find_last_of('/');
+  return slash == std::string::npos ? resolved : name.substr(0, slash + 1) + resolved;
+}
+
+}  // namespace
+
+std::optional<std::string> full_path(const std::string& name) {
+  if (name.empty()) return std::nullopt;
+  char resolved[PATH_MAX];
+  if (::realpath(name.c_str(), resolved) != nullptr) return std::string(resolved);
+  // A dangling link stands for its target; a chain of them is followed as
+  // far as the system itself would follow it.
+  std::string followed = name;
+  for (int links = 0; links < 40; ++links) {
+    std::optional<std::string> target = link_target(followed);
+    if (!target) break;
+    followed = std::move(*target);
+  }
+  return full_path_of_new_name(followed);
+}
+
+namespace {
+
+FileIdentity identity_from(const struct stat& st) {
+  FileIdentity identity;
+  identity.device = static_cast<std::uint64_t>(st.st_dev);
+  const auto number = static_cast<std::uint64_t>(st.st_ino);
+  for (std::size_t i = 0; i < sizeof number; ++i) identity.file[i] = static_cast<unsigned char>(number >> (8 * i));
+  return identity;
+}
+
+}  // namespace
+
+std::optional<FileIdentity> identity_of(const std::string& name) {
+  struct stat st;
+  if (::stat(name.c_str(), &st) != 0) return std::nullopt;
+  return identity_from(st);
+}
+
+std::optional<FileIdentity> identity_of(Handle handle) {
+  struct stat st;
+#ifdef __EMSCRIPTEN__
+  double device;
+  double number;
+  if (handle <= 2) {
+    if (!node_regular_stream(handle, &device, &number)) return std::nullopt;
+    st.st_dev = static_cast<dev_t>(device);
+    st.st_ino = static_cast<ino_t>(number);
+    return identity_from(st);
+  }
+#endif
+  if (::fstat(handle, &st) != 0) return std::nullopt;
+  return identity_from(st);
+}
+
+bool remove_file(const std::string& name) { return ::unlink(name.c_str()) == 0; }
+
 bool same_existing_file(const std::string& a, const std::string& b) {
-  struct stat sa;
-  struct stat sb;
-  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  const std::optional<FileIdentity> ia = identity_of(a);
+  return ia && ia == identity_of(b);
 }
 
 bool behind_standard_stream(const std::string& name, bool or_input) {
@@ -255,11 +347,7 @@ bool behind_standard_stream(const std::string& name, bool or_input) {
   if (::stat(name.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return false;
   // Standard input, output and error are handles 0, 1 and 2.
   for (Handle stream = or_input ? 0 : 1; stream <= 2; ++stream) {
-    struct stat behind;
-    if (::fstat(stream, &behind) == 0 && S_ISREG(behind.st_mode) && behind.st_dev == named.st_dev &&
-        behind.st_ino == named.st_ino) {
-      return true;
-    }
+    if (is_regular_file(stream) && identity_of(stream) == identity_from(named)) return true;
   }
   return false;
 }

@@ -2,6 +2,7 @@
 // above this layer speaks of handles and blocks; errno stays in here.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -101,7 +102,28 @@ void ignore_write_signals();
 
 // The full path of a name against the current directory, with symbolic
 // links resolved; empty when none can be formed (a directory is missing).
+// A link whose target does not exist yet gives the path of that target:
+// the file a create through the link would make.
 std::optional<std::string> full_path(const std::string& name);
+
+// What one file is, whatever name, link or handle reaches it: the device
+// (the volume) that holds it and its number there.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::array<unsigned char, 16> file{};
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// The identity of the file a name reaches, links followed; empty when the
+// name reaches nothing.
+std::optional<FileIdentity> identity_of(const std::string& name);
+
+// The identity of the file behind a handle, the standard streams' too.
+std::optional<FileIdentity> identity_of(Handle handle);
+
+// Removes a file the run created and has given up. False when it could
+// not be removed.
+bool remove_file(const std::string& name);
 
 // True when both names exist and reach the same file (hard links too).
 bool same_existing_file(const std::string& a, const std::string& b);

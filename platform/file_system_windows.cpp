@@ -481,49 +481,58 @@ namespace {
 // tells nothing. The identifier is asked for in its long form, which
 // every file system has, and which a handle handed down by the parent
 // gives too.
-struct FileIdentity {
+std::optional<FileIdentity> identity_behind(HANDLE h) {
   FILE_ID_INFO id{};
-  bool directory = false;
-};
+  if (!::GetFileInformationByHandleEx(h, FileIdInfo, &id, sizeof id)) return std::nullopt;
+  FileIdentity identity;
+  identity.device = id.VolumeSerialNumber;
+  static_assert(sizeof id.FileId.Identifier == sizeof identity.file);
+  std::memcpy(identity.file.data(), id.FileId.Identifier, sizeof id.FileId.Identifier);
+  return identity;
+}
 
-bool identity_of(HANDLE h, FileIdentity& identity) {
+bool is_directory(HANDLE h) {
   FILE_BASIC_INFO basic;
-  if (!::GetFileInformationByHandleEx(h, FileIdInfo, &identity.id, sizeof identity.id)) return false;
-  identity.directory = ::GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic) &&
-                       (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  return true;
-}
-
-bool file_identity(const std::string& name, FileIdentity& identity) {
-  const std::wstring path = literal_path(name);
-  if (path.empty()) return false;
-  HANDLE h = open_for_query(path);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  const bool known = identity_of(h, identity);
-  ::CloseHandle(h);
-  return known;
-}
-
-bool same_identity(const FileIdentity& a, const FileIdentity& b) {
-  return a.id.VolumeSerialNumber == b.id.VolumeSerialNumber &&
-         std::memcmp(a.id.FileId.Identifier, b.id.FileId.Identifier, sizeof a.id.FileId.Identifier) == 0;
+  return ::GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic) &&
+         (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 }  // namespace
 
+std::optional<FileIdentity> identity_of(const std::string& name) {
+  const std::wstring path = literal_path(name);
+  if (path.empty()) return std::nullopt;
+  HANDLE h = open_for_query(path);
+  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+  const std::optional<FileIdentity> identity = identity_behind(h);
+  ::CloseHandle(h);
+  return identity;
+}
+
+std::optional<FileIdentity> identity_of(Handle handle) { return identity_behind(native_handle(handle)); }
+
+bool remove_file(const std::string& name) {
+  const std::wstring path = literal_path(name);
+  return !path.empty() && ::DeleteFileW(path.c_str()) != 0;
+}
+
 bool same_existing_file(const std::string& a, const std::string& b) {
-  FileIdentity ia;
-  FileIdentity ib;
-  return file_identity(a, ia) && file_identity(b, ib) && same_identity(ia, ib);
+  const std::optional<FileIdentity> ia = identity_of(a);
+  return ia && ia == identity_of(b);
 }
 
 bool behind_standard_stream(const std::string& name, bool or_input) {
-  FileIdentity named;
-  if (!file_identity(name, named) || named.directory) return false;
+  const std::wstring path = literal_path(name);
+  if (path.empty()) return false;
+  HANDLE query = open_for_query(path);
+  if (query == INVALID_HANDLE_VALUE) return false;
+  const bool directory = is_directory(query);
+  const std::optional<FileIdentity> named = identity_behind(query);
+  ::CloseHandle(query);
+  if (!named || directory) return false;
   for (Handle stream = or_input ? 0 : 1; stream <= 2; ++stream) {
     HANDLE h = native_handle(stream);
-    FileIdentity behind;
-    if (::GetFileType(h) == FILE_TYPE_DISK && identity_of(h, behind) && same_identity(behind, named)) return true;
+    if (::GetFileType(h) == FILE_TYPE_DISK && identity_behind(h) == named) return true;
   }
   return false;
 }

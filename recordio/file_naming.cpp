@@ -41,7 +41,20 @@ constexpr DeviceName device_table[] = {
 
 }  // namespace
 
+void trim_blanks(std::string& name) {
+  std::size_t first = name.find_first_not_of(' ');
+  if (first == std::string::npos) {
+    name.clear();
+    return;
+  }
+  std::size_t last = name.find_last_not_of(' ');
+  name = name.substr(first, last - first + 1);
+}
+
 DeviceTarget classify_name(std::string& name) {
+  // Only a name without a folder in front can be a device: a period in a
+  // folder's name ("nul.d/report") does not make the rest an extension.
+  if (platform::has_folder_part(name)) return DeviceTarget::none;
   std::string_view stem = name;
   std::size_t period = stem.find_last_of('.');
   if (period != std::string_view::npos) stem = stem.substr(0, period);

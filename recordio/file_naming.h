@@ -17,10 +17,15 @@ enum class DeviceTarget {
   null_device,     // NUL
 };
 
+// Removes the blanks around a name, as a connection takes it.
+void trim_blanks(std::string& name);
+
 // The reserved device name a name stands for: the part before its last
-// period, 3 or 4 characters, letter case ignored. On a match `name` is cut
-// to that part, and the alias USER becomes CON. "nul.txt" -> null_device,
-// name "nul"; "user" -> console, name "CON"; "a/NUL" -> none.
+// period, 3 or 4 characters, letter case ignored, of a name without a
+// folder in front (a name with one is always a file). On a match `name` is
+// cut to that part, and the alias USER becomes CON. "nul.txt" ->
+// null_device, name "nul"; "user" -> console, name "CON"; "a/NUL" -> none;
+// "nul.d/report" -> none.
 DeviceTarget classify_name(std::string& name);
 
 // The name a device reached by name (a printer, a serial port, the null

@@ -39,16 +39,6 @@ platform::Handle output_handle_of(const UnitRecord& unit) {
   return unit.handle;
 }
 
-void trim_blanks(std::string& name) {
-  std::size_t first = name.find_first_not_of(' ');
-  if (first == std::string::npos) {
-    name.clear();
-    return;
-  }
-  std::size_t last = name.find_last_not_of(' ');
-  name = name.substr(first, last - first + 1);
-}
-
 }  // namespace
 
 UnitTable::UnitTable(const UnitSources& sources) : sources_(sources) {
@@ -246,6 +236,10 @@ UnitRecord& UnitTable::connect_on_first_use(int number, Direction direction) {
   }
   const DeviceTarget target = name_the_unit(number);
   check_not_connected_elsewhere(number, target);
+  // Nor the file of an export, which the run holds for it.
+  if (sources_.reserved != nullptr && !sources_.reserved->may_connect(name_buffer_, target == DeviceTarget::none)) {
+    raise(RunTimeError::already_connected);
+  }
   UnitRecord& unit = first_free_slot();
   unit = UnitRecord{};
   unit.table = this;

@@ -15,6 +15,7 @@
 #include "platform/file_system.h"
 #include "recordio/console_streams.h"
 #include "recordio/file_naming.h"
+#include "recordio/reserved_files.h"
 #include "runtime/runtime_error.h"
 
 namespace floodeval::recordio {
@@ -83,6 +84,9 @@ struct UnitSources {
   // The full blocks of a report on a regular file are gathered into
   // larger writes; off, each leaves the moment it is full.
   bool gather_blocks = true;
+  // Files the run holds for another use (the exports'): a unit may not
+  // reach them. Outlive the table.
+  ReservedFiles* reserved = nullptr;
 };
 
 // Blocks gathered before they are written: 64 KiB.

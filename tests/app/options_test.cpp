@@ -77,7 +77,16 @@ INSTANTIATE_TEST_SUITE_P(
         Case{{"--check", "deck.dat", "--help"}, Action::help, {}, "", "deck.dat"},
         Case{{"--check"}, Action::usage_error, {}, "needs a DECK argument"},
         Case{{"--check", "a.dat", "b.dat"}, Action::usage_error, {}, "'b.dat'"},
-        Case{{"a.dat", "--check", "b.dat"}, Action::usage_error, {}, "'a.dat'"}),
+        Case{{"a.dat", "--check", "b.dat"}, Action::usage_error, {}, "'a.dat'"},
+        // An export names its file, once; an empty name would be no file at
+        // all, and a second one would silently replace the first.
+        Case{{"--json", "a.json", "deck.dat"}, Action::run, {"deck.dat"}, ""},
+        Case{{"--json", "", "deck.dat"}, Action::usage_error, {}, "option '--json' names no FILE"},
+        Case{{"--csv=", "deck.dat"}, Action::usage_error, {}, "option '--csv' names no FILE"},
+        Case{{"--json", "a", "--json", "b"}, Action::usage_error, {}, "option '--json' is given twice"},
+        Case{{"--html=a", "d", "--html", "a"}, Action::usage_error, {}, "option '--html' is given twice"},
+        Case{{"--json", "a", "--json", ""}, Action::usage_error, {}, "option '--json' names no FILE"},
+        Case{{"--json", "a", "--csv", "a"}, Action::run, {}, ""}),
     [](const testing::TestParamInfo<Case>& i) {
       // The case's number and its arguments, in the characters a test name may hold.
       std::string name = std::to_string(i.index);

@@ -6,7 +6,7 @@
 //
 //   node web_page_test.mjs [PAGE]
 import assert from 'node:assert/strict';
-import { copyFileSync, mkdtempSync, readFileSync, existsSync, readdirSync, rmSync } from 'node:fs';
+import { copyFileSync, mkdtempSync, readFileSync, existsSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -59,7 +59,8 @@ const ways = {
   },
   async paste(page, name, bytes) {
     await page.click('#paste-box summary');
-    await page.$eval('#paste', (t, text) => { t.value = text; }, bytes.toString('latin1'));
+    // The text an editor shows of the file.
+    await page.$eval('#paste', (t, text) => { t.value = text; }, bytes.toString('utf8'));
     await page.click('#run-paste');
   },
 };
@@ -116,6 +117,13 @@ const exported = (name, file, deck) =>
 const renamed = mkdtempSync(join(tmpdir(), 'floodeval-decks-'));
 for (const name of ['con.dat', '-h']) copyFileSync(join(root, 'examples/example.dat'), join(renamed, name));
 after(() => rmSync(renamed, { recursive: true, force: true }));
+// The example under a title in UTF-8 with characters beyond U+00FF, of the
+// same 20 bytes as its own, so that every other byte of the report stays.
+const title = 'DEICH ŁÓDŹ € 12';
+assert.equal(Buffer.byteLength(title), 'FLOOD DAMAGE EXAMPLE'.length);
+const retitled = (text) => text.replaceAll('FLOOD DAMAGE EXAMPLE', Buffer.from(title).toString('latin1'));
+writeFileSync(join(renamed, 'utf8.dat'), retitled(readFileSync(join(root, 'examples/example.dat'), 'latin1')), 'latin1');
+writeFileSync(join(renamed, 'utf8.report'), retitled(readFileSync(join(root, 'examples/example.report'), 'latin1')), 'latin1');
 
 const cases = [
   { title: 'the example deck, dropped', way: 'drop', deck: join(root, 'examples/example.dat'),
@@ -134,6 +142,12 @@ const cases = [
     report: join(root, 'examples/example.report'), status: 0, messages: 'Stop - Program terminated.', stem,
     json: exported('exports_example', 'out.json', name === 'con.dat' ? 'deck.dat' : name),
     csv: exported('exports_example', 'out.csv'), charts: [{ title: '1. FLOOD DAMAGE EXAMPLE', points: 9 }] })),
+  // Pasted text is the bytes an editor would save: the title's UTF-8 comes
+  // through to the report and the exports as it stands.
+  { title: 'the example deck under a title beyond U+00FF, pasted', way: 'paste', deck: join(renamed, 'utf8.dat'),
+    report: join(renamed, 'utf8.report'), status: 0, messages: 'Stop - Program terminated.', stem: 'pasted',
+    json: retitled(exported('exports_example', 'out.json', 'pasted.dat')), csv: retitled(exported('exports_example', 'out.csv')),
+    charts: [{ title: `1. ${title}`, points: 9 }] },
   { title: 'a deck with a letter in its count card, pasted', way: 'paste',
     deck: golden('letter_in_count_card', 'files/deck.dat'), report: null, status: 1,
     messages: shown(readFileSync(golden('letter_in_count_card', 'stderr'))).replace('READ(deck.dat)', 'READ(pasted.dat)'),
@@ -159,7 +173,10 @@ for (const c of cases) {
         assert.equal(file.bytes.toString('latin1'), c[kind]);
       }
       // Pages start where column 1 holds "1"; column 1 itself is not shown.
-      const lines = expected.toString('latin1').split('\r\n').slice(0, -1);
+      // A byte is shown as one character, as the browser's decoder reads it.
+      const text = await page.evaluate((b64) => new TextDecoder('latin1').decode(
+        Uint8Array.from(atob(b64), (c) => c.charCodeAt(0))), expected.toString('base64'));
+      const lines = text.split('\r\n').slice(0, -1);
       assert.equal(r.pages.length, lines.filter((l) => l[0] === '1').length);
       assert.deepEqual(r.pages.join('\n').split('\n').filter((l) => l !== ''),
         lines.map((l) => l.slice(1)).filter((l) => l !== ''));

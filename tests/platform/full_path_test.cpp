@@ -48,6 +48,65 @@ TEST(FullPath, EquivalentNamesGiveOnePath) {
   std::filesystem::remove_all(folder);
 }
 
+// An empty folder of the test's own, with a folder "sub" in it.
+std::filesystem::path fresh_folder(const char* name) {
+  const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / name;
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder / "sub");
+  return folder;
+}
+
+// One file has one identity whatever reaches it: its name, another name
+// of it, a handle open on it; another file has another.
+TEST(FileIdentity, OneFileWhateverReachesIt) {
+  const std::filesystem::path folder = fresh_folder("floodeval-identity");
+  const std::string base = folder.string() + "/";
+  const OpenResult one = create_file(base + "a.txt");
+  ASSERT_GE(one.handle, 0);
+  const OpenResult other = create_file(base + "b.txt");
+  ASSERT_GE(other.handle, 0);
+  std::filesystem::create_hard_link(base + "a.txt", base + "hard.txt");
+  const std::optional<FileIdentity> a = identity_of(base + "a.txt");
+  ASSERT_TRUE(a.has_value());
+  EXPECT_EQ(identity_of(base + "sub/../a.txt"), a);
+  EXPECT_EQ(identity_of(base + "hard.txt"), a);
+  EXPECT_NE(identity_of(base + "b.txt"), a);
+  EXPECT_EQ(identity_of(other.handle), identity_of(base + "b.txt"));
+  EXPECT_FALSE(identity_of(base + "missing.txt").has_value());
+  (void)close_handle(one.handle);
+  (void)close_handle(other.handle);
+  EXPECT_TRUE(remove_file(base + "b.txt"));
+  EXPECT_FALSE(identity_of(base + "b.txt").has_value());
+  EXPECT_FALSE(remove_file(base + "b.txt"));
+  std::filesystem::remove_all(folder);
+}
+
+#ifndef _WIN32
+// A symbolic link is the file it reaches; a dangling one has no identity,
+// and its full path is the file a create through it would make, down a
+// chain of links and against the link's own folder.
+TEST(FileIdentity, LinksReachTheirTargets) {
+  const std::filesystem::path folder = fresh_folder("floodeval-links");
+  const std::string base = folder.string() + "/";
+  const OpenResult one = create_file(base + "a.txt");
+  ASSERT_GE(one.handle, 0);
+  (void)close_handle(one.handle);
+  std::filesystem::create_symlink("a.txt", base + "to-a");
+  EXPECT_EQ(identity_of(base + "to-a"), identity_of(base + "a.txt"));
+  std::filesystem::create_symlink("../new.txt", base + "sub/dangling");
+  std::filesystem::create_symlink("sub/dangling", base + "chain");
+  EXPECT_FALSE(identity_of(base + "chain").has_value());
+  const std::optional<std::string> created = full_path(base + "new.txt");
+  ASSERT_TRUE(created.has_value());
+  EXPECT_EQ(full_path(base + "sub/dangling"), created);
+  EXPECT_EQ(full_path(base + "chain"), created);
+  // A link to a folder that does not exist gives no path.
+  std::filesystem::create_symlink("missing/x.txt", base + "nowhere");
+  EXPECT_FALSE(full_path(base + "nowhere").has_value());
+  std::filesystem::remove_all(folder);
+}
+#endif
+
 #ifdef _WIN32
 // Names against the current drive: from its root, relative to the drive,
 // and the literal form the system itself may hand over.

@@ -31,6 +31,13 @@ TEST(DeviceNames, ClassifiedAndCut) {
       {"con.a.b", DeviceTarget::none, "con.a.b"},
       {"a/NUL", DeviceTarget::none, "a/NUL"},
       {"a\\NUL", DeviceTarget::none, "a\\NUL"},
+      // A name with a folder in front is a file, whatever the folder is
+      // called: its period is not the name's extension.
+      {"nul.d/report", DeviceTarget::none, "nul.d/report"},
+      {"CON.D/report", DeviceTarget::none, "CON.D/report"},
+      {"err.x/nul", DeviceTarget::none, "err.x/nul"},
+      {"./nul.txt", DeviceTarget::none, "./nul.txt"},
+      {"/dev/nul", DeviceTarget::none, "/dev/nul"},
       {"USERS", DeviceTarget::none, "USERS"},
       {"LPT5", DeviceTarget::none, "LPT5"},
       {"report.txt", DeviceTarget::none, "report.txt"},
@@ -47,6 +54,28 @@ constexpr bool on_windows = true;
 #else
 constexpr bool on_windows = false;
 #endif
+
+// A backslash separates folders on Windows only; elsewhere it is a
+// character of the name like any other, and the part before the last
+// period decides.
+TEST(DeviceNames, ABackslashIsAFolderOnWindowsOnly) {
+  struct Split {
+    const char* given;
+    DeviceTarget on_linux;
+    const char* kept_on_linux;
+  };
+  const Split cases[] = {
+      {"nul.d\\report", DeviceTarget::null_device, "nul"},
+      {"con.d\\x", DeviceTarget::console, "con"},
+      {"c:nul", DeviceTarget::none, "c:nul"},
+      {"lpt1.x\\y", DeviceTarget::printer, "lpt1"},
+  };
+  for (const Split& c : cases) {
+    std::string name = c.given;
+    EXPECT_EQ(classify_name(name), on_windows ? DeviceTarget::none : c.on_linux) << c.given;
+    EXPECT_EQ(name, on_windows ? c.given : c.kept_on_linux) << c.given;
+  }
+}
 
 TEST(DeviceNames, PrinterPortsAreReachedByTheirNumber) {
   struct Reached {
