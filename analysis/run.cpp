@@ -8,6 +8,7 @@
 #include "analysis/exports/csv_export.h"
 #include "analysis/exports/html_export.h"
 #include "analysis/exports/json_export.h"
+#include "analysis/exports/titles_export.h"
 #include "analysis/run_driver.h"
 #include "runtime/termination.h"
 
@@ -21,6 +22,7 @@ std::unique_ptr<ExportWriter> writer_for(ExportKind kind) {
     case ExportKind::json: return std::make_unique<JsonExport>();
     case ExportKind::csv: return std::make_unique<CsvExport>();
     case ExportKind::html: return std::make_unique<HtmlExport>();
+    case ExportKind::titles: return std::make_unique<TitlesExport>();
   }
   return nullptr;
 }

@@ -17,7 +17,9 @@
 
 namespace floodeval::analysis {
 
-enum class ExportKind { json, csv, html };
+// The titles are the cases' title bytes, one a line: for callers of the
+// library.
+enum class ExportKind { json, csv, html, titles };
 
 struct ExportRequest {
   ExportKind kind;

@@ -14,15 +14,16 @@
 struct floodeval_run {
   int status = 0;
   unsigned made = 0;
-  std::string outputs[7];  // by the bit of each output, lowest first
+  std::string outputs[8];  // by the bit of each output, lowest first
 };
 
 namespace {
 
-constexpr unsigned all_outputs = 127;
+constexpr unsigned all_outputs = 255;
+constexpr unsigned exports = FLOODEVAL_JSON | FLOODEVAL_CSV | FLOODEVAL_HTML | FLOODEVAL_TITLES;
 
 int slot(unsigned which) {
-  for (int i = 0; i < 7; ++i) {
+  for (int i = 0; i < 8; ++i) {
     if (which == (1u << i)) return i;
   }
   return -1;
@@ -57,13 +58,14 @@ floodeval_run* floodeval_run_deck(const void* deck, size_t size, const floodeval
     TextSink json(run->outputs[slot(FLOODEVAL_JSON)]);
     TextSink csv(run->outputs[slot(FLOODEVAL_CSV)]);
     TextSink html(run->outputs[slot(FLOODEVAL_HTML)]);
+    TextSink titles(run->outputs[slot(FLOODEVAL_TITLES)]);
     if ((asked & FLOODEVAL_JSON) != 0) request.exports.push_back({analysis::ExportKind::json, &json});
     if ((asked & FLOODEVAL_CSV) != 0) request.exports.push_back({analysis::ExportKind::csv, &csv});
     if ((asked & FLOODEVAL_HTML) != 0) request.exports.push_back({analysis::ExportKind::html, &html});
+    if ((asked & FLOODEVAL_TITLES) != 0) request.exports.push_back({analysis::ExportKind::titles, &titles});
     analysis::RunResult result = analysis::run_deck(request);
     run->status = result.internal_error ? FLOODEVAL_INTERNAL_ERROR : result.status;
-    run->made = FLOODEVAL_STDOUT | FLOODEVAL_STDERR | FLOODEVAL_ENDING |
-                (asked & (FLOODEVAL_JSON | FLOODEVAL_CSV | FLOODEVAL_HTML));
+    run->made = FLOODEVAL_STDOUT | FLOODEVAL_STDERR | FLOODEVAL_ENDING | (asked & exports);
     if (result.report_made) {
       run->made |= FLOODEVAL_REPORT;
       run->outputs[slot(FLOODEVAL_REPORT)] = std::move(result.report);

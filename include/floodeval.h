@@ -37,7 +37,7 @@ typedef struct floodeval_run floodeval_run;
 typedef struct floodeval_options {
   const char *deck_name;   /* the deck's name in messages; NULL: "deck.dat" */
   const char *report_name; /* the report's name in messages; NULL: "report.txt" */
-  unsigned outputs;        /* FLOODEVAL_JSON | FLOODEVAL_CSV | FLOODEVAL_HTML: also made, in memory */
+  unsigned outputs;        /* FLOODEVAL_JSON | FLOODEVAL_CSV | FLOODEVAL_HTML | FLOODEVAL_TITLES: also made */
 } floodeval_options;
 
 /* What a run makes, for floodeval_output. */
@@ -48,7 +48,8 @@ enum {
   FLOODEVAL_JSON = 8,
   FLOODEVAL_CSV = 16,
   FLOODEVAL_HTML = 32,
-  FLOODEVAL_ENDING = 64  /* the stop message and the error reports, their lines joined by line feeds */
+  FLOODEVAL_ENDING = 64, /* the stop message and the error reports, their lines joined by line feeds */
+  FLOODEVAL_TITLES = 128 /* the cases' titles as their cards hold them, trailing blanks removed, one a line */
 };
 
 /* An internal check of the library failed: the run stopped where it was. */

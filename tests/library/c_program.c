@@ -33,7 +33,7 @@ int main(int argc, char **argv) {
   size_t size, report_size, json_size, findings_size;
   char *deck;
   const char *report, *json, *findings;
-  floodeval_options options = {NULL, NULL, FLOODEVAL_JSON};
+  floodeval_options options = {NULL, NULL, FLOODEVAL_JSON | FLOODEVAL_TITLES};
   floodeval_run *run, *check;
   FILE *out;
   int status;
@@ -50,6 +50,7 @@ int main(int argc, char **argv) {
   expect(report != NULL && report[report_size] == '\0', "the report, with its NUL after it");
   expect(json != NULL && json[0] == '{', "the JSON export");
   expect(floodeval_output(run, FLOODEVAL_CSV, NULL) == NULL, "no CSV export, as none was asked for");
+  expect(strcmp(floodeval_output(run, FLOODEVAL_TITLES, NULL), "FLOOD DAMAGE EXAMPLE\n") == 0, "the titles");
   expect(strcmp(floodeval_output(run, FLOODEVAL_STDOUT, NULL), "Stop - Program terminated.\r\n") == 0,
          "the stop message");
   out = fopen(argv[2], "wb");
