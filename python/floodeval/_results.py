@@ -136,106 +136,12 @@ def _case(c: Dict[str, Any], title: str) -> Case:
     )
 
 
-# --- titles
-
-_REPLACEMENT = "\ufffd"
-
-
-# The second byte's range where the lead byte narrows it: no overlong
-# forms, no surrogates, nothing above U+10FFFF, and no C1 controls
-# (U+0080 to U+009F), which the exports replace as well.
-_SECOND_BYTE = {0xC2: (0xA0, 0xBF), 0xE0: (0xA0, 0xBF), 0xED: (0x80, 0x9F), 0xF0: (0x90, 0xBF), 0xF4: (0x80, 0x8F)}
-
-
-def _sequence_length(b: bytes, at: int) -> int:
-    """The length of the well-formed UTF-8 sequence at `at` that the
-    exports keep, 0 when they replace the byte."""
-    lead = b[at]
-    n = 2 if 0xC2 <= lead <= 0xDF else 3 if 0xE0 <= lead <= 0xEF else 4 if 0xF0 <= lead <= 0xF4 else 0
-    if n == 0 or at + n > len(b):
-        return 0
-    low, high = _SECOND_BYTE.get(lead, (0x80, 0xBF))
-    if not low <= b[at + 1] <= high or any(not 0x80 <= b[at + k] <= 0xBF for k in range(2, n)):
-        return 0
-    return n
-
-
-def exported_text(b: bytes) -> str:
-    """Bytes as the exports show them: each byte that is a control
-    character (other than tab and line feed) or not part of well-formed
-    UTF-8 becomes U+FFFD."""
-    out = []
-    at = 0
-    while at < len(b):
-        c = b[at]
-        if c < 0x80:
-            out.append(_REPLACEMENT if (c < 0x20 and c not in (9, 10)) or c == 0x7F else chr(c))
-            at += 1
-            continue
-        n = _sequence_length(b, at)
-        if n == 0:
-            out.append(_REPLACEMENT)
-            at += 1
-        else:
-            out.append(b[at : at + n].decode("utf-8"))
-            at += n
-    return "".join(out)
-
-
-def title_cards(deck: bytes) -> List[bytes]:
-    """Every record of the deck as a title card reads it: the bytes up to
-    the first carriage return or line feed, columns 1 to 80, without
-    trailing blanks. Ctrl-Z and NUL bytes at the very end of the deck are
-    never read."""
-    deck = deck.rstrip(b"\x1a\x00")
-    records = deck.split(b"\n")
-    if records and records[-1] == b"":
-        records.pop()
-    return [r.split(b"\r", 1)[0][:80].rstrip(b" ") for r in records]
-
-
-def recover_titles(exported: List[str], deck: bytes) -> List[str]:
-    """The cases' titles with their bytes, where the export replaced some.
-
-    The export turns bytes that are not UTF-8 into U+FFFD. Those titles are
-    found again among the deck's records, in the cases' order, as the
-    first record after the last title found that the export would show as
-    that title; a title that is not found stays as exported."""
-    if not any(_REPLACEMENT in t for t in exported):
-        return exported
-    cards = title_cards(deck)
-    at = 0
-    titles = []
-    for t in exported:
-        found = None
-        if _REPLACEMENT in t:
-            for k in range(at, len(cards)):
-                if _replaced_somewhere(cards[k]) and exported_text(cards[k]) == t:
-                    found = k
-                    break
-        else:
-            raw = t.encode("utf-8")
-            for k in range(at, len(cards)):
-                if cards[k] == raw:
-                    found = k
-                    break
-        if found is None:
-            titles.append(t)
-        else:
-            titles.append(cards[found].decode("utf-8", "surrogateescape"))
-            at = found + 1
-    return titles
-
-
-def _replaced_somewhere(card: bytes) -> bool:
-    # Only a card with a byte beyond ASCII or a control character can show
-    # a U+FFFD in the export.
-    return any(c >= 0x80 or c < 0x20 or c == 0x7F for c in card)
-
-
-def parse_export(text: bytes, deck: bytes):
-    """The pvopt and the cases of a JSON export of a run of `deck`."""
+def parse_export(text: bytes, titles: bytes):
+    """The pvopt and the cases of a run's JSON export, with the titles'
+    bytes from the run's list of titles (one a line, as the cards hold
+    them), which the JSON shows as text."""
     doc = json.loads(text)
     cases = doc.get("cases", [])
-    titles = recover_titles([c.get("title", "") for c in cases], deck)
-    return doc.get("pvopt"), [_case(c, t) for c, t in zip(cases, titles)]
+    names = [t.decode("utf-8", "surrogateescape") for t in titles.split(b"\n")[: len(cases)]]
+    names += [c.get("title", "") for c in cases[len(names):]]
+    return doc.get("pvopt"), [_case(c, t) for c, t in zip(cases, names)]

@@ -130,7 +130,8 @@ class Run:
         # The export is read on first use, so that a loop of runs that looks
         # only at the reports pays nothing for it.
         if self._parsed is None:
-            self._parsed = parse_export(self._handle.output(_library.JSON) or b"{}", self._deck)
+            self._parsed = parse_export(self._handle.output(_library.JSON) or b"{}",
+                                        self._handle.output(_library.TITLES) or b"")
         return self._parsed
 
     @property
@@ -235,7 +236,8 @@ def run(deck: DeckSource, *, deck_name: str = "deck.dat", report_name: str = "re
     """
     data = _deck_bytes(deck)
     result = Run(
-        _library.run_deck(data, _label(deck_name, "deck_name"), _label(report_name, "report_name"), _library.JSON),
+        _library.run_deck(data, _label(deck_name, "deck_name"), _label(report_name, "report_name"),
+                          _library.JSON | _library.TITLES),
         data,
         deck_name,
         report_name,
