@@ -56,6 +56,21 @@ class BufferSource : public StringSource {
 
 std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
 
+// A seeded generator, so that random records are the same on every run.
+struct Random {
+  std::uint64_t state;
+  std::uint64_t below(std::uint64_t n) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    return (state >> 33) % n;
+  }
+  // `length` characters drawn from `alphabet`.
+  std::string text(std::string_view alphabet, std::uint64_t length) {
+    std::string made;
+    for (std::uint64_t i = 0; i < length; ++i) made += alphabet[below(alphabet.size())];
+    return made;
+  }
+};
+
 // The correctly rounded single of a decimal text, as the C library gives it.
 std::uint32_t nearest_single(const char* text) { return bits(std::strtof(text, nullptr)); }
 
@@ -107,20 +122,14 @@ TEST(NumericFieldReader, CollectsTheSignificantCharacters) {
 // field at random widths.
 TEST(NumericFieldReader, InPlaceAgreesWithCharacterByCharacter) {
   constexpr std::string_view alphabet = " \t0123456789,.-+E\r\n\xE9";
-  std::uint64_t state = 1;
-  auto next = [&state](std::uint64_t below) {
-    state = state * 6364136223846793005u + 1442695040888963407u;
-    return (state >> 33) % below;
-  };
+  Random random{1};
   int in_place = 0;
   for (int trial = 0; trial < 20000; ++trial) {
-    std::string record;
-    const auto length = next(40);
-    for (std::uint64_t i = 0; i < length; ++i) record += alphabet[next(alphabet.size())];
+    const std::string record = random.text(alphabet, random.below(40));
     StringSource by_character(record);
     BufferSource by_buffer(record);
     for (int field = 0; field < 6; ++field) {
-      const int w = 1 + static_cast<int>(next(12));
+      const int w = 1 + static_cast<int>(random.below(12));
       if (by_buffer.contiguous(w) != nullptr) ++in_place;
       const NumericField a = read_numeric_field(by_character, w);
       const NumericField b = read_numeric_field(by_buffer, w);
@@ -432,20 +441,14 @@ TEST(CharacterFieldReader, ShortTitleCardGivesBlankWords) {
 // random records, read at random widths into items of four.
 TEST(CharacterFieldReader, InPlaceAgreesWithCharacterByCharacter) {
   constexpr std::string_view alphabet = " ABZ09,.\t\r\n\xE9";
-  std::uint64_t state = 7;
-  auto next = [&state](std::uint64_t below) {
-    state = state * 6364136223846793005u + 1442695040888963407u;
-    return (state >> 33) % below;
-  };
+  Random random{7};
   int in_place = 0;
   for (int trial = 0; trial < 20000; ++trial) {
-    std::string record;
-    const auto length = next(30);
-    for (std::uint64_t i = 0; i < length; ++i) record += alphabet[next(alphabet.size())];
+    const std::string record = random.text(alphabet, random.below(30));
     StringSource by_character(record);
     BufferSource by_buffer(record);
     for (int field = 0; field < 5; ++field) {
-      const int w = 1 + static_cast<int>(next(8));
+      const int w = 1 + static_cast<int>(random.below(8));
       if (by_buffer.contiguous(w) != nullptr) ++in_place;
       char a[4] = {'?', '?', '?', '?'};
       char b[4] = {'!', '!', '!', '!'};
@@ -489,14 +492,10 @@ TEST(RealConversion, PlainFieldsAgreeWithTheGeneralWay) {
     check("+00" + digits, d);
   };
   for (int n = 0; n < 100000; ++n) every_form(std::to_string(n), n % 10);
-  std::uint64_t state = 3;
-  auto next = [&state](std::uint64_t below) {
-    state = state * 6364136223846793005u + 1442695040888963407u;
-    return (state >> 33) % below;
-  };
+  Random random{3};
   for (int trial = 0; trial < 200000; ++trial) {
-    const std::uint64_t n = trial % 2 == 0 ? (1u << 24) - 50000 + next(100000) : next(1000000000);
-    every_form(std::to_string(n), static_cast<int>(next(10)));
+    const std::uint64_t n = trial % 2 == 0 ? (1u << 24) - 50000 + random.below(100000) : random.below(1000000000);
+    every_form(std::to_string(n), static_cast<int>(random.below(10)));
   }
   // Decimals past seven, and zeros after the point, stay exact as well.
   for (const char* text : {"0.00000001", ".000000123", "1.23456789", "0.0000005", "16777215", "16777216"}) {
@@ -510,18 +509,13 @@ TEST(RealConversion, PlainFieldsAgreeWithTheGeneralWay) {
 // records of the characters that make a field plain or not.
 TEST(NumericFieldReader, PlainFieldsInPlaceAgreeWithReaderAndConversion) {
   constexpr std::string_view alphabet = "  \t0123456789000..-+,E\r\n#";
-  std::uint64_t state = 11;
-  auto next = [&state](std::uint64_t below) {
-    state = state * 6364136223846793005u + 1442695040888963407u;
-    return (state >> 33) % below;
-  };
+  Random random{11};
   int plain_reals = 0;
   int plain_integers = 0;
   for (int trial = 0; trial < 200000; ++trial) {
-    std::string record;
-    const int w = 1 + static_cast<int>(next(12));
-    for (int i = 0; i < w; ++i) record += alphabet[next(alphabet.size())];
-    const int d = static_cast<int>(next(9));
+    const int w = 1 + static_cast<int>(random.below(12));
+    const std::string record = random.text(alphabet, static_cast<std::uint64_t>(w));
+    const int d = static_cast<int>(random.below(9));
     float real;
     int taken;
     if (read_plain_real(record.data(), w, d, real, taken)) {
