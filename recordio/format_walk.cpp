@@ -63,13 +63,27 @@ void read_statement(UnitTable& units, int unit_number, const FormatProgram& form
       switch (item->kind) {
         case ItemKind::integer: {
           if (entry.kind != ElementKind::integer) kind_mismatch(entry.kind);
-          std::int32_t v = integer_conversion(read_numeric_field(sink, item->width).view());
+          std::int32_t v;
+          int taken;
+          const char* at = sink.contiguous(item->width);
+          if (at != nullptr && read_plain_integer(at, item->width, v, taken)) {
+            sink.advance_by(taken);
+          } else {
+            v = integer_conversion(read_numeric_field(sink, item->width).view());
+          }
           std::memcpy(element, &v, 4);
           break;
         }
         case ItemKind::fixed: {
           if (entry.kind != ElementKind::real) kind_mismatch(entry.kind);
-          float v = real_conversion(read_numeric_field(sink, item->width).view(), item->decimals);
+          float v;
+          int taken;
+          const char* at = sink.contiguous(item->width);
+          if (at != nullptr && read_plain_real(at, item->width, item->decimals, v, taken)) {
+            sink.advance_by(taken);
+          } else {
+            v = real_conversion(read_numeric_field(sink, item->width).view(), item->decimals);
+          }
           std::memcpy(element, &v, 4);
           break;
         }

@@ -119,10 +119,18 @@ template <bool raising>
   return {negative ? -value : value};
 }
 
-template <bool raising>
+template <bool raising, bool plain_first = true>
 [[gnu::always_inline]] inline Converted<float> real_text(std::string_view text, int d) {
   if (text.size() > max_real_text) return failed<raising, float>(RunTimeError::invalid_real);
   const std::size_t n = text.size();
+  if constexpr (plain_first) {
+    input_detail::PlainField field;
+    float value;
+    if (input_detail::scan_plain_field<false>(text.data(), static_cast<int>(n), field) &&
+        input_detail::plain_real(field, d, value)) {
+      return {value};
+    }
+  }
   std::size_t i = 0;
 
   bool negative = false;
@@ -217,6 +225,8 @@ template <bool raising>
 Converted<std::int32_t> converted_integer(std::string_view text) { return integer_text<false>(text); }
 
 Converted<float> converted_real(std::string_view text, int d) { return real_text<false>(text, d); }
+
+Converted<float> scaled_real(std::string_view text, int d) { return real_text<false, false>(text, d); }
 
 std::int32_t integer_conversion(std::string_view text) { return integer_text<true>(text).value; }
 

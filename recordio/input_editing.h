@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -55,6 +56,86 @@ enum class Step : std::uint8_t { goes_on, ends_before, ends_after };
     case CharacterClass::comma: return Step::ends_after;
   }
   return Step::goes_on;
+}
+
+// A plain numeric field: blanks and tabs (absent, as the reader drops
+// them), a sign before the first digit or point, digits, at most one
+// point; in columns it ends at the w-th or before a carriage return or
+// line feed. Anything else (a comma, an exponent, a radix, a second sign
+// or point, more than nine significant digits) is not plain, and goes the
+// general way, which gives every answer and every error.
+struct PlainField {
+  std::uint32_t digits = 0;  // all of them as one integer, below 10^9
+  int after_point = -1;      // digits after the point; -1: no point
+  bool negative = false;
+  int taken = 0;             // columns the field takes
+};
+
+// `columns`: w columns of a record as they stand, blanks and record end
+// included; else the significant text the reader hands on, which has
+// neither (a blank there is not plain).
+template <bool columns>
+[[gnu::always_inline]] inline bool scan_plain_field(const char* at, int w, PlainField& field) {
+  bool sign_allowed = true;
+  int significant = 0;
+  int i = 0;
+  for (; i < w; ++i) {
+    const char c = at[i];
+    if (c >= '0' && c <= '9') {
+      sign_allowed = false;
+      if (field.after_point >= 0) ++field.after_point;
+      if (field.digits == 0 && c == '0') continue;
+      if (++significant > 9) return false;
+      field.digits = field.digits * 10 + static_cast<std::uint32_t>(c - '0');
+    } else if (c == '.' && field.after_point < 0) {
+      sign_allowed = false;
+      field.after_point = 0;
+    } else if ((c == '-' || c == '+') && sign_allowed) {
+      sign_allowed = false;
+      field.negative = c == '-';
+    } else if (columns && (c == ' ' || c == '\t')) {
+    } else if (columns && (c == '\r' || c == '\n')) {
+      break;
+    } else {
+      return false;
+    }
+  }
+  field.taken = i;
+  return true;
+}
+
+// Powers of ten that are exact doubles.
+inline constexpr double exact_powers_of_ten[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+
+// The single of a plain field with d implied decimals, where one exact
+// division can give it: at most 2^24 - 1 as an integer (so exact in a
+// single) and seven decimals. Such a value N / 10^k lies farther than
+// 2^-49 of itself from every midpoint between singles (N and q × 10^k
+// are integers, q < 2^25 the midpoint's odd significand), so any route
+// that comes within 2^-52 of it before the last rounding, the division
+// in double here and the rounded products of the general way alike,
+// ends on the same single. False outside that range.
+[[gnu::always_inline]] inline bool plain_real(const PlainField& field, int d, float& value) {
+  if (field.digits == 0) {
+    // Only zeros, or no digit: +0.0 whatever the sign.
+    value = 0.0f;
+    return true;
+  }
+  const int k = field.after_point >= 0 ? field.after_point : d;
+  if (field.digits >= (1u << 24) || k < 0 || k > 7) return false;
+  const double x = static_cast<double>(field.digits) / exact_powers_of_ten[k];
+  const auto r = static_cast<float>(x);
+  value = field.negative ? -r : r;
+  return true;
+}
+
+// The integer of a plain field with no point; false for one with a point
+// or beyond 2^31 - 1 (-2^31 among them), which the general way refuses.
+[[gnu::always_inline]] inline bool plain_integer(const PlainField& field, std::int32_t& value) {
+  if (field.after_point >= 0 || field.digits > 0x7FFFFFFFu) return false;
+  const auto magnitude = static_cast<std::int32_t>(field.digits);
+  value = field.negative ? -magnitude : magnitude;
+  return true;
 }
 
 }  // namespace input_detail
@@ -114,14 +195,51 @@ struct Converted {
 Converted<std::int32_t> converted_integer(std::string_view text);
 Converted<float> converted_real(std::string_view text, int d);
 
+// An F or I field straight from the w columns at `at`, when they are all
+// at hand and plain: the value, and the columns taken, are those of
+// read_numeric_field and the conversion. False, with nothing taken, for
+// every other field.
+inline bool read_plain_real(const char* at, int w, int d, float& value, int& taken) {
+  input_detail::PlainField field;
+  if (!input_detail::scan_plain_field<true>(at, w, field) || !input_detail::plain_real(field, d, value)) return false;
+  taken = field.taken;
+  return true;
+}
+inline bool read_plain_integer(const char* at, int w, std::int32_t& value, int& taken) {
+  input_detail::PlainField field;
+  if (!input_detail::scan_plain_field<true>(at, w, field) || !input_detail::plain_integer(field, value)) return false;
+  taken = field.taken;
+  return true;
+}
+
+// The general way of the real conversion on its own, plain fields
+// included, for the tests.
+Converted<float> scaled_real(std::string_view text, int d);
+
 // w characters into an item of `length` bytes: a wider field keeps its
 // last `length` characters, a narrower one is blank-filled on the right;
 // a carriage return or line feed ends the field unconsumed and the rest
 // of the item becomes blanks.
+//
+// From a source that offers the w characters in place (see
+// read_numeric_field), a field with no record end among them is copied
+// from there.
 template <class Source>
 void read_character_field(Source& source, int w, char* item, int length) {
   int skip = w > length ? w - length : 0;
   int take = w > length ? length : w;
+  if constexpr (requires { source.contiguous(w); }) {
+    if (const char* at = source.contiguous(w)) {
+      bool record_end = false;
+      for (int i = 0; i < w; ++i) record_end |= at[i] == '\r' || at[i] == '\n';
+      if (!record_end) {
+        std::memcpy(item, at + skip, static_cast<std::size_t>(take));
+        for (int filled = take; filled < length; ++filled) item[filled] = ' ';
+        source.advance_by(w);
+        return;
+      }
+    }
+  }
   int filled = 0;
   bool ended = false;
   for (int i = 0; i < skip && !ended; ++i) {

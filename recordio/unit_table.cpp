@@ -402,7 +402,7 @@ void raise_write_failure(platform::WriteFailure failure) {
                                                          : RunTimeError::no_space_left);
 }
 
-UnitRecord& UnitTable::begin_statement(int number, Direction direction) {
+UnitRecord& UnitTable::begin_any_statement(int number, Direction direction) {
   UnitRecord* found = lookup(number);
   if (found == nullptr) found = &connect_on_first_use(number, direction);
   context = direction == Direction::read ? StatementContext::read : StatementContext::write;

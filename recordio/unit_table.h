@@ -102,7 +102,19 @@ class UnitTable {
   // a statement in `direction`: the statement context and report name are
   // set, a file about to be written is cut, a device's open line is ended
   // before a read. Returns the record that serves the unit.
-  UnitRecord& begin_statement(int unit, Direction direction);
+  // The statement mostly goes to the file unit of the statement before,
+  // ready as it is: that unit is taken here at once.
+  UnitRecord& begin_statement(int unit, Direction direction) {
+    UnitRecord& last = *last_found_;
+    if (last.in_use && last.number == unit && !last.device && last.target != DeviceTarget::console &&
+        (direction == Direction::write ? last.cut_done && (gather_holder_ == nullptr || gather_holder_ == &last)
+                                       : !last.cut_done)) {
+      context = direction == Direction::read ? runtime::StatementContext::read : runtime::StatementContext::write;
+      report_name = last.name;
+      return last;
+    }
+    return begin_any_statement(unit, direction);
+  }
 
   // The name unit `number` was given in this run, as the connection took
   // it (kept after the unit is closed or its connection failed); empty when
@@ -153,6 +165,7 @@ class UnitTable {
   void end_output_record(UnitRecord& unit);
 
  private:
+  UnitRecord& begin_any_statement(int unit, Direction direction);
   platform::Handle output_handle(const UnitRecord& unit) const;
   void write_or_fail(UnitRecord& unit, const char* bytes, std::size_t count);
   UnitRecord* search_slots(int number);

@@ -56,6 +56,21 @@ class BufferSource : public StringSource {
 
 std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
 
+// A seeded generator, so that random records are the same on every run.
+struct Random {
+  std::uint64_t state;
+  std::uint64_t below(std::uint64_t n) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    return (state >> 33) % n;
+  }
+  // `length` characters drawn from `alphabet`.
+  std::string text(std::string_view alphabet, std::uint64_t length) {
+    std::string made;
+    for (std::uint64_t i = 0; i < length; ++i) made += alphabet[below(alphabet.size())];
+    return made;
+  }
+};
+
 // The correctly rounded single of a decimal text, as the C library gives it.
 std::uint32_t nearest_single(const char* text) { return bits(std::strtof(text, nullptr)); }
 
@@ -107,20 +122,14 @@ TEST(NumericFieldReader, CollectsTheSignificantCharacters) {
 // field at random widths.
 TEST(NumericFieldReader, InPlaceAgreesWithCharacterByCharacter) {
   constexpr std::string_view alphabet = " \t0123456789,.-+E\r\n\xE9";
-  std::uint64_t state = 1;
-  auto next = [&state](std::uint64_t below) {
-    state = state * 6364136223846793005u + 1442695040888963407u;
-    return (state >> 33) % below;
-  };
+  Random random{1};
   int in_place = 0;
   for (int trial = 0; trial < 20000; ++trial) {
-    std::string record;
-    const auto length = next(40);
-    for (std::uint64_t i = 0; i < length; ++i) record += alphabet[next(alphabet.size())];
+    const std::string record = random.text(alphabet, random.below(40));
     StringSource by_character(record);
     BufferSource by_buffer(record);
     for (int field = 0; field < 6; ++field) {
-      const int w = 1 + static_cast<int>(next(12));
+      const int w = 1 + static_cast<int>(random.below(12));
       if (by_buffer.contiguous(w) != nullptr) ++in_place;
       const NumericField a = read_numeric_field(by_character, w);
       const NumericField b = read_numeric_field(by_buffer, w);
@@ -426,6 +435,130 @@ TEST(CharacterFieldReader, ShortTitleCardGivesBlankWords) {
     words.append(item, 4);
   }
   EXPECT_EQ(words, "END" + std::string(77, ' '));
+}
+
+// In place or character by character, a character field is the same:
+// random records, read at random widths into items of four.
+TEST(CharacterFieldReader, InPlaceAgreesWithCharacterByCharacter) {
+  constexpr std::string_view alphabet = " ABZ09,.\t\r\n\xE9";
+  Random random{7};
+  int in_place = 0;
+  for (int trial = 0; trial < 20000; ++trial) {
+    const std::string record = random.text(alphabet, random.below(30));
+    StringSource by_character(record);
+    BufferSource by_buffer(record);
+    for (int field = 0; field < 5; ++field) {
+      const int w = 1 + static_cast<int>(random.below(8));
+      if (by_buffer.contiguous(w) != nullptr) ++in_place;
+      char a[4] = {'?', '?', '?', '?'};
+      char b[4] = {'!', '!', '!', '!'};
+      read_character_field(by_character, w, a, 4);
+      read_character_field(by_buffer, w, b, 4);
+      ASSERT_EQ(std::string_view(a, 4), std::string_view(b, 4)) << '"' << record << "\" field " << field << " w=" << w;
+      ASSERT_EQ(by_character.position(), by_buffer.position()) << '"' << record << '"';
+    }
+  }
+  EXPECT_GT(in_place, 10000);
+}
+
+// Plain fields take a short way: one exact division in double. It must
+// give the single the general way gives, bit for bit. Every value of up
+// to five digits at every place of the point, with and without a sign and
+// with leading zeros; then random values up to and past 2^24 with up to
+// nine digits; each with implied decimals from 0 to 9.
+TEST(RealConversion, PlainFieldsAgreeWithTheGeneralWay) {
+  int plain = 0;
+  int compared = 0;
+  const auto check = [&](const std::string& text, int d) {
+    input_detail::PlainField field;
+    float value;
+    if (input_detail::scan_plain_field<false>(text.data(), static_cast<int>(text.size()), field) &&
+        input_detail::plain_real(field, d, value)) {
+      ++plain;
+    }
+    const Converted<float> general = scaled_real(text, d);
+    ASSERT_FALSE(general.error.has_value()) << '"' << text << '"';
+    ASSERT_EQ(bits(real_conversion(text, d)), bits(general.value)) << '"' << text << "\" d=" << d;
+    ++compared;
+  };
+  const auto every_form = [&](const std::string& digits, int d) {
+    for (std::size_t point = 0; point <= digits.size(); ++point) {
+      const std::string with_point = digits.substr(0, point) + "." + digits.substr(point);
+      check(with_point, d);
+      check("-" + with_point, d);
+    }
+    check(digits, d);
+    check("-" + digits, d);
+    check("+00" + digits, d);
+  };
+  for (int n = 0; n < 100000; ++n) every_form(std::to_string(n), n % 10);
+  Random random{3};
+  for (int trial = 0; trial < 200000; ++trial) {
+    const std::uint64_t n = trial % 2 == 0 ? (1u << 24) - 50000 + random.below(100000) : random.below(1000000000);
+    every_form(std::to_string(n), static_cast<int>(random.below(10)));
+  }
+  // Decimals past seven, and zeros after the point, stay exact as well.
+  for (const char* text : {"0.00000001", ".000000123", "1.23456789", "0.0000005", "16777215", "16777216"}) {
+    for (int d = 0; d < 10; ++d) check(text, d);
+  }
+  EXPECT_GT(plain, compared / 3);  // the short way was taken, for two in five
+}
+
+// A plain field read straight from its columns is what the reader and
+// the conversion give: the same value and the same columns taken. Random
+// records of the characters that make a field plain or not.
+TEST(NumericFieldReader, PlainFieldsInPlaceAgreeWithReaderAndConversion) {
+  constexpr std::string_view alphabet = "  \t0123456789000..-+,E\r\n#";
+  Random random{11};
+  int plain_reals = 0;
+  int plain_integers = 0;
+  for (int trial = 0; trial < 200000; ++trial) {
+    const int w = 1 + static_cast<int>(random.below(12));
+    const std::string record = random.text(alphabet, static_cast<std::uint64_t>(w));
+    const int d = static_cast<int>(random.below(9));
+    float real;
+    int taken;
+    if (read_plain_real(record.data(), w, d, real, taken)) {
+      ++plain_reals;
+      StringSource source(record);
+      const NumericField field = read_numeric_field(source, w);
+      const Converted<float> general = scaled_real(field.view(), d);
+      ASSERT_FALSE(general.error.has_value()) << '"' << record << '"';
+      ASSERT_EQ(bits(real), bits(general.value)) << '"' << record << "\" d=" << d;
+      ASSERT_EQ(static_cast<std::size_t>(taken), source.position()) << '"' << record << '"';
+    }
+    std::int32_t integer;
+    if (read_plain_integer(record.data(), w, integer, taken)) {
+      ++plain_integers;
+      StringSource source(record);
+      const NumericField field = read_numeric_field(source, w);
+      const Converted<std::int32_t> general = converted_integer(field.view());
+      ASSERT_FALSE(general.error.has_value()) << '"' << record << '"';
+      ASSERT_EQ(integer, general.value) << '"' << record << '"';
+      ASSERT_EQ(static_cast<std::size_t>(taken), source.position()) << '"' << record << '"';
+    }
+  }
+  EXPECT_GT(plain_reals, 20000);
+  EXPECT_GT(plain_integers, 10000);
+}
+
+// Fields that look plain but are not stay with the general way, errors
+// and all.
+TEST(NumericFieldReader, FieldsThatAreNotPlainGoTheGeneralWay) {
+  float real;
+  std::int32_t integer;
+  int taken;
+  for (std::string_view columns : {"1,5", "1.5E2", "1-2", "..5", "--5", "5-", "1234567890", "8#17", "1.2.3"}) {
+    EXPECT_FALSE(read_plain_real(columns.data(), static_cast<int>(columns.size()), 2, real, taken)) << columns;
+    EXPECT_FALSE(read_plain_integer(columns.data(), static_cast<int>(columns.size()), integer, taken)) << columns;
+  }
+  // A point in an I field is the general way's error.
+  EXPECT_FALSE(read_plain_integer("  1.0", 5, integer, taken));
+  EXPECT_TRUE(read_plain_real("  1.0", 5, 0, real, taken));
+  // The record's end ends the field before it.
+  ASSERT_TRUE(read_plain_integer(" -12\n345", 8, integer, taken));
+  EXPECT_EQ(integer, -12);
+  EXPECT_EQ(taken, 4);
 }
 
 // A natural number in 32-bit limbs, least significant first: just enough
