@@ -18,12 +18,14 @@
 
 #include "analysis/card_layouts.h"
 #include "analysis/case_data.h"
+#include "analysis/damage.h"
+#include "analysis/economics.h"
 #include "recordio/format_walk.h"
 #include "recordio/input_editing.h"
-#include "runtime/extended.h"
 #include "runtime/library_compat.h"
-#include "runtime/power_algorithm.h"
+#include "runtime/math_errors.h"
 #include "runtime/runtime_error.h"
+#include "runtime/termination.h"
 
 namespace floodeval::analysis {
 namespace {
@@ -292,59 +294,32 @@ Story form_of_numbers(const Card& card, std::string_view card_name) {
   return {};
 }
 
-// --- the run's arithmetic, faults handed back
+// --- the run's computations, their faults caught
 
-using Backend = runtime::extended::Backend;
-using Value = Backend::Value;
-
-struct MathFault {
-  int number = 0;  // M61nn or M620t
-  std::string_view text;
-};
-
-struct Arithmetic {
-  std::optional<MathFault> fault;
-
-  Value operator()(runtime::Checked<Value> r) {
-    note(r.fault);
-    return r.value;
-  }
-  float store(Value v) {
-    const runtime::Checked<float> r = Backend::to_single(v);
-    note(r.fault);
-    return r.value;
-  }
-  Value power(Value x, std::int32_t n) {
-    const auto r = runtime::power_algorithm<Backend>(x, n);
-    if (!fault && r.error == runtime::PowerError::sing) fault = MathFault{6202, "** : SING error"};
-    if (!fault && r.error == runtime::PowerError::overflow) fault = MathFault{6203, "** : OVERFLOW error"};
-    return r.value;
-  }
-  void note(runtime::Fault f) {
-    if (fault) return;
-    switch (f) {
-      case runtime::Fault::none: return;
-      case runtime::Fault::invalid: fault = MathFault{6101, "invalid"}; return;
-      case runtime::Fault::divide_by_zero: fault = MathFault{6103, "divide by 0"}; return;
-      case runtime::Fault::overflow: fault = MathFault{6104, "overflow"}; return;
-    }
-  }
-};
-
-Value load(float v) { return Backend::from_float(v); }
-
-std::string math_text(const MathFault& f) {
-  return "M" + std::to_string(f.number) + " " + std::string(f.text);
+// "M6104 overflow", "M6202 ** : SING error": the report's number and the
+// text of its second line.
+std::string math_text(const runtime::Ending& fault) {
+  const std::string body = fault.kind == runtime::Ending::Kind::floating_point
+                               ? runtime::floating_point_body(static_cast<runtime::FloatingPointException>(fault.code))
+                               : runtime::math_function_body(static_cast<runtime::MathErrorKind>(fault.code));
+  std::string_view detail = body;
+  detail.remove_prefix(std::min(detail.size(), detail.find("\r\n- ") + 4));
+  if (detail.starts_with("floating-point error: ")) detail.remove_prefix(22);
+  detail = detail.substr(0, detail.find("\r\n"));
+  return body.substr(0, 5) + " " + std::string(detail);
 }
 
-// The threshold of a return period, as the damage computation forms it: 100/YEARS cut to two decimals, in extended.
-float threshold(std::int32_t years) {
-  using runtime::extended;
-  if (years == 0) return 0;  // the run fails there; damage_arithmetic() reports it
-  const extended hundred = extended::from_single(100.0f);
-  const extended scaled = extended::from_single(1.0f) / extended::from_integer(years) * hundred * hundred;
-  return runtime::store_single(extended::from_integer(runtime::truncating_conversion(scaled)) / hundred);
+// The computations' faults are the arithmetic's; anything else is not the
+// deck's to report.
+bool is_arithmetic(const runtime::Ending& ending) {
+  return ending.kind == runtime::Ending::Kind::floating_point || ending.kind == runtime::Ending::Kind::math_function;
 }
+
+// The economic computation without a report.
+class NoReport final : public EconomicSteps {
+ public:
+  void stored(const CaseData&, Stored, std::int32_t) override {}
+};
 
 // --- the check
 
@@ -667,6 +642,9 @@ bool Checker::levels(int count_line) {
     const std::string name = "level card " + std::to_string(k);
     const Card card = read_card(*r, cards::level_card, {"YEARS"});
     c_.YEARS(k) = card.fields[0].integer;
+    // As the run clears them with each level card.
+    c_.RESID(k, 1) = 0;
+    c_.SUMRESID(k) = 0;
     if (!fields_convert(card, name)) {
       damage_fault_ = true;  // the run ends here: no damage to follow
       continue;
@@ -687,7 +665,7 @@ bool Checker::levels(int count_line) {
     }
     if (npt_ < 2) continue;
     // The curve's range, against the level's frequency as the user means
-    // it; the run cuts it to two decimals (see threshold()).
+    // it; the run cuts it to two decimals (see level_threshold()).
     int most = 1;
     int rarest = 1;
     for (int j = 2; j <= npt_; ++j) {
@@ -696,7 +674,7 @@ bool Checker::levels(int count_line) {
     }
     const auto frequency = static_cast<float>(100.0 / years);
     char t_text[32];
-    std::snprintf(t_text, sizeof t_text, "%.2f", static_cast<double>(threshold(years)));
+    std::snprintf(t_text, sizeof t_text, "%.2f", static_cast<double>(level_threshold(years)));
     const std::string level = "a return period of " + years_text(years) + " is the frequency " + t_text +
                               " per cent per year, ";
     const auto point = [&](int j) {
@@ -714,9 +692,9 @@ bool Checker::levels(int count_line) {
   return true;
 }
 
-// The damage computation as the run carries it out, for where it fails: a
-// return period of 0, and stores that overflow (only with values written
-// in exponent form).
+// The damage computation of the run, for where it fails: a return period
+// of 0, and stores that overflow (only with values written in exponent
+// form).
 void Checker::damage_arithmetic() {
   if (damage_fault_) {
     damage_fault_ = false;
@@ -724,49 +702,24 @@ void Checker::damage_arithmetic() {
     for (int k = 1; k <= max_levels; ++k) c_.REDPV(k) = 0;
     return;
   }
-  Arithmetic a;
-  const Value two = load(2.0f);
-  const Value hundredth = load(compat::bit_cast<float>(0x3C23D70Au));
-  float sumbefore = 0;
-  std::array<float, max_levels + 1> sumresid{};
-  for (int j = 2; j <= npt_; ++j) {
-    const float avgdmg = a.store(a(Backend::div(a(Backend::add(load(c_.DMG(j - 1)), load(c_.DMG(j)))), two)));
-    const Value d = a(Backend::mul(a(Backend::sub(load(c_.FREQ(j - 1)), load(c_.FREQ(j)))), hundredth));
-    a.store(d);
-    const Value b = a(Backend::mul(d, load(avgdmg)));
-    const float before = a.store(b);
-    sumbefore = a.store(a(Backend::add(b, load(sumbefore))));
-    for (int k = 1; k <= nlev_ && !a.fault; ++k) {
-      if (c_.YEARS(k) == 0) {
-        const auto [line, column] = level_at_[static_cast<std::size_t>(k)];
-        add(line, column, Severity::error,
-            "a return period of 0 years has no frequency: the run stops with M6103 divide by 0 before "
-            "this case's report");
-        c_.NLEV = 0;
-        return;
-      }
-      const float resid = c_.FREQ(j) < threshold(c_.YEARS(k)) ? before : 0.0f;
-      float& sum = sumresid[static_cast<std::size_t>(k)];
-      sum = a.store(a(Backend::add(load(resid), load(sum))));
-    }
-    if (a.fault) {
-      add(point_line_[static_cast<std::size_t>(j)], 1, Severity::error,
-          "the damage of the interval ending at this point is too large to be stored: the run stops with " +
-              math_text(*a.fault) + " before this case's report");
-      c_.NLEV = 0;
-      return;
-    }
-  }
+  c_.NPT = npt_;
   c_.NLEV = nlev_;
-  for (int k = 1; k <= nlev_; ++k) {
-    c_.REDPV(k) = a.store(a(Backend::sub(load(sumbefore), load(sumresid[static_cast<std::size_t>(k)]))));
-    if (a.fault) {
-      const auto [line, column] = level_at_[static_cast<std::size_t>(k)];
-      add(line, column, Severity::error,
-          "the reduction of this level is too large to be stored: the run stops with " + math_text(*a.fault) +
-              " before this case's report");
-      c_.NLEV = 0;
-      return;
+  DamageStep at;
+  try {
+    compute_damage(c_, at);
+  } catch (const runtime::Ending& fault) {
+    if (!is_arithmetic(fault)) throw;
+    c_.NLEV = 0;
+    const std::string stops = "the run stops with " + math_text(fault) + " before this case's report";
+    if (at.interval != 0 && at.level != 0 && c_.YEARS(at.level) == 0) {
+      const auto [line, column] = level_at_[static_cast<std::size_t>(at.level)];
+      add(line, column, Severity::error, "a return period of 0 years has no frequency: " + stops);
+    } else if (at.interval != 0) {
+      add(point_line_[static_cast<std::size_t>(at.interval)], 1, Severity::error,
+          "the damage of the interval ending at this point is too large to be stored: " + stops);
+    } else {
+      const auto [line, column] = level_at_[static_cast<std::size_t>(at.level)];
+      add(line, column, Severity::error, "the reduction of this level is too large to be stored: " + stops);
     }
   }
 }
@@ -806,57 +759,44 @@ bool Checker::economic_card() {
     }
   }
 
-  // The economic section's arithmetic, step by step as the run does it.
-  Arithmetic a;
-  const Value one = load(1.0f);
-  const Value rate = load(i.real);
-  std::string where;
-  int column = first_nonblank_column(i);
-  const Value p = a.power(a(Backend::add(one, rate)), n.integer);
-  const float crf = a.fault ? 0 : a.store(a(Backend::add(a(Backend::div(rate, a(Backend::sub(p, one)))), rate)));
-  if (a.fault) {
-    where = "the capital recovery factor I + I/((1+I)**N - 1) cannot be formed";
-    if (i.real == 0) {
-      where += ": a rate of interest of 0 makes it 0/0";
-    } else if (n.integer == 0) {
-      where += ": a life of 0 years makes it divide by 0";
-      column = first_nonblank_column(n);
+  // The economic section's arithmetic, as the run carries it out.
+  c_.G = g.real;
+  c_.I = i.real;
+  c_.N = n.integer;
+  EconomicProgress at;
+  NoReport no_report;
+  try {
+    compute_economics(c_, no_report, at);
+  } catch (const runtime::Ending& fault) {
+    if (!is_arithmetic(fault)) throw;
+    std::string where;
+    int column = first_nonblank_column(i);
+    const std::string year = std::to_string(at.year);
+    switch (at.step) {
+      case EconomicStep::crf:
+        where = "the capital recovery factor I + I/((1+I)**N - 1) cannot be formed";
+        if (i.real == 0) {
+          where += ": a rate of interest of 0 makes it 0/0";
+        } else if (n.integer == 0) {
+          where += ": a life of 0 years makes it divide by 0";
+          column = first_nonblank_column(n);
+        }
+        break;
+      case EconomicStep::growth:
+        where = "the growth factor (1+G)**N of year " + year + " is too large";
+        column = first_nonblank_column(g);
+        break;
+      case EconomicStep::discount: where = "the discount factor (1+I)**N of year " + year + " is too large"; break;
+      case EconomicStep::ratio:
+        where = "the discount factor of year " + year + " is 0, and the ratio divides by it";
+        break;
+      case EconomicStep::ratio_sum: where = "the sum of the ratios is too large"; break;
+      case EconomicStep::alpha: where = "ALPHA is too large"; break;
+      case EconomicStep::total_value:
+        where = "the reduction in total value of level " + std::to_string(at.level) + " is too large";
+        break;
     }
-  }
-  float sumratio = 0;
-  for (std::int32_t year = 1; year <= n.integer && !a.fault; ++year) {
-    const float grow = a.store(a.power(a(Backend::add(one, load(g.real))), year));
-    if (a.fault) {
-      where = "the growth factor (1+G)**N of year " + std::to_string(year) + " is too large";
-      column = first_nonblank_column(g);
-      break;
-    }
-    const Value discount = a.power(a(Backend::add(one, rate)), year);
-    a.store(discount);
-    if (a.fault) {
-      where = "the discount factor (1+I)**N of year " + std::to_string(year) + " is too large";
-      break;
-    }
-    const Value ratio = a(Backend::div(load(grow), discount));
-    a.store(ratio);
-    if (a.fault) {
-      where = "the discount factor of year " + std::to_string(year) + " is 0, and the ratio divides by it";
-      break;
-    }
-    sumratio = a.store(a(Backend::add(ratio, load(sumratio))));
-    if (a.fault) where = "the sum of the ratios is too large";
-  }
-  if (!a.fault) {
-    const float alpha = a.store(a(Backend::mul(load(crf), load(sumratio))));
-    if (a.fault) where = "ALPHA is too large";
-    for (int k = 1; k <= c_.NLEV && !a.fault; ++k) {
-      a.store(a(Backend::mul(load(c_.REDPV(k)), load(alpha))));
-      if (a.fault) where = "the reduction in total value of level " + std::to_string(k) + " is too large";
-    }
-  }
-  if (a.fault) {
-    std::string message = where + ": the run stops with " + math_text(*a.fault) +
-                          " after this case's damage report";
+    std::string message = where + ": the run stops with " + math_text(fault) + " after this case's damage report";
     if (!rate_hint.empty()) {
       message += "; " + rate_hint;
       column = rate_column;
