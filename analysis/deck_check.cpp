@@ -1,9 +1,9 @@
-// The deck check. Records are split as the record layer splits them (at
-// line feeds; Ctrl-Z and NUL bytes at the very end dropped; a last line
-// without its line end still read), each card is walked with its own
-// layout over the record layer's field readers and conversions, and the
-// arithmetic that can fail is carried out on the run's numeric model with
-// its faults handed back instead of raised.
+// The deck check. Records are read through a unit of the record layer,
+// block by block as a run reads its deck (the same line ends, the same
+// Ctrl-Z and NUL rules, the same end of the data); each card is walked
+// with its own layout over the record layer's field readers and
+// conversions, and the run's own computations are carried out on the
+// case data, their faults caught with the step they stopped at.
 #include "analysis/deck_check.h"
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -20,8 +21,11 @@
 #include "analysis/case_data.h"
 #include "analysis/damage.h"
 #include "analysis/economics.h"
+#include "analysis/run_state.h"
 #include "recordio/format_walk.h"
 #include "recordio/input_editing.h"
+#include "recordio/statements.h"
+#include "recordio/unit_table.h"
 #include "runtime/library_compat.h"
 #include "runtime/math_errors.h"
 #include "runtime/runtime_error.h"
@@ -37,26 +41,13 @@ using runtime::RunTimeError;
 struct Record {
   int line = 0;
   std::string_view text;  // without its line feed
+  bool cut = false;       // the record goes on beyond the text kept of it
 };
 
-std::vector<Record> records_of(std::string_view deck) {
-  std::size_t end = deck.size();
-  while (end > 0 && (deck[end - 1] == 26 || deck[end - 1] == 0)) --end;
-  deck = deck.substr(0, end);
-  std::vector<Record> records;
-  std::size_t at = 0;
-  int line = 1;
-  while (at < deck.size()) {
-    const std::size_t feed = deck.find('\n', at);
-    if (feed == std::string_view::npos) {
-      records.push_back({line, deck.substr(at)});
-      break;
-    }
-    records.push_back({line++, deck.substr(at, feed - at)});
-    at = feed + 1;
-  }
-  return records;
-}
+// The most of one record the check looks at: every field of every card
+// lies in its first columns, and a card a thousand times as long is
+// still shown as it stands.
+constexpr std::size_t record_kept = 65536;
 
 // One record as the field readers see it: a carriage return or the end of
 // the text ends every field.
@@ -323,20 +314,63 @@ class NoReport final : public EconomicSteps {
 
 // --- the check
 
-class Checker {
+// The deck's bytes on their way to its unit, from memory or from a
+// reader: whether the unit met the end of the data before the data ended.
+class WatchedDeck final : public recordio::DeckReader {
  public:
-  explicit Checker(std::string_view deck) : records_(records_of(deck)) {}
+  explicit WatchedDeck(std::string_view bytes) : bytes_(bytes) {}
+  explicit WatchedDeck(recordio::DeckReader& reader) : reader_(&reader) {}
 
-  std::vector<Finding> run();
+  platform::ReadResult read(char* buffer, std::size_t size) override {
+    platform::ReadResult r;
+    if (reader_ != nullptr) {
+      r = reader_->read(buffer, size);
+    } else {
+      r.count = bytes_.copy(buffer, size);
+      bytes_.remove_prefix(r.count);
+      r.end_of_file = bytes_.empty();
+    }
+    at_end_ = r.end_of_file;
+    return r;
+  }
+  // A block of NUL and Ctrl-Z bytes ended the data: the rest is unread.
+  bool stopped_early() const { return !at_end_; }
 
  private:
-  void add(int line, int column, Severity severity, std::string message) {
-    findings_.push_back({line, column, severity, std::move(message)});
-  }
-  const Record* next_record() { return next_ < records_.size() ? &records_[next_++] : nullptr; }
-  int last_line() const { return records_.empty() ? 1 : records_.back().line; }
+  std::string_view bytes_;
+  recordio::DeckReader* reader_ = nullptr;
+  bool at_end_ = false;
+};
 
-  void line_ends();
+class Checker {
+ public:
+  Checker(recordio::UnitTable& units, const WatchedDeck& deck, const FindingSink& found)
+      : units_(units), deck_(deck), found_(found) {}
+
+  void run();
+
+ private:
+  // Findings wait until nothing read later can come before them.
+  struct Pending {
+    Finding finding;
+    bool line_end = false;  // about the record's line end: first among its column's
+  };
+
+  void add(int line, int column, Severity severity, std::string message, bool line_end = false) {
+    pending_.push_back({{line, column, severity, std::move(message)}, line_end});
+  }
+  void hand_out_before(int line);
+  const Record* next_record();
+  int last_line() const { return lines_ == 0 ? 1 : lines_; }
+  std::string data_stop() const {
+    return deck_.stopped_early() ? "; the data end there for the run: the next block it reads (1024 bytes) holds "
+                                   "only NUL and Ctrl-Z bytes, and nothing after it is read"
+                                 : "";
+  }
+
+  void line_end(const Record& r);
+  void lines_end_in_cr(int line, int column);
+  void carriage_return_inside(int line, int column);
   // False when the card holds a field that does not convert (reported).
   bool fields_convert(const Card& card, std::string_view card_name, bool economic = false);
   void option_card();
@@ -349,9 +383,18 @@ class Checker {
   void end_of_deck_in_case(int line, int column, const std::string& missing);
   const Record* card_of_run(int count_line, int column, int index, std::int32_t count, std::string_view kind);
 
-  std::vector<Record> records_;
-  std::size_t next_ = 0;
-  std::vector<Finding> findings_;
+  recordio::UnitTable& units_;
+  const WatchedDeck& deck_;
+  const FindingSink& found_;
+  std::vector<Pending> pending_;
+  // The record read last, and how many have been read.
+  std::string text_;
+  Record record_;
+  int lines_ = 0;
+  bool deck_ended_ = false;
+  // A carriage return inside the first record, while it is not yet known
+  // whether the whole deck is that one record.
+  int first_record_cr_ = 0;
   bool lines_end_in_cr_ = false;
   std::int32_t pvopt_ = 0;
   // The case being read.
@@ -368,27 +411,73 @@ class Checker {
   bool damage_fault_ = false;
 };
 
-void Checker::line_ends() {
-  for (const Record& r : records_) {
-    // Carriage returns with text after them; those at the end of the line
-    // (CR LF, or CR CR LF) end it as usual.
-    std::string_view text = r.text;
-    while (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-    const std::size_t cr = text.find('\r');
-    if (cr == std::string_view::npos) continue;
-    const int column = static_cast<int>(cr) + 1;
-    if (records_.size() == 1 || text.find('\r', cr + 1) != std::string_view::npos) {
-      lines_end_in_cr_ = true;
-      add(r.line, column, Severity::error,
-          "the lines of this file end in a carriage return alone (as some old editors write "
-          "them), which does not end a card: the whole file reads as one card, and the run stops "
-          "with F6501 end of file; save the deck with ordinary line ends");
-      return;
-    }
-    add(r.line, column, Severity::warning,
-        "a carriage return in column " + std::to_string(column) +
-            " ends the card's fields there: the rest of the line is not read");
+// In the order of their lines and columns; at one place, what the line
+// ends tell comes first, and otherwise the order they were found in.
+void Checker::hand_out_before(int line) {
+  std::stable_sort(pending_.begin(), pending_.end(), [](const Pending& a, const Pending& b) {
+    if (a.finding.line != b.finding.line) return a.finding.line < b.finding.line;
+    if (a.finding.column != b.finding.column) return a.finding.column < b.finding.column;
+    return a.line_end && !b.line_end;
+  });
+  std::size_t done = 0;
+  while (done < pending_.size() && pending_[done].finding.line < line) found_(pending_[done++].finding);
+  pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(done));
+}
+
+// The next record as the run's read statement would take it from the
+// deck's unit; nullptr at the end of the data (the run's F6501 there).
+const Record* Checker::next_record() {
+  if (deck_ended_) return nullptr;
+  std::size_t length = 0;
+  try {
+    length = recordio::read_record(units_, input_unit, text_, record_kept);
+  } catch (const runtime::Ending&) {
+    deck_ended_ = true;
+    if (first_record_cr_ != 0) lines_end_in_cr(1, first_record_cr_);
+    return nullptr;
   }
+  record_ = {++lines_, text_, length > text_.size()};
+  line_end(record_);
+  return &record_;
+}
+
+// Carriage returns with text after them; those at the end of the line
+// (CR LF, or CR CR LF) end it as usual.
+void Checker::line_end(const Record& r) {
+  if (lines_end_in_cr_) return;
+  if (first_record_cr_ != 0) {
+    carriage_return_inside(1, first_record_cr_);
+    first_record_cr_ = 0;
+  }
+  std::string_view text = r.text;
+  while (!r.cut && !text.empty() && text.back() == '\r') text.remove_suffix(1);
+  const std::size_t cr = text.find('\r');
+  if (cr == std::string_view::npos) return;
+  const int column = static_cast<int>(cr) + 1;
+  if (text.find('\r', cr + 1) != std::string_view::npos) {
+    lines_end_in_cr(r.line, column);
+  } else if (r.line == 1) {
+    first_record_cr_ = column;  // the whole deck, if no record follows
+  } else {
+    carriage_return_inside(r.line, column);
+  }
+}
+
+void Checker::lines_end_in_cr(int line, int column) {
+  lines_end_in_cr_ = true;
+  first_record_cr_ = 0;
+  add(line, column, Severity::error,
+      "the lines of this file end in a carriage return alone (as some old editors write "
+      "them), which does not end a card: the whole file reads as one card, and the run stops "
+      "with F6501 end of file; save the deck with ordinary line ends",
+      true);
+}
+
+void Checker::carriage_return_inside(int line, int column) {
+  add(line, column, Severity::warning,
+      "a carriage return in column " + std::to_string(column) +
+          " ends the card's fields there: the rest of the line is not read",
+      true);
 }
 
 bool Checker::fields_convert(const Card& card, std::string_view card_name, bool economic) {
@@ -431,7 +520,8 @@ void Checker::option_card() {
   const Record* r = next_record();
   if (r == nullptr) {
     if (!lines_end_in_cr_) {
-      add(1, 1, Severity::error, "the deck is empty: the run stops with F6501 end of file at the option card");
+      add(1, 1, Severity::error,
+          "the deck is empty: the run stops with F6501 end of file at the option card" + data_stop());
     }
     return;
   }
@@ -451,11 +541,11 @@ void Checker::end_of_deck_in_case(int line, int column, const std::string& missi
     add(end_lookalike_line_, 1, Severity::error,
         "this card is not read as the END card (that takes END in capitals in columns 1-3 and a "
         "blank or nothing after it), so it starts a case, and the deck ends inside that case: the "
-        "run stops with F6501 end of file");
+        "run stops with F6501 end of file" + data_stop());
     return;
   }
   add(line, column, Severity::error,
-      "the deck ends in the middle of a case, " + missing + ": the run stops with F6501 end of file");
+      "the deck ends in the middle of a case, " + missing + ": the run stops with F6501 end of file" + data_stop());
 }
 
 // Card `index` of the `count` point or level cards that the count card on
@@ -474,11 +564,12 @@ const Record* Checker::card_of_run(int count_line, int column, int index, std::i
 // where the deck can no longer be followed.
 bool Checker::one_case() {
   const Record* title = next_record();
+  if (title != nullptr) hand_out_before(title->line);
   if (title == nullptr) {
     if (!lines_end_in_cr_) {
       add(last_line(), 1, Severity::error,
-          "the deck has no END card: after the last case the run stops with F6501 end of file; "
-          "end the deck with a card holding END in columns 1-3");
+          "the deck has no END card: after the last case the run stops with F6501 end of file" +
+              (deck_.stopped_early() ? data_stop() : "; end the deck with a card holding END in columns 1-3"));
     }
     return false;
   }
@@ -522,7 +613,7 @@ bool Checker::one_case() {
 
   const Record* count = next_record();
   if (count == nullptr) {
-    end_of_deck_in_case(title->line, 1, "after its title card: the count card is missing");
+    end_of_deck_in_case(title_line_, 1, "after its title card: the count card is missing");
     return false;
   }
   const Card card = read_card(*count, cards::count_card, {"NPT", "NLEV"});
@@ -554,7 +645,9 @@ bool Checker::one_case() {
     add(count->line, card.fields[1].first, Severity::warning,
         "NLEV is " + number_text(nlev_) + ": no level card is read");
   }
-  if (!points(count->line) || !levels(count->line)) return false;
+  // The count card's record is gone once the next one is read.
+  const int count_line = count->line;
+  if (!points(count_line) || !levels(count_line)) return false;
   if (end_lookalike_line_ != 0) {
     add(end_lookalike_line_, 1, Severity::warning,
         "this card starts a case: only END in capitals in columns 1-3, with a blank or nothing after "
@@ -732,7 +825,7 @@ bool Checker::economic_card() {
     if (lines_end_in_cr_) return false;
     add(last_line(), 1, Severity::error,
         "the deck ends where the economic card of the case on line " + std::to_string(title_line_) +
-            " should be (PVOPT is set on the option card): the run stops with F6501 end of file");
+            " should be (PVOPT is set on the option card): the run stops with F6501 end of file" + data_stop());
     return false;
   }
   const Card card = read_card(*r, cards::economic_card, {"G", "I", "N"});
@@ -815,18 +908,46 @@ bool Checker::economic_card() {
   return true;
 }
 
-std::vector<Finding> Checker::run() {
-  line_ends();
+void Checker::run() {
   option_card();
-  std::stable_sort(findings_.begin(), findings_.end(), [](const Finding& a, const Finding& b) {
-    return a.line != b.line ? a.line < b.line : a.column < b.column;
-  });
-  return std::move(findings_);
+  // The records no card is read from still have their line ends looked at.
+  while (const Record* r = next_record()) hand_out_before(r->line);
+  hand_out_before(std::numeric_limits<int>::max());
+}
+
+// The deck on unit 1 of a unit table of its own, which reads nothing
+// else and writes nowhere.
+void check_unit(WatchedDeck& deck, const FindingSink& found) {
+  // The run's numeric model, for the computations.
+  const runtime::ArithmeticScope arithmetic;
+  recordio::MemoryFile file;
+  file.label = "deck";
+  file.reader = &deck;
+  recordio::MemoryOutput no_output;
+  recordio::MemoryInput no_console;
+  recordio::UnitSources sources;
+  sources.memory_units[input_unit] = &file;
+  sources.standard_output = &no_output;
+  sources.standard_error = &no_output;
+  sources.console = &no_console;
+  sources.console_is_the_process = false;
+  recordio::UnitTable units(sources);
+  Checker(units, deck, found).run();
 }
 
 }  // namespace
 
-std::vector<Finding> check_deck(std::string_view deck) { return Checker(deck).run(); }
+void check_deck(recordio::DeckReader& deck, const FindingSink& found) {
+  WatchedDeck watched(deck);
+  check_unit(watched, found);
+}
+
+std::vector<Finding> check_deck(std::string_view deck) {
+  WatchedDeck watched(deck);
+  std::vector<Finding> findings;
+  check_unit(watched, [&](const Finding& f) { findings.push_back(f); });
+  return findings;
+}
 
 std::string finding_line(std::string_view deck_name, const Finding& finding) {
   std::string line(deck_name);
