@@ -44,9 +44,9 @@ struct Record {
   bool cut = false;       // the record goes on beyond the text kept of it
 };
 
-// The most of one record the check looks at: every field of every card
-// lies in its first columns, and a card a thousand times as long is
-// still shown as it stands.
+// The most of one record the check keeps: every field of every card lies
+// in its first 80 columns. A longer record is still read to its end, as
+// the run reads it, but only its first 64 KiB are looked at and quoted.
 constexpr std::size_t record_kept = 65536;
 
 // One record as the field readers see it: a carriage return or the end of
