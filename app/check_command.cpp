@@ -46,9 +46,11 @@ int check_command(const std::string& deck) {
     default: return refuse("cannot read a deck from the device " + device);
   }
   if (file && !file->ok()) return refuse("cannot read " + name + ": " + file->reason());
-  // Each finding goes out as it is found.
+  // Each finding goes out as it is found; after a failed read, what is
+  // found is of the deck's cut end, and goes nowhere.
   bool found = false;
   const analysis::FindingSink write = [&](const analysis::Finding& f) {
+    if (file && !file->ok()) return;
     platform::write_text(platform::standard_output, analysis::finding_line(name, f));
     found = true;
   };
