@@ -578,6 +578,7 @@ bool Checker::one_case() {
   recordio::read_character_field(source, 4, first.data(), 4);
   if (std::memcmp(first.data(), "END ", 4) == 0) {
     for (const Record* r = next_record(); r != nullptr; r = next_record()) {
+      hand_out_before(r->line);
       if (r->text.find_first_not_of(" \t\r") != std::string_view::npos) {
         add(r->line, 1, Severity::warning, "this card and any after it follow the END card and are not read");
         break;
