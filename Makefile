@@ -174,7 +174,8 @@ package-windows: windows $(WINEPREFIX_DIR)/system.reg
 # `dd bs=1024` floor on every processor and on one (bench/whole_run.sh
 # lists its knobs; BENCH_OTHER, a floodeval program such as an older
 # build, is timed beside it), then the export options against the plain
-# run and the page in the browser (bench/exports.sh). Own build folders;
+# run and the page in the browser (bench/exports.sh), and the deck check's
+# memory on a large deck (bench/check_memory.sh). Own build folders;
 # nothing here is part of `make test`.
 # What it needs beyond the build is installed when missing (as root, no
 # questions asked).
@@ -197,6 +198,7 @@ bench: bench-build browser-deps
 	bench/whole_run.sh build-bench $(BENCH_OTHER)
 	bench/exports.sh build-bench
 	bench/library_run.sh build-bench
+	bench/check_memory.sh build-bench
 	$(MAKE) bench-python
 
 # `make bench-python`: floodeval.run in a loop against the C interface's

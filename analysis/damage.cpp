@@ -15,19 +15,18 @@ extended load(float v) { return extended::from_single(v); }
 
 }  // namespace
 
-void compute_damage(CaseData& c) {
+void compute_damage(CaseData& c, DamageStep& at) {
   const extended two = load(2.0f);
   // The single nearest 0.01, not 1/100: a multiplication by it is what
   // turns percent into a fraction.
   const extended hundredth = load(compat::bit_cast<float>(0x3C23D70Au));
-  const extended one = load(1.0f);
-  const extended hundred = load(100.0f);
 
   c.SUMBEFORE = 0;
   c.AVGDMG(1) = 0;
   c.DISFREQ(1) = 0;
   c.BEFORE(1) = 0;
   for (int j = 2; j <= c.NPT; ++j) {
+    at = {j, 0};
     c.AVGDMG(j) = store_single((load(c.DMG(j - 1)) + load(c.DMG(j))) / two);
     extended d = (load(c.FREQ(j - 1)) - load(c.FREQ(j))) * hundredth;
     c.DISFREQ(j) = store_single(d);
@@ -39,17 +38,16 @@ void compute_damage(CaseData& c) {
     // last-bit reduction.
     c.SUMBEFORE = store_single(b + load(c.SUMBEFORE));
     for (int k = 1; k <= c.NLEV; ++k) {
-      // The threshold is the level's frequency in percent, cut (not
-      // rounded) to two decimals, all in extended: 1000 years gives 0.09.
-      extended scaled = one / extended::from_integer(c.YEARS(k)) * hundred * hundred;
-      std::int32_t m = runtime::truncating_conversion(scaled);
-      c.THRESH = store_single(extended::from_integer(m) / hundred);
+      at.level = k;
+      c.THRESH = level_threshold(c.YEARS(k));
       c.RESID(k, j) = c.BEFORE(j);
       if (!(c.FREQ(j) < c.THRESH)) c.RESID(k, j) = 0;
       c.SUMRESID(k) = store_single(load(c.RESID(k, j)) + load(c.SUMRESID(k)));
     }
   }
+  at.interval = 0;
   for (int k = 1; k <= c.NLEV; ++k) {
+    at.level = k;
     c.REDPV(k) = store_single(load(c.SUMBEFORE) - load(c.SUMRESID(k)));
   }
 }

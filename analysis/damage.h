@@ -2,13 +2,40 @@
 // protection level leaves of it.
 #pragma once
 
+#include <cstdint>
+
 #include "analysis/case_data.h"
+#include "runtime/extended.h"
 
 namespace floodeval::analysis {
+
+// The threshold of a return period: the level's frequency in percent, cut
+// (not rounded) to two decimals, all in extended: 1000 years gives 0.09,
+// 3 years 33.33. A return period of 0 is the division by zero.
+inline float level_threshold(std::int32_t years) {
+  using runtime::extended;
+  const extended one = extended::from_single(1.0f);
+  const extended hundred = extended::from_single(100.0f);
+  const extended scaled = one / extended::from_integer(years) * hundred * hundred;
+  const std::int32_t m = runtime::truncating_conversion(scaled);
+  return runtime::store_single(extended::from_integer(m) / hundred);
+}
+
+// Where the computation is: the interval ending at point `interval` (0
+// once the intervals are done) and, inside it or after them, the level.
+// A fault raised on the way leaves it at the step that failed.
+struct DamageStep {
+  int interval = 0;
+  int level = 0;
+};
 
 // Sets AVGDMG, DISFREQ, BEFORE, SUMBEFORE, THRESH, RESID, SUMRESID and
 // REDPV from NPT, NLEV, FREQ, DMG and YEARS. RESID(K,1) and SUMRESID(K)
 // must be 0 on entry (the driver clears them with each level card).
-void compute_damage(CaseData& c);
+void compute_damage(CaseData& c, DamageStep& at);
+inline void compute_damage(CaseData& c) {
+  DamageStep at;
+  compute_damage(c, at);
+}
 
 }  // namespace floodeval::analysis

@@ -1,9 +1,9 @@
-// The deck check. Records are split as the record layer splits them (at
-// line feeds; Ctrl-Z and NUL bytes at the very end dropped; a last line
-// without its line end still read), each card is walked with its own
-// layout over the record layer's field readers and conversions, and the
-// arithmetic that can fail is carried out on the run's numeric model with
-// its faults handed back instead of raised.
+// The deck check. Records are read through a unit of the record layer,
+// block by block as a run reads its deck (the same line ends, the same
+// Ctrl-Z and NUL rules, the same end of the data); each card is walked
+// with its own layout over the record layer's field readers and
+// conversions, and the run's own computations are carried out on the
+// case data, their faults caught with the step they stopped at.
 #include "analysis/deck_check.h"
 
 #include <algorithm>
@@ -13,17 +13,23 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <limits>
 #include <optional>
 #include <utility>
 
 #include "analysis/card_layouts.h"
 #include "analysis/case_data.h"
+#include "analysis/damage.h"
+#include "analysis/economics.h"
+#include "analysis/run_state.h"
 #include "recordio/format_walk.h"
 #include "recordio/input_editing.h"
-#include "runtime/extended.h"
+#include "recordio/statements.h"
+#include "recordio/unit_table.h"
 #include "runtime/library_compat.h"
-#include "runtime/power_algorithm.h"
+#include "runtime/math_errors.h"
 #include "runtime/runtime_error.h"
+#include "runtime/termination.h"
 
 namespace floodeval::analysis {
 namespace {
@@ -35,26 +41,13 @@ using runtime::RunTimeError;
 struct Record {
   int line = 0;
   std::string_view text;  // without its line feed
+  bool cut = false;       // the record goes on beyond the text kept of it
 };
 
-std::vector<Record> records_of(std::string_view deck) {
-  std::size_t end = deck.size();
-  while (end > 0 && (deck[end - 1] == 26 || deck[end - 1] == 0)) --end;
-  deck = deck.substr(0, end);
-  std::vector<Record> records;
-  std::size_t at = 0;
-  int line = 1;
-  while (at < deck.size()) {
-    const std::size_t feed = deck.find('\n', at);
-    if (feed == std::string_view::npos) {
-      records.push_back({line, deck.substr(at)});
-      break;
-    }
-    records.push_back({line++, deck.substr(at, feed - at)});
-    at = feed + 1;
-  }
-  return records;
-}
+// The most of one record the check keeps: every field of every card lies
+// in its first 80 columns. A longer record is still read to its end, as
+// the run reads it, but only its first 64 KiB are looked at and quoted.
+constexpr std::size_t record_kept = 65536;
 
 // One record as the field readers see it: a carriage return or the end of
 // the text ends every field.
@@ -292,76 +285,92 @@ Story form_of_numbers(const Card& card, std::string_view card_name) {
   return {};
 }
 
-// --- the run's arithmetic, faults handed back
+// --- the run's computations, their faults caught
 
-using Backend = runtime::extended::Backend;
-using Value = Backend::Value;
-
-struct MathFault {
-  int number = 0;  // M61nn or M620t
-  std::string_view text;
-};
-
-struct Arithmetic {
-  std::optional<MathFault> fault;
-
-  Value operator()(runtime::Checked<Value> r) {
-    note(r.fault);
-    return r.value;
-  }
-  float store(Value v) {
-    const runtime::Checked<float> r = Backend::to_single(v);
-    note(r.fault);
-    return r.value;
-  }
-  Value power(Value x, std::int32_t n) {
-    const auto r = runtime::power_algorithm<Backend>(x, n);
-    if (!fault && r.error == runtime::PowerError::sing) fault = MathFault{6202, "** : SING error"};
-    if (!fault && r.error == runtime::PowerError::overflow) fault = MathFault{6203, "** : OVERFLOW error"};
-    return r.value;
-  }
-  void note(runtime::Fault f) {
-    if (fault) return;
-    switch (f) {
-      case runtime::Fault::none: return;
-      case runtime::Fault::invalid: fault = MathFault{6101, "invalid"}; return;
-      case runtime::Fault::divide_by_zero: fault = MathFault{6103, "divide by 0"}; return;
-      case runtime::Fault::overflow: fault = MathFault{6104, "overflow"}; return;
-    }
-  }
-};
-
-Value load(float v) { return Backend::from_float(v); }
-
-std::string math_text(const MathFault& f) {
-  return "M" + std::to_string(f.number) + " " + std::string(f.text);
+// "M6104 overflow", "M6202 ** : SING error": the report's number and the
+// text of its second line.
+std::string math_text(const runtime::Ending& fault) {
+  const std::string body = fault.kind == runtime::Ending::Kind::floating_point
+                               ? runtime::floating_point_body(static_cast<runtime::FloatingPointException>(fault.code))
+                               : runtime::math_function_body(static_cast<runtime::MathErrorKind>(fault.code));
+  std::string_view detail = body;
+  detail.remove_prefix(std::min(detail.size(), detail.find("\r\n- ") + 4));
+  if (detail.starts_with("floating-point error: ")) detail.remove_prefix(22);
+  detail = detail.substr(0, detail.find("\r\n"));
+  return body.substr(0, 5) + " " + std::string(detail);
 }
 
-// The threshold of a return period, as the damage computation forms it: 100/YEARS cut to two decimals, in extended.
-float threshold(std::int32_t years) {
-  using runtime::extended;
-  if (years == 0) return 0;  // the run fails there; damage_arithmetic() reports it
-  const extended hundred = extended::from_single(100.0f);
-  const extended scaled = extended::from_single(1.0f) / extended::from_integer(years) * hundred * hundred;
-  return runtime::store_single(extended::from_integer(runtime::truncating_conversion(scaled)) / hundred);
+// The computations' faults are the arithmetic's; anything else is not the
+// deck's to report.
+bool is_arithmetic(const runtime::Ending& ending) {
+  return ending.kind == runtime::Ending::Kind::floating_point || ending.kind == runtime::Ending::Kind::math_function;
 }
+
+// The economic computation without a report.
+class NoReport final : public EconomicSteps {
+ public:
+  void stored(const CaseData&, Stored, std::int32_t) override {}
+};
 
 // --- the check
 
-class Checker {
+// The deck's bytes on their way to its unit, from memory or from a
+// reader: whether the unit met the end of the data before the data ended.
+class WatchedDeck final : public recordio::DeckReader {
  public:
-  explicit Checker(std::string_view deck) : records_(records_of(deck)) {}
+  explicit WatchedDeck(std::string_view bytes) : bytes_(bytes) {}
+  explicit WatchedDeck(recordio::DeckReader& reader) : reader_(&reader) {}
 
-  std::vector<Finding> run();
+  platform::ReadResult read(char* buffer, std::size_t size) override {
+    platform::ReadResult r;
+    if (reader_ != nullptr) {
+      r = reader_->read(buffer, size);
+    } else {
+      r.count = bytes_.copy(buffer, size);
+      bytes_.remove_prefix(r.count);
+      r.end_of_file = bytes_.empty();
+    }
+    at_end_ = r.end_of_file;
+    return r;
+  }
+  // A block of NUL and Ctrl-Z bytes ended the data: the rest is unread.
+  bool stopped_early() const { return !at_end_; }
 
  private:
-  void add(int line, int column, Severity severity, std::string message) {
-    findings_.push_back({line, column, severity, std::move(message)});
-  }
-  const Record* next_record() { return next_ < records_.size() ? &records_[next_++] : nullptr; }
-  int last_line() const { return records_.empty() ? 1 : records_.back().line; }
+  std::string_view bytes_;
+  recordio::DeckReader* reader_ = nullptr;
+  bool at_end_ = false;
+};
 
-  void line_ends();
+class Checker {
+ public:
+  Checker(recordio::UnitTable& units, const WatchedDeck& deck, const FindingSink& found)
+      : units_(units), deck_(deck), found_(found) {}
+
+  void run();
+
+ private:
+  // Findings wait until nothing read later can come before them.
+  struct Pending {
+    Finding finding;
+    bool line_end = false;  // about the record's line end: first among its column's
+  };
+
+  void add(int line, int column, Severity severity, std::string message, bool line_end = false) {
+    pending_.push_back({{line, column, severity, std::move(message)}, line_end});
+  }
+  void hand_out_before(int line);
+  const Record* next_record();
+  int last_line() const { return lines_ == 0 ? 1 : lines_; }
+  std::string data_stop() const {
+    return deck_.stopped_early() ? "; the data end there for the run: the next block it reads (1024 bytes) holds "
+                                   "only NUL and Ctrl-Z bytes, and nothing after it is read"
+                                 : "";
+  }
+
+  void line_end(const Record& r);
+  void lines_end_in_cr(int line, int column);
+  void carriage_return_inside(int line, int column);
   // False when the card holds a field that does not convert (reported).
   bool fields_convert(const Card& card, std::string_view card_name, bool economic = false);
   void option_card();
@@ -374,9 +383,18 @@ class Checker {
   void end_of_deck_in_case(int line, int column, const std::string& missing);
   const Record* card_of_run(int count_line, int column, int index, std::int32_t count, std::string_view kind);
 
-  std::vector<Record> records_;
-  std::size_t next_ = 0;
-  std::vector<Finding> findings_;
+  recordio::UnitTable& units_;
+  const WatchedDeck& deck_;
+  const FindingSink& found_;
+  std::vector<Pending> pending_;
+  // The record read last, and how many have been read.
+  std::string text_;
+  Record record_;
+  int lines_ = 0;
+  bool deck_ended_ = false;
+  // A carriage return inside the first record, while it is not yet known
+  // whether the whole deck is that one record.
+  int first_record_cr_ = 0;
   bool lines_end_in_cr_ = false;
   std::int32_t pvopt_ = 0;
   // The case being read.
@@ -393,27 +411,73 @@ class Checker {
   bool damage_fault_ = false;
 };
 
-void Checker::line_ends() {
-  for (const Record& r : records_) {
-    // Carriage returns with text after them; those at the end of the line
-    // (CR LF, or CR CR LF) end it as usual.
-    std::string_view text = r.text;
-    while (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-    const std::size_t cr = text.find('\r');
-    if (cr == std::string_view::npos) continue;
-    const int column = static_cast<int>(cr) + 1;
-    if (records_.size() == 1 || text.find('\r', cr + 1) != std::string_view::npos) {
-      lines_end_in_cr_ = true;
-      add(r.line, column, Severity::error,
-          "the lines of this file end in a carriage return alone (as some old editors write "
-          "them), which does not end a card: the whole file reads as one card, and the run stops "
-          "with F6501 end of file; save the deck with ordinary line ends");
-      return;
-    }
-    add(r.line, column, Severity::warning,
-        "a carriage return in column " + std::to_string(column) +
-            " ends the card's fields there: the rest of the line is not read");
+// In the order of their lines and columns; at one place, what the line
+// ends tell comes first, and otherwise the order they were found in.
+void Checker::hand_out_before(int line) {
+  std::stable_sort(pending_.begin(), pending_.end(), [](const Pending& a, const Pending& b) {
+    if (a.finding.line != b.finding.line) return a.finding.line < b.finding.line;
+    if (a.finding.column != b.finding.column) return a.finding.column < b.finding.column;
+    return a.line_end && !b.line_end;
+  });
+  std::size_t done = 0;
+  while (done < pending_.size() && pending_[done].finding.line < line) found_(pending_[done++].finding);
+  pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(done));
+}
+
+// The next record as the run's read statement would take it from the
+// deck's unit; nullptr at the end of the data (the run's F6501 there).
+const Record* Checker::next_record() {
+  if (deck_ended_) return nullptr;
+  std::size_t length = 0;
+  try {
+    length = recordio::read_record(units_, input_unit, text_, record_kept);
+  } catch (const runtime::Ending&) {
+    deck_ended_ = true;
+    if (first_record_cr_ != 0) lines_end_in_cr(1, first_record_cr_);
+    return nullptr;
   }
+  record_ = {++lines_, text_, length > text_.size()};
+  line_end(record_);
+  return &record_;
+}
+
+// Carriage returns with text after them; those at the end of the line
+// (CR LF, or CR CR LF) end it as usual.
+void Checker::line_end(const Record& r) {
+  if (lines_end_in_cr_) return;
+  if (first_record_cr_ != 0) {
+    carriage_return_inside(1, first_record_cr_);
+    first_record_cr_ = 0;
+  }
+  std::string_view text = r.text;
+  while (!r.cut && !text.empty() && text.back() == '\r') text.remove_suffix(1);
+  const std::size_t cr = text.find('\r');
+  if (cr == std::string_view::npos) return;
+  const int column = static_cast<int>(cr) + 1;
+  if (text.find('\r', cr + 1) != std::string_view::npos) {
+    lines_end_in_cr(r.line, column);
+  } else if (r.line == 1) {
+    first_record_cr_ = column;  // the whole deck, if no record follows
+  } else {
+    carriage_return_inside(r.line, column);
+  }
+}
+
+void Checker::lines_end_in_cr(int line, int column) {
+  lines_end_in_cr_ = true;
+  first_record_cr_ = 0;
+  add(line, column, Severity::error,
+      "the lines of this file end in a carriage return alone (as some old editors write "
+      "them), which does not end a card: the whole file reads as one card, and the run stops "
+      "with F6501 end of file; save the deck with ordinary line ends",
+      true);
+}
+
+void Checker::carriage_return_inside(int line, int column) {
+  add(line, column, Severity::warning,
+      "a carriage return in column " + std::to_string(column) +
+          " ends the card's fields there: the rest of the line is not read",
+      true);
 }
 
 bool Checker::fields_convert(const Card& card, std::string_view card_name, bool economic) {
@@ -456,7 +520,8 @@ void Checker::option_card() {
   const Record* r = next_record();
   if (r == nullptr) {
     if (!lines_end_in_cr_) {
-      add(1, 1, Severity::error, "the deck is empty: the run stops with F6501 end of file at the option card");
+      add(1, 1, Severity::error,
+          "the deck is empty: the run stops with F6501 end of file at the option card" + data_stop());
     }
     return;
   }
@@ -476,11 +541,11 @@ void Checker::end_of_deck_in_case(int line, int column, const std::string& missi
     add(end_lookalike_line_, 1, Severity::error,
         "this card is not read as the END card (that takes END in capitals in columns 1-3 and a "
         "blank or nothing after it), so it starts a case, and the deck ends inside that case: the "
-        "run stops with F6501 end of file");
+        "run stops with F6501 end of file" + data_stop());
     return;
   }
   add(line, column, Severity::error,
-      "the deck ends in the middle of a case, " + missing + ": the run stops with F6501 end of file");
+      "the deck ends in the middle of a case, " + missing + ": the run stops with F6501 end of file" + data_stop());
 }
 
 // Card `index` of the `count` point or level cards that the count card on
@@ -499,11 +564,12 @@ const Record* Checker::card_of_run(int count_line, int column, int index, std::i
 // where the deck can no longer be followed.
 bool Checker::one_case() {
   const Record* title = next_record();
+  if (title != nullptr) hand_out_before(title->line);
   if (title == nullptr) {
     if (!lines_end_in_cr_) {
       add(last_line(), 1, Severity::error,
-          "the deck has no END card: after the last case the run stops with F6501 end of file; "
-          "end the deck with a card holding END in columns 1-3");
+          "the deck has no END card: after the last case the run stops with F6501 end of file" +
+              (deck_.stopped_early() ? data_stop() : "; end the deck with a card holding END in columns 1-3"));
     }
     return false;
   }
@@ -512,6 +578,7 @@ bool Checker::one_case() {
   recordio::read_character_field(source, 4, first.data(), 4);
   if (std::memcmp(first.data(), "END ", 4) == 0) {
     for (const Record* r = next_record(); r != nullptr; r = next_record()) {
+      hand_out_before(r->line);
       if (r->text.find_first_not_of(" \t\r") != std::string_view::npos) {
         add(r->line, 1, Severity::warning, "this card and any after it follow the END card and are not read");
         break;
@@ -547,7 +614,7 @@ bool Checker::one_case() {
 
   const Record* count = next_record();
   if (count == nullptr) {
-    end_of_deck_in_case(title->line, 1, "after its title card: the count card is missing");
+    end_of_deck_in_case(title_line_, 1, "after its title card: the count card is missing");
     return false;
   }
   const Card card = read_card(*count, cards::count_card, {"NPT", "NLEV"});
@@ -579,7 +646,9 @@ bool Checker::one_case() {
     add(count->line, card.fields[1].first, Severity::warning,
         "NLEV is " + number_text(nlev_) + ": no level card is read");
   }
-  if (!points(count->line) || !levels(count->line)) return false;
+  // The count card's record is gone once the next one is read.
+  const int count_line = count->line;
+  if (!points(count_line) || !levels(count_line)) return false;
   if (end_lookalike_line_ != 0) {
     add(end_lookalike_line_, 1, Severity::warning,
         "this card starts a case: only END in capitals in columns 1-3, with a blank or nothing after "
@@ -667,6 +736,9 @@ bool Checker::levels(int count_line) {
     const std::string name = "level card " + std::to_string(k);
     const Card card = read_card(*r, cards::level_card, {"YEARS"});
     c_.YEARS(k) = card.fields[0].integer;
+    // As the run clears them with each level card.
+    c_.RESID(k, 1) = 0;
+    c_.SUMRESID(k) = 0;
     if (!fields_convert(card, name)) {
       damage_fault_ = true;  // the run ends here: no damage to follow
       continue;
@@ -687,7 +759,7 @@ bool Checker::levels(int count_line) {
     }
     if (npt_ < 2) continue;
     // The curve's range, against the level's frequency as the user means
-    // it; the run cuts it to two decimals (see threshold()).
+    // it; the run cuts it to two decimals (see level_threshold()).
     int most = 1;
     int rarest = 1;
     for (int j = 2; j <= npt_; ++j) {
@@ -696,7 +768,7 @@ bool Checker::levels(int count_line) {
     }
     const auto frequency = static_cast<float>(100.0 / years);
     char t_text[32];
-    std::snprintf(t_text, sizeof t_text, "%.2f", static_cast<double>(threshold(years)));
+    std::snprintf(t_text, sizeof t_text, "%.2f", static_cast<double>(level_threshold(years)));
     const std::string level = "a return period of " + years_text(years) + " is the frequency " + t_text +
                               " per cent per year, ";
     const auto point = [&](int j) {
@@ -714,9 +786,9 @@ bool Checker::levels(int count_line) {
   return true;
 }
 
-// The damage computation as the run carries it out, for where it fails: a
-// return period of 0, and stores that overflow (only with values written
-// in exponent form).
+// The damage computation of the run, for where it fails: a return period
+// of 0, and stores that overflow (only with values written in exponent
+// form).
 void Checker::damage_arithmetic() {
   if (damage_fault_) {
     damage_fault_ = false;
@@ -724,49 +796,24 @@ void Checker::damage_arithmetic() {
     for (int k = 1; k <= max_levels; ++k) c_.REDPV(k) = 0;
     return;
   }
-  Arithmetic a;
-  const Value two = load(2.0f);
-  const Value hundredth = load(compat::bit_cast<float>(0x3C23D70Au));
-  float sumbefore = 0;
-  std::array<float, max_levels + 1> sumresid{};
-  for (int j = 2; j <= npt_; ++j) {
-    const float avgdmg = a.store(a(Backend::div(a(Backend::add(load(c_.DMG(j - 1)), load(c_.DMG(j)))), two)));
-    const Value d = a(Backend::mul(a(Backend::sub(load(c_.FREQ(j - 1)), load(c_.FREQ(j)))), hundredth));
-    a.store(d);
-    const Value b = a(Backend::mul(d, load(avgdmg)));
-    const float before = a.store(b);
-    sumbefore = a.store(a(Backend::add(b, load(sumbefore))));
-    for (int k = 1; k <= nlev_ && !a.fault; ++k) {
-      if (c_.YEARS(k) == 0) {
-        const auto [line, column] = level_at_[static_cast<std::size_t>(k)];
-        add(line, column, Severity::error,
-            "a return period of 0 years has no frequency: the run stops with M6103 divide by 0 before "
-            "this case's report");
-        c_.NLEV = 0;
-        return;
-      }
-      const float resid = c_.FREQ(j) < threshold(c_.YEARS(k)) ? before : 0.0f;
-      float& sum = sumresid[static_cast<std::size_t>(k)];
-      sum = a.store(a(Backend::add(load(resid), load(sum))));
-    }
-    if (a.fault) {
-      add(point_line_[static_cast<std::size_t>(j)], 1, Severity::error,
-          "the damage of the interval ending at this point is too large to be stored: the run stops with " +
-              math_text(*a.fault) + " before this case's report");
-      c_.NLEV = 0;
-      return;
-    }
-  }
+  c_.NPT = npt_;
   c_.NLEV = nlev_;
-  for (int k = 1; k <= nlev_; ++k) {
-    c_.REDPV(k) = a.store(a(Backend::sub(load(sumbefore), load(sumresid[static_cast<std::size_t>(k)]))));
-    if (a.fault) {
-      const auto [line, column] = level_at_[static_cast<std::size_t>(k)];
-      add(line, column, Severity::error,
-          "the reduction of this level is too large to be stored: the run stops with " + math_text(*a.fault) +
-              " before this case's report");
-      c_.NLEV = 0;
-      return;
+  DamageStep at;
+  try {
+    compute_damage(c_, at);
+  } catch (const runtime::Ending& fault) {
+    if (!is_arithmetic(fault)) throw;
+    c_.NLEV = 0;
+    const std::string stops = "the run stops with " + math_text(fault) + " before this case's report";
+    if (at.interval != 0 && at.level != 0 && c_.YEARS(at.level) == 0) {
+      const auto [line, column] = level_at_[static_cast<std::size_t>(at.level)];
+      add(line, column, Severity::error, "a return period of 0 years has no frequency: " + stops);
+    } else if (at.interval != 0) {
+      add(point_line_[static_cast<std::size_t>(at.interval)], 1, Severity::error,
+          "the damage of the interval ending at this point is too large to be stored: " + stops);
+    } else {
+      const auto [line, column] = level_at_[static_cast<std::size_t>(at.level)];
+      add(line, column, Severity::error, "the reduction of this level is too large to be stored: " + stops);
     }
   }
 }
@@ -779,7 +826,7 @@ bool Checker::economic_card() {
     if (lines_end_in_cr_) return false;
     add(last_line(), 1, Severity::error,
         "the deck ends where the economic card of the case on line " + std::to_string(title_line_) +
-            " should be (PVOPT is set on the option card): the run stops with F6501 end of file");
+            " should be (PVOPT is set on the option card): the run stops with F6501 end of file" + data_stop());
     return false;
   }
   const Card card = read_card(*r, cards::economic_card, {"G", "I", "N"});
@@ -806,57 +853,44 @@ bool Checker::economic_card() {
     }
   }
 
-  // The economic section's arithmetic, step by step as the run does it.
-  Arithmetic a;
-  const Value one = load(1.0f);
-  const Value rate = load(i.real);
-  std::string where;
-  int column = first_nonblank_column(i);
-  const Value p = a.power(a(Backend::add(one, rate)), n.integer);
-  const float crf = a.fault ? 0 : a.store(a(Backend::add(a(Backend::div(rate, a(Backend::sub(p, one)))), rate)));
-  if (a.fault) {
-    where = "the capital recovery factor I + I/((1+I)**N - 1) cannot be formed";
-    if (i.real == 0) {
-      where += ": a rate of interest of 0 makes it 0/0";
-    } else if (n.integer == 0) {
-      where += ": a life of 0 years makes it divide by 0";
-      column = first_nonblank_column(n);
+  // The economic section's arithmetic, as the run carries it out.
+  c_.G = g.real;
+  c_.I = i.real;
+  c_.N = n.integer;
+  EconomicProgress at;
+  NoReport no_report;
+  try {
+    compute_economics(c_, no_report, at);
+  } catch (const runtime::Ending& fault) {
+    if (!is_arithmetic(fault)) throw;
+    std::string where;
+    int column = first_nonblank_column(i);
+    const std::string year = std::to_string(at.year);
+    switch (at.step) {
+      case EconomicStep::crf:
+        where = "the capital recovery factor I + I/((1+I)**N - 1) cannot be formed";
+        if (i.real == 0) {
+          where += ": a rate of interest of 0 makes it 0/0";
+        } else if (n.integer == 0) {
+          where += ": a life of 0 years makes it divide by 0";
+          column = first_nonblank_column(n);
+        }
+        break;
+      case EconomicStep::growth:
+        where = "the growth factor (1+G)**N of year " + year + " is too large";
+        column = first_nonblank_column(g);
+        break;
+      case EconomicStep::discount: where = "the discount factor (1+I)**N of year " + year + " is too large"; break;
+      case EconomicStep::ratio:
+        where = "the discount factor of year " + year + " is 0, and the ratio divides by it";
+        break;
+      case EconomicStep::ratio_sum: where = "the sum of the ratios is too large"; break;
+      case EconomicStep::alpha: where = "ALPHA is too large"; break;
+      case EconomicStep::total_value:
+        where = "the reduction in total value of level " + std::to_string(at.level) + " is too large";
+        break;
     }
-  }
-  float sumratio = 0;
-  for (std::int32_t year = 1; year <= n.integer && !a.fault; ++year) {
-    const float grow = a.store(a.power(a(Backend::add(one, load(g.real))), year));
-    if (a.fault) {
-      where = "the growth factor (1+G)**N of year " + std::to_string(year) + " is too large";
-      column = first_nonblank_column(g);
-      break;
-    }
-    const Value discount = a.power(a(Backend::add(one, rate)), year);
-    a.store(discount);
-    if (a.fault) {
-      where = "the discount factor (1+I)**N of year " + std::to_string(year) + " is too large";
-      break;
-    }
-    const Value ratio = a(Backend::div(load(grow), discount));
-    a.store(ratio);
-    if (a.fault) {
-      where = "the discount factor of year " + std::to_string(year) + " is 0, and the ratio divides by it";
-      break;
-    }
-    sumratio = a.store(a(Backend::add(ratio, load(sumratio))));
-    if (a.fault) where = "the sum of the ratios is too large";
-  }
-  if (!a.fault) {
-    const float alpha = a.store(a(Backend::mul(load(crf), load(sumratio))));
-    if (a.fault) where = "ALPHA is too large";
-    for (int k = 1; k <= c_.NLEV && !a.fault; ++k) {
-      a.store(a(Backend::mul(load(c_.REDPV(k)), load(alpha))));
-      if (a.fault) where = "the reduction in total value of level " + std::to_string(k) + " is too large";
-    }
-  }
-  if (a.fault) {
-    std::string message = where + ": the run stops with " + math_text(*a.fault) +
-                          " after this case's damage report";
+    std::string message = where + ": the run stops with " + math_text(fault) + " after this case's damage report";
     if (!rate_hint.empty()) {
       message += "; " + rate_hint;
       column = rate_column;
@@ -875,18 +909,46 @@ bool Checker::economic_card() {
   return true;
 }
 
-std::vector<Finding> Checker::run() {
-  line_ends();
+void Checker::run() {
   option_card();
-  std::stable_sort(findings_.begin(), findings_.end(), [](const Finding& a, const Finding& b) {
-    return a.line != b.line ? a.line < b.line : a.column < b.column;
-  });
-  return std::move(findings_);
+  // The records no card is read from still have their line ends looked at.
+  while (const Record* r = next_record()) hand_out_before(r->line);
+  hand_out_before(std::numeric_limits<int>::max());
+}
+
+// The deck on unit 1 of a unit table of its own, which reads nothing
+// else and writes nowhere.
+void check_unit(WatchedDeck& deck, const FindingSink& found) {
+  // The run's numeric model, for the computations.
+  const runtime::ArithmeticScope arithmetic;
+  recordio::MemoryFile file;
+  file.label = "deck";
+  file.reader = &deck;
+  recordio::MemoryOutput no_output;
+  recordio::MemoryInput no_console;
+  recordio::UnitSources sources;
+  sources.memory_units[input_unit] = &file;
+  sources.standard_output = &no_output;
+  sources.standard_error = &no_output;
+  sources.console = &no_console;
+  sources.console_is_the_process = false;
+  recordio::UnitTable units(sources);
+  Checker(units, deck, found).run();
 }
 
 }  // namespace
 
-std::vector<Finding> check_deck(std::string_view deck) { return Checker(deck).run(); }
+void check_deck(recordio::DeckReader& deck, const FindingSink& found) {
+  WatchedDeck watched(deck);
+  check_unit(watched, found);
+}
+
+std::vector<Finding> check_deck(std::string_view deck) {
+  WatchedDeck watched(deck);
+  std::vector<Finding> findings;
+  check_unit(watched, [&](const Finding& f) { findings.push_back(f); });
+  return findings;
+}
 
 std::string finding_line(std::string_view deck_name, const Finding& finding) {
   std::string line(deck_name);

@@ -4,9 +4,12 @@
 // column, instead of ending the run at the first.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "recordio/unit_table.h"
 
 namespace floodeval::analysis {
 
@@ -19,9 +22,17 @@ struct Finding {
   std::string message;
 };
 
-// Everything found in the deck's bytes, in the order a run meets it.
-// Errors are what would end a run (its report number is named); warnings
-// are what a run reads without complaint but most likely not as meant.
+// Each finding is handed out as soon as nothing read later can come
+// before it: case by case, in the order of its line and column.
+using FindingSink = std::function<void(const Finding&)>;
+
+// Everything found in the deck, read from `deck` block by block as a unit
+// reads its file: no more of it is held than one case. Errors are what
+// would end a run (its report number is named); warnings are what a run
+// reads without complaint but most likely not as meant.
+void check_deck(recordio::DeckReader& deck, const FindingSink& found);
+
+// The same for a deck in memory, the findings in their order.
 std::vector<Finding> check_deck(std::string_view deck);
 
 // "DECK:LINE:COLUMN: error: MESSAGE" (or "warning:") and a line feed.

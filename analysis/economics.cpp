@@ -19,59 +19,100 @@ using runtime::store_single;
 
 extended load(float v) { return extended::from_single(v); }
 
+// The report's statements, each issued where its items are stored.
+class ReportSteps final : public EconomicSteps {
+ public:
+  explicit ReportSteps(RunState& run) : run_(run) {}
+
+  void stored(const CaseData& c, Stored item, std::int32_t index) override {
+    recordio::UnitTable& units = run_.units;
+    run_.note(item, index);
+    switch (item) {
+      case Stored::crf:
+        // W10: economic block
+        write_statement(units, report_unit, layouts::economic_block, {value(c.G), value(c.I), value(c.N)});
+        // W11: year header
+        write_statement(units, report_unit, layouts::year_header, {});
+        break;
+      case Stored::year:
+        // W12: year row
+        write_statement(units, report_unit, layouts::year_row,
+                        {value(index), value(c.GROW(index)), value(c.DISC(index)), value(c.RATIO(index))});
+        break;
+      case Stored::ratio_sum:
+        // W13: ratio sum block
+        write_statement(units, report_unit, layouts::ratio_sum_block, {value(c.SUMRATIO)});
+        break;
+      case Stored::alpha:
+        // W14: alpha block
+        write_statement(units, report_unit, layouts::alpha_block, {value(c.ALPHA)});
+        break;
+      case Stored::total_value:
+        // W15: the reduction line again
+        write_statement(units, report_unit, layouts::reduction_line, {values(c.REDPV.first(), c.level_count())});
+        // W16: total-value line
+        write_statement(units, report_unit, layouts::total_value_line, {values(c.REDTV.first(), c.level_count())});
+        break;
+      default: break;
+    }
+  }
+
+ private:
+  RunState& run_;
+};
+
 }  // namespace
 
-void economic_section(RunState& run) {
-  CaseData& c = run.c;
-  recordio::UnitTable& units = run.units;
-  // R6: economic card
-  recordio::read_statement(units, input_unit, cards::economic_card, {place(c.G), place(c.I), place(c.N)});
-  run.note(Stored::economic_card);
-  check_year_limit(c.N);
-
+void compute_economics(CaseData& c, EconomicSteps& steps, EconomicProgress& at) {
   const extended one = load(1.0f);
   const extended i = load(c.I);
   // I + I / ((1 + I)**N - 1) in exactly this form; only the sum is
   // rounded. The power is used at full precision.
+  at = {EconomicStep::crf, 0, 0};
   extended p = power_operation(one + i, c.N);
   c.CRF = store_single(i / (p - one) + i);
   c.SUMRATIO = 0;
-  run.note(Stored::crf);
-
-  // W10: economic block
-  write_statement(units, report_unit, layouts::economic_block, {value(c.G), value(c.I), value(c.N)});
-  // W11: year header
-  write_statement(units, report_unit, layouts::year_header, {});
+  steps.stored(c, Stored::crf, 0);
 
   for (std::int32_t n = 1; n <= c.N; ++n) {
+    at.year = n;
     // Each year's powers are formed afresh from the base, never from the
     // previous year's factor.
+    at.step = EconomicStep::growth;
     c.GROW(n) = store_single(power_operation(one + load(c.G), n));
+    at.step = EconomicStep::discount;
     extended discount = power_operation(one + i, n);
     c.DISC(n) = store_single(discount);
     // The stored growth factor over the unrounded discount power.
+    at.step = EconomicStep::ratio;
     extended ratio = load(c.GROW(n)) / discount;
     c.RATIO(n) = store_single(ratio);
+    at.step = EconomicStep::ratio_sum;
     c.SUMRATIO = store_single(ratio + load(c.SUMRATIO));
-    run.note(Stored::year, n);
-    // W12: year row
-    write_statement(units, report_unit, layouts::year_row,
-                    {value(n), value(c.GROW(n)), value(c.DISC(n)), value(c.RATIO(n))});
+    steps.stored(c, Stored::year, n);
   }
 
-  run.note(Stored::ratio_sum);
-  // W13: ratio sum block
-  write_statement(units, report_unit, layouts::ratio_sum_block, {value(c.SUMRATIO)});
+  steps.stored(c, Stored::ratio_sum, 0);
+  at.step = EconomicStep::alpha;
   c.ALPHA = store_single(load(c.CRF) * load(c.SUMRATIO));
-  run.note(Stored::alpha);
-  // W14: alpha block
-  write_statement(units, report_unit, layouts::alpha_block, {value(c.ALPHA)});
-  for (int k = 1; k <= c.NLEV; ++k) c.REDTV(k) = store_single(load(c.REDPV(k)) * load(c.ALPHA));
-  run.note(Stored::total_value);
-  // W15: the reduction line again
-  write_statement(units, report_unit, layouts::reduction_line, {values(c.REDPV.first(), c.level_count())});
-  // W16: total-value line
-  write_statement(units, report_unit, layouts::total_value_line, {values(c.REDTV.first(), c.level_count())});
+  steps.stored(c, Stored::alpha, 0);
+  at.step = EconomicStep::total_value;
+  for (int k = 1; k <= c.NLEV; ++k) {
+    at.level = k;
+    c.REDTV(k) = store_single(load(c.REDPV(k)) * load(c.ALPHA));
+  }
+  steps.stored(c, Stored::total_value, 0);
+}
+
+void economic_section(RunState& run) {
+  CaseData& c = run.c;
+  // R6: economic card
+  recordio::read_statement(run.units, input_unit, cards::economic_card, {place(c.G), place(c.I), place(c.N)});
+  run.note(Stored::economic_card);
+  check_year_limit(c.N);
+  ReportSteps steps{run};
+  EconomicProgress at;
+  compute_economics(c, steps, at);
 }
 
 }  // namespace floodeval::analysis

@@ -2,9 +2,37 @@
 // the capital recovery factor, ALPHA and the reduction in total value.
 #pragma once
 
+#include <cstdint>
+
+#include "analysis/case_data.h"
+#include "analysis/run_observer.h"
 #include "analysis/run_state.h"
 
 namespace floodeval::analysis {
+
+// The step the computation is on; a fault raised there leaves it set.
+enum class EconomicStep { crf, growth, discount, ratio, ratio_sum, alpha, total_value };
+
+struct EconomicProgress {
+  EconomicStep step = EconomicStep::crf;
+  std::int32_t year = 0;  // growth to ratio_sum: the year
+  int level = 0;          // total_value: the level
+};
+
+// Told each group of items as soon as it is stored (crf, year with its
+// index, ratio_sum, alpha, total_value), before the computation goes on:
+// the run writes the report's statements there, in step with it.
+class EconomicSteps {
+ public:
+  virtual void stored(const CaseData& c, Stored item, std::int32_t index) = 0;
+
+ protected:
+  ~EconomicSteps() = default;
+};
+
+// The arithmetic from G, I, N and REDPV(1..NLEV): CRF, GROW, DISC, RATIO,
+// SUMRATIO, ALPHA and REDTV, with `at` kept at the step in progress.
+void compute_economics(CaseData& c, EconomicSteps& steps, EconomicProgress& at);
 
 // Reads the economic card (R6) and writes W10 to W16 in step with the
 // computation: each year row goes out as soon as its year is computed.

@@ -84,8 +84,6 @@ floodeval_run* floodeval_check_deck(const void* deck, size_t size, const char* d
     auto* run = new floodeval_run;
     const std::string_view bytes(static_cast<const char*>(deck), deck == nullptr ? 0 : size);
     const std::string_view name = deck_name != nullptr ? deck_name : "deck.dat";
-    // The check carries out the run's arithmetic.
-    const floodeval::runtime::ArithmeticScope arithmetic;
     std::string& out = run->outputs[slot(FLOODEVAL_STDOUT)];
     bool found = false;
     try {

@@ -1,10 +1,11 @@
 #include "app/check_command.h"
 
+#include <optional>
+
 #include "analysis/deck_check.h"
 #include "platform/console.h"
 #include "platform/read_only_file.h"
 #include "recordio/file_naming.h"
-#include "runtime/termination.h"
 
 namespace floodeval::app {
 
@@ -17,6 +18,16 @@ int refuse(const std::string& text) {
   return cannot_read;
 }
 
+// The deck as it is read, block by block.
+class DeckFile final : public recordio::DeckReader {
+ public:
+  explicit DeckFile(platform::ReadOnlyFile& file) : file_(file) {}
+  platform::ReadResult read(char* buffer, std::size_t size) override { return file_.read(buffer, size); }
+
+ private:
+  platform::ReadOnlyFile& file_;
+};
+
 }  // namespace
 
 int check_command(const std::string& deck) {
@@ -27,21 +38,30 @@ int check_command(const std::string& deck) {
   name = first == std::string::npos ? "" : name.substr(first, name.find_last_not_of(' ') - first + 1);
   if (name.empty()) return refuse("--check needs the name of a deck (see 'floodeval --help')");
   std::string device = name;
-  platform::ReadOnlyFile file;
+  std::optional<platform::ReadOnlyFile> file;
   switch (recordio::classify_name(device)) {
-    case recordio::DeviceTarget::none: file = platform::read_whole_file(name); break;
-    case recordio::DeviceTarget::console: file = platform::read_standard_input(); break;
-    case recordio::DeviceTarget::null_device: file.ok = true; break;
+    case recordio::DeviceTarget::none: file.emplace(platform::ReadOnlyFile::open(name)); break;
+    case recordio::DeviceTarget::console: file.emplace(platform::ReadOnlyFile::standard_input()); break;
+    case recordio::DeviceTarget::null_device: break;
     default: return refuse("cannot read a deck from the device " + device);
   }
-  if (!file.ok) return refuse("cannot read " + name + ": " + file.reason);
-  // The run's numeric model, for the arithmetic the check carries out.
-  const runtime::ArithmeticScope arithmetic;
-  const std::vector<analysis::Finding> findings = analysis::check_deck(file.bytes);
-  std::string out;
-  for (const analysis::Finding& f : findings) out += analysis::finding_line(name, f);
-  platform::write_text(platform::standard_output, out);
-  return findings.empty() ? 0 : 1;
+  if (file && !file->ok()) return refuse("cannot read " + name + ": " + file->reason());
+  // Each finding goes out as it is found; after a failed read, what is
+  // found is of the deck's cut end, and goes nowhere.
+  bool found = false;
+  const analysis::FindingSink write = [&](const analysis::Finding& f) {
+    if (file && !file->ok()) return;
+    platform::write_text(platform::standard_output, analysis::finding_line(name, f));
+    found = true;
+  };
+  if (file) {
+    DeckFile reader(*file);
+    analysis::check_deck(reader, write);
+    if (!file->ok()) return refuse("cannot read " + name + ": " + file->reason());
+  } else {
+    for (const analysis::Finding& f : analysis::check_deck(std::string_view())) write(f);
+  }
+  return found ? 1 : 0;
 }
 
 }  // namespace floodeval::app

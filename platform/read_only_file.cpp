@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,47 +20,47 @@
 #endif
 
 namespace floodeval::platform {
-namespace {
 
-ReadOnlyFile refused(int error) {
-  ReadOnlyFile f;
-  f.reason = std::strerror(error);
-  return f;
-}
+ReadOnlyFile ReadOnlyFile::standard_input() { return ReadOnlyFile(0, false); }
 
-// Everything up to the end of the data, or the refusal.
-ReadOnlyFile read_to_end(int fd) {
-  ReadOnlyFile f;
-  char block[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, block, sizeof block);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return refused(errno);
-    if (n == 0) break;
-    f.bytes.append(block, static_cast<std::size_t>(n));
-  }
-  f.ok = true;
-  return f;
-}
-
-}  // namespace
-
-ReadOnlyFile read_standard_input() { return read_to_end(0); }
-
-ReadOnlyFile read_whole_file(const std::string& name) {
+ReadOnlyFile ReadOnlyFile::open(const std::string& name) {
   int fd;
   do {
     fd = ::open(name.c_str(), O_RDONLY | O_BINARY | O_CLOEXEC | O_NOCTTY);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return refused(errno);
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return refused(EISDIR);
+  ReadOnlyFile file(fd, fd >= 0);
+  if (fd < 0) {
+    file.reason_ = std::strerror(errno);
+    return file;
   }
-  ReadOnlyFile f = read_to_end(fd);
-  ::close(fd);
-  return f;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) file.reason_ = std::strerror(EISDIR);
+  return file;
+}
+
+ReadOnlyFile::ReadOnlyFile(ReadOnlyFile&& other) noexcept
+    : handle_(other.handle_), owned_(other.owned_), ended_(other.ended_), reason_(std::move(other.reason_)) {
+  other.owned_ = false;
+}
+
+ReadOnlyFile::~ReadOnlyFile() {
+  if (owned_) ::close(handle_);
+}
+
+ReadResult ReadOnlyFile::read(char* buffer, std::size_t size) {
+  ReadResult result;
+  while (!ended_ && result.count < size) {
+    const ssize_t n = ::read(handle_, buffer + result.count, size - result.count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) reason_ = std::strerror(errno);
+    if (n <= 0) {
+      ended_ = true;
+      break;
+    }
+    result.count += static_cast<std::size_t>(n);
+  }
+  result.end_of_file = ended_;
+  return result;
 }
 
 }  // namespace floodeval::platform

@@ -1,21 +1,43 @@
-// A whole file read for reading only: opened without write access, never
+// A file read for reading only: opened without write access, never
 // locked, created or cut, so a file that may not be written to can still
-// be read, and nothing about it changes.
+// be read, and nothing about it changes. It is read from start to end in
+// pieces the caller asks for, so no more of it is held than one piece.
 #pragma once
 
+#include <cstddef>
 #include <string>
+
+#include "platform/file_system.h"
 
 namespace floodeval::platform {
 
-struct ReadOnlyFile {
-  bool ok = false;
-  std::string bytes;   // the file's contents, when ok
-  std::string reason;  // why it could not be read, in the system's words
+class ReadOnlyFile {
+ public:
+  // Standard input, to its end.
+  static ReadOnlyFile standard_input();
+  // The file `name`; a file that cannot be opened (or is a folder) gives
+  // one that is not ok().
+  static ReadOnlyFile open(const std::string& name);
+
+  ReadOnlyFile(ReadOnlyFile&& other) noexcept;
+  ReadOnlyFile& operator=(ReadOnlyFile&&) = delete;
+  ~ReadOnlyFile();
+
+  bool ok() const { return reason_.empty(); }
+  // Why it could not be opened or read, in the system's words.
+  const std::string& reason() const { return reason_; }
+
+  // Reads until `size` bytes are in or the data ends. A read that fails
+  // is the end of the data, with the reason kept.
+  ReadResult read(char* buffer, std::size_t size);
+
+ private:
+  ReadOnlyFile(Handle handle, bool owned) : handle_(handle), owned_(owned) {}
+
+  Handle handle_ = -1;
+  bool owned_ = false;
+  bool ended_ = false;
+  std::string reason_;
 };
-
-ReadOnlyFile read_whole_file(const std::string& name);
-
-// Standard input, to its end.
-ReadOnlyFile read_standard_input();
 
 }  // namespace floodeval::platform

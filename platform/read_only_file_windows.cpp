@@ -1,4 +1,4 @@
-// The whole-file read on Windows: opened through the literal full path
+// The read-only file on Windows: opened through the literal full path
 // with read access only, so "com2.dat" in a folder is a file and a name in
 // any script is found; the bytes come as they stand. The reasons are
 // worded as the C library words them, as on Linux.
@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "platform/read_only_file.h"
 #include "platform/windows_common.h"
@@ -24,34 +25,17 @@ int error_number(DWORD error) {
   }
 }
 
-ReadOnlyFile refused(int error) {
-  ReadOnlyFile f;
-  f.reason = std::strerror(error);
-  return f;
-}
-
-// Everything up to the end of the data, or the refusal. read_some takes
-// a console as it is typed (UTF-16, handed on as UTF-8).
-ReadOnlyFile read_to_end(Handle handle) {
-  ReadOnlyFile f;
-  char block[65536];
-  for (;;) {
-    const ReadResult r = read_some(handle, block, sizeof block);
-    if (r.refused) return refused(error_number(::GetLastError()));
-    f.bytes.append(block, r.count);
-    if (r.end_of_file) break;
-  }
-  f.ok = true;
-  return f;
-}
-
 }  // namespace
 
-ReadOnlyFile read_standard_input() { return read_to_end(0); }
+ReadOnlyFile ReadOnlyFile::standard_input() { return ReadOnlyFile(0, false); }
 
-ReadOnlyFile read_whole_file(const std::string& name) {
+ReadOnlyFile ReadOnlyFile::open(const std::string& name) {
+  ReadOnlyFile file(-1, false);
   const std::wstring path = windows::literal_path(name);
-  if (path.empty()) return refused(ENOENT);
+  if (path.empty()) {
+    file.reason_ = std::strerror(ENOENT);
+    return file;
+  }
   HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
@@ -59,18 +43,43 @@ ReadOnlyFile read_whole_file(const std::string& name) {
     // A folder is refused as access denied; Linux says what it is.
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-      return refused(EISDIR);
+      file.reason_ = std::strerror(EISDIR);
+    } else {
+      file.reason_ = std::strerror(error_number(error));
     }
-    return refused(error_number(error));
+    return file;
   }
   const Handle handle = windows::hand_out(h);
   if (handle < 0) {
     ::CloseHandle(h);
-    return refused(EMFILE);
+    file.reason_ = std::strerror(EMFILE);
+    return file;
   }
-  ReadOnlyFile f = read_to_end(handle);
-  ::CloseHandle(windows::take_back(handle));
-  return f;
+  file.handle_ = handle;
+  file.owned_ = true;
+  return file;
+}
+
+ReadOnlyFile::ReadOnlyFile(ReadOnlyFile&& other) noexcept
+    : handle_(other.handle_), owned_(other.owned_), ended_(other.ended_), reason_(std::move(other.reason_)) {
+  other.owned_ = false;
+}
+
+ReadOnlyFile::~ReadOnlyFile() {
+  if (owned_) ::CloseHandle(windows::take_back(handle_));
+}
+
+// read_some takes a console as it is typed (UTF-16, handed on as UTF-8).
+ReadResult ReadOnlyFile::read(char* buffer, std::size_t size) {
+  ReadResult result;
+  while (!ended_ && result.count < size) {
+    const ReadResult r = read_some(handle_, buffer + result.count, size - result.count);
+    if (r.refused) reason_ = std::strerror(error_number(::GetLastError()));
+    result.count += r.count;
+    if (r.refused || r.end_of_file) ended_ = true;
+  }
+  result.end_of_file = ended_;
+  return result;
 }
 
 }  // namespace floodeval::platform

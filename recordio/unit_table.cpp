@@ -277,7 +277,12 @@ void UnitTable::refill_file(UnitRecord& unit) {
   unit.held_back = 0;
   if (!unit.at_data_end) {
     const std::size_t room = static_cast<std::size_t>(file_buffer_size - have);
-    if (unit.memory != nullptr) {
+    if (unit.memory != nullptr && unit.memory->reader != nullptr) {
+      const platform::ReadResult r = unit.memory->reader->read(buffer + have, room);
+      if (r.refused) raise(RunTimeError::not_open_for_reading);
+      have += static_cast<int>(r.count);
+      unit.at_data_end = r.end_of_file;
+    } else if (unit.memory != nullptr) {
       // A deck in memory gives its bytes block by block, as its file would.
       const std::string_view rest = unit.memory->deck.substr(unit.memory_read);
       const std::size_t take = rest.size() < room ? rest.size() : room;

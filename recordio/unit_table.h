@@ -31,12 +31,24 @@ inline constexpr int file_buffer_size = 1024;
 inline constexpr int device_buffer_size = 132;
 inline constexpr int unit_slots = 21;
 
+// A deck's bytes as they come from a stream that the caller reads.
+class DeckReader {
+ public:
+  // Reads until `size` bytes are in or the data ends.
+  virtual platform::ReadResult read(char* buffer, std::size_t size) = 0;
+
+ protected:
+  ~DeckReader() = default;
+};
+
 // A unit whose file is bytes in memory: a deck read from them, or a
 // report made there. Its name is a label for messages only, never a
-// device or a path.
+// device or a path. A deck may come from a reader instead, block by block
+// as it is read.
 struct MemoryFile {
   std::string label;
   std::string_view deck;    // a deck's bytes (they outlive the run)
+  DeckReader* reader = nullptr;   // in place of `deck`
   std::string* report = nullptr;  // where a report's bytes go
 };
 

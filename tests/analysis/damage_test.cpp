@@ -127,5 +127,31 @@ TEST(Damage, ZeroReturnPeriodDividesByZero) {
   }
 }
 
+// A fault leaves the step where the computation stopped: the interval,
+// and the level inside it.
+TEST(Damage, FaultLeavesTheStepThatFailed) {
+  struct Fault {
+    const char* what;
+    CaseData c;
+    int interval, level;
+  };
+  const Fault faults[] = {
+      {"a return period of 0, met at the first interval", make_case({10, 5, 1}, {1, 2, 3}, {20, 0}), 2, 2},
+      // A discrete frequency of 10.05 times an average of 1.5E38.
+      {"an interval's damage that overflows its store", make_case({10, 5, -1000}, {1, 2, 3.0e38f}, {20}), 3, 0},
+  };
+  for (Fault f : faults) {
+    DamageStep at;
+    try {
+      compute_damage(f.c, at);
+      ADD_FAILURE() << f.what << ": no ending raised";
+    } catch (const runtime::Ending& e) {
+      EXPECT_EQ(e.kind, runtime::Ending::Kind::floating_point) << f.what;
+    }
+    EXPECT_EQ(at.interval, f.interval) << f.what;
+    EXPECT_EQ(at.level, f.level) << f.what;
+  }
+}
+
 }  // namespace
 }  // namespace floodeval::analysis

@@ -127,6 +127,10 @@ const Mistake mistakes[] = {
     {"end_card_in_lower_case", 11, "end", 0, 11, 1, E, {"not read as the END card", "F6501"}},
     {"cards_after_the_end_card", 12, "MORE", 0, 12, 1, W, {"follow the END card", "not read"}},
     {"carriage_return_inside_a_card", 5, "      10.0\r      4.0", 0, 5, 11, W, {"carriage return in column 11", "not read"}},
+    // A block of NUL bytes is the end of the data for the run: the deck
+    // ends after the point card before it.
+    {"block_of_nul_bytes", 6, std::string(1024, '\0') + "       1.0      22.0", 0, 3, 1, E,
+     {"after 2 of its 4 point cards", "F6501", "only NUL and Ctrl-Z bytes"}},
 };
 
 void PrintTo(const Mistake& m, std::ostream* os) { *os << m.name; }
@@ -217,6 +221,58 @@ TEST(DeckCheck, LinesEndingInCarriageReturnsAlone) {
   EXPECT_EQ(finding_line("d", findings[0]).substr(0, 15), "d:1:6: error: t");
   EXPECT_NE(findings[0].message.find("carriage return alone"), std::string::npos);
   EXPECT_NE(findings[0].message.find("F6501"), std::string::npos);
+}
+
+// A carriage return inside the first record is a card's early end when
+// more records follow, and the sign of lines ended by carriage returns
+// alone when none does.
+TEST(DeckCheck, CarriageReturnInTheFirstRecord) {
+  const std::vector<Finding> alone = check_deck("    0\rEND");
+  ASSERT_EQ(alone.size(), 1u) << shown(alone);
+  EXPECT_EQ(finding_line("d", alone[0]).substr(0, 15), "d:1:6: error: t");
+  EXPECT_NE(alone[0].message.find("carriage return alone"), std::string::npos);
+
+  const std::vector<Finding> followed = check_deck("    0\r   9\nEND\n");
+  ASSERT_EQ(followed.size(), 1u) << shown(followed);
+  EXPECT_EQ(finding_line("d", followed[0]), "d:1:6: warning: a carriage return in column 6 ends the card's fields "
+                                            "there: the rest of the line is not read\n");
+}
+
+// The findings of a case are handed out once the next case begins, long
+// before a deck of many cases has been read to its end.
+TEST(DeckCheck, FindingsComeAsTheDeckIsRead) {
+  std::vector<std::string> lines(careful.begin(), careful.end() - 1);
+  lines[5] = "       1.0       2.0";  // the damage falls
+  for (int i = 0; i < 2000; ++i) lines.insert(lines.end(), careful.begin() + 1, careful.end() - 1);
+  lines.push_back("END");
+  const std::string deck = deck_of(lines);
+
+  class Counted final : public recordio::DeckReader {
+   public:
+    explicit Counted(std::string_view bytes) : bytes_(bytes) {}
+    platform::ReadResult read(char* buffer, std::size_t size) override {
+      platform::ReadResult r;
+      r.count = bytes_.copy(buffer, size);
+      bytes_.remove_prefix(r.count);
+      handed += r.count;
+      r.end_of_file = bytes_.empty();
+      return r;
+    }
+    std::size_t handed = 0;
+
+   private:
+    std::string_view bytes_;
+  } reader(deck);
+  std::vector<std::size_t> handed_at;
+  std::vector<Finding> findings;
+  check_deck(reader, [&](const Finding& f) {
+    findings.push_back(f);
+    handed_at.push_back(reader.handed);
+  });
+  ASSERT_EQ(findings.size(), 1u) << shown(findings);
+  EXPECT_EQ(findings[0].line, 6);
+  EXPECT_LE(handed_at[0], 1024u);
+  EXPECT_EQ(reader.handed, deck.size());
 }
 
 TEST(DeckCheck, EmptyDeck) {

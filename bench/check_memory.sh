@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# The deck check's memory: --check on a deck of about 32 MiB (the
+# generated levels give a few warnings), then on the same deck with a
+# warning more in every case, beside the plain run on the same
+# deck; then --check on the endless NUL bytes of /dev/zero. Peak resident
+# memory and wall time from GNU time; the goal is a peak under 16 MiB,
+# whatever the deck's size.
+#
+#   bench/check_memory.sh [BUILD_DIR]
+#
+# Knobs (environment): CHECK_CASES (100000, about 32 MiB), TMPDIR.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/common.sh"
+build=$(cd "${1:-build-bench}" && pwd)
+floodeval=$build/app/floodeval
+cases=${CHECK_CASES:-100000}
+goal_kib=16384
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/floodeval-check.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+# measure OUTPUT COMMAND...: "peak_kib wall_s status", the output kept in OUTPUT
+measure() {
+  local out=$1
+  shift
+  local status=0
+  /usr/bin/time -f '%M %e' -o time.txt "$@" >"$out" 2>/dev/null </dev/null || status=$?
+  echo "$(cat time.txt | tail -1) $status"
+}
+
+line() {
+  local what=$1 m=$2
+  local peak
+  peak=$(field "$m" 1)
+  printf '  %-34s peak %7d KiB  wall %6.2f s  status %d%s\n' "$what" "$peak" "$(field "$m" 2)" \
+    "$(field "$m" 3)" "$([ "$peak" -lt "$goal_kib" ] || echo '  (over the goal)')"
+}
+
+deck "$cases" deck.dat
+# One warning a case: a character beyond the count card's fields.
+sed 's/^    9    3$/    9    3   x/' deck.dat >warned.dat
+echo "check: $cases cases, $(($(stat -c %s deck.dat) / 1024)) KiB deck; goal: a peak under $goal_kib KiB"
+for d in deck warned; do
+  line "--check $d.dat" "$(measure findings.txt "$floodeval" --check $d.dat)"
+  printf '  %-34s %d lines, %d KiB\n' "  findings written" "$(wc -l <findings.txt)" \
+    "$(($(stat -c %s findings.txt) / 1024))"
+done
+line "the run on the same deck (scale)" "$(measure stdout.txt "$floodeval" deck.dat report.txt)"
+line "--check /dev/zero" "$(measure findings.txt "$floodeval" --check /dev/zero)"
