@@ -12,6 +12,9 @@
 namespace floodeval::runtime {
 
 using soft_detail::clz128;
+using soft_detail::mul_64x64;
+using soft_detail::shift_left;
+using soft_detail::shift_right;
 using Value = SoftExtended::Value;
 using soft_detail::u128;
 
@@ -31,7 +34,7 @@ struct Wide {
 constexpr Wide wide(u128 m, int e, bool negative = false) {
   if (m == 0) return {};
   const int s = clz128(m);
-  return {m << s, e + 127 - s, negative};
+  return {shift_left(m, s), e + 127 - s, negative};
 }
 
 constexpr Wide wide_integer(std::int64_t v) {
@@ -44,10 +47,10 @@ constexpr Wide mul_wide(Wide a, Wide b) {
   const auto al = static_cast<std::uint64_t>(a.sig);
   const auto bh = static_cast<std::uint64_t>(b.sig >> 64);
   const auto bl = static_cast<std::uint64_t>(b.sig);
-  const u128 hl = u128{ah} * bl;
-  const u128 lh = u128{al} * bh;
-  const u128 mid = ((u128{al} * bl) >> 64) + static_cast<std::uint64_t>(hl) + static_cast<std::uint64_t>(lh);
-  u128 high = u128{ah} * bh + (hl >> 64) + (lh >> 64) + (mid >> 64);
+  const u128 hl = mul_64x64(ah, bl);
+  const u128 lh = mul_64x64(al, bh);
+  const u128 mid = (mul_64x64(al, bl) >> 64) + static_cast<std::uint64_t>(hl) + static_cast<std::uint64_t>(lh);
+  u128 high = mul_64x64(ah, bh) + (hl >> 64) + (lh >> 64) + (mid >> 64);
   int e = a.exp + b.exp + 1;
   if (high >> 127 == 0) {
     high = (high << 1) | (static_cast<std::uint64_t>(mid) >> 63);
@@ -61,7 +64,7 @@ constexpr Wide add_wide(Wide a, Wide b) {
   if (a.sig == 0) return b;
   if (a.exp < b.exp || (a.exp == b.exp && a.sig < b.sig)) std::swap(a, b);
   const int d = a.exp - b.exp;
-  const u128 aligned = d >= 128 ? 0 : b.sig >> d;
+  const u128 aligned = d >= 128 ? 0 : shift_right(b.sig, d);
   if (a.negative == b.negative) {
     const u128 s = a.sig + aligned;
     if (s < a.sig) return {(s >> 1) | (u128{1} << 127), a.exp + 1, a.negative};
@@ -235,7 +238,7 @@ Value SoftExtended::log2_times(Value x, std::int32_t n) {
   const LogEntry& first = first_table[(sig >> (63 - first_bits)) & ((1u << first_bits) - 1)];
   const int k = u.exponent - s + 63 + first.carry;
   // 1 + t1 = sig·R1 / 2^75, exact.
-  const u128 p1 = u128{sig} * first.r;
+  const u128 p1 = mul_64x64(sig, first.r);
   const u128 one1 = u128{1} << (63 + first_scale);
   const bool t1_negative = p1 < one1;
   const u128 t1 = t1_negative ? one1 - p1 : p1 - one1;
@@ -244,8 +247,9 @@ Value SoftExtended::log2_times(Value x, std::int32_t n) {
   auto steps = static_cast<int>((t1 + (u128{1} << (shift1 - 1))) >> shift1);
   if (t1_negative) steps = -steps;
   const LogEntry& second = second_table[static_cast<std::size_t>(steps + second_reach)];
-  // 1 + t2 = (1 + t1)·R2 / 2^24, exact in 100 bits.
-  const u128 p2 = p1 * second.r;
+  // 1 + t2 = (1 + t1)·R2 / 2^24, exact in 100 bits (p1 has 76).
+  const u128 p2 = mul_64x64(static_cast<std::uint64_t>(p1), second.r) +
+                  (u128{static_cast<std::uint64_t>(p1 >> 64) * second.r} << 64);
   const u128 one2 = one1 << second_scale;
   const bool t2_negative = p2 < one2;
   const Wide t2 = wide(t2_negative ? one2 - p2 : p2 - one2, -(63 + first_scale + second_scale), t2_negative);
@@ -268,7 +272,7 @@ Value SoftExtended::exp2_minus_one(Value f) {
   } else {
     // f as a fixed-point fraction of 127 bits: exact, since here f's last
     // bit is 2^-76 or above, and f ≤ 1/2.
-    const u128 a = u128{u.significand} << (127 + u.exponent);
+    const u128 a = shift_left(u.significand, 127 + u.exponent);
     const auto j1 = static_cast<std::size_t>(a >> (127 - 6));
     const auto j2 = static_cast<std::size_t>((a >> (127 - 12)) & 63);
     c = wide(a & ((u128{1} << (127 - 12)) - 1), -127);
@@ -290,8 +294,8 @@ Value SoftExtended::round_to_integer(Value y) {
   if (shift > 64) return soft_detail::signed_zero(u.negative);
   const u128 m = u.significand;
   std::uint64_t keep = shift == 64 ? 0 : u.significand >> shift;
-  const u128 rest = m & ((u128{1} << shift) - 1);
-  const u128 half = u128{1} << (shift - 1);
+  const u128 rest = m & (shift_left(1, shift) - 1);
+  const u128 half = shift_left(1, shift - 1);
   if (rest > half || (rest == half && (keep & 1) != 0)) ++keep;
   if (keep == 0) return soft_detail::signed_zero(u.negative);
   return soft_detail::round_to_extended(u.negative, keep, 0).value;
