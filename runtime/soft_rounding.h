@@ -147,4 +147,14 @@ inline Value infinity(bool negative) {
 // overflow fault; below it: a subnormal or a zero of the same sign.
 Checked<Value> round_to_extended(bool negative, u128 m, int e);
 
+
+// Whether m·2^e, for any e, lies further than 2^-88 of itself from every
+// midpoint between two adjacent extended values: then any value within
+// that distance rounds to the same extended value. m ≥ 2^100.
+bool rounds_clear_of_midpoints(u128 m);
+
+// The power operation's F2XM1 computed in the working precision
+// throughout: what the faster form in fixed point must round alike.
+Value exp2_minus_one_in_working_precision(Value f);
+
 }  // namespace floodeval::runtime::soft_detail
