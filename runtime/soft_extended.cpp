@@ -20,7 +20,8 @@ using soft_detail::unpack;
 namespace {
 
 // A binary interchange format: precision in bits, and the exponents of the
-// leading bit of its smallest normal and largest finite values.
+// leading bit of its smallest normal and largest finite values. The loads
+// and stores take it as a template argument, so that its constants fold.
 struct Format {
   int precision;
   int min_exponent;
@@ -74,7 +75,8 @@ Value encode_extended(bool negative, Rounded r) {
 }
 
 // The bits of a double or single: sign, biased exponent, fraction.
-std::uint64_t encode_binary(Format f, bool negative, Rounded r) {
+template <Format f>
+std::uint64_t encode_binary(bool negative, Rounded r) {
   const int fraction_bits = f.precision - 1;
   const int bias = f.max_exponent;
   const int exponent_bits = f.exponent_bits();
@@ -100,7 +102,8 @@ Value exact(bool negative, std::uint64_t significand, int exponent) {
 // holds it: the 64-bit significand cut to the format's precision, to
 // nearest, ties to even, and a carry into the exponent (an overflow past
 // the largest). Everything else goes through round_to.
-Rounded round_normal_to(Format f, std::uint64_t significand, int lead_exponent) {
+template <Format f>
+Rounded round_normal_to(std::uint64_t significand, int lead_exponent) {
   const int drop = 64 - f.precision;
   std::uint64_t keep = significand >> drop;
   const std::uint64_t rest = significand & ((std::uint64_t{1} << drop) - 1);
@@ -114,11 +117,12 @@ Rounded round_normal_to(Format f, std::uint64_t significand, int lead_exponent) 
 }
 
 // x rounded to a double or single.
-Rounded round_to_binary(Format f, Value a) {
+template <Format f>
+Rounded round_to_binary(Value a) {
   const soft_detail::Unpacked u = unpack(a);
   const int lead_exponent = u.exponent + 63;
   if ((a.sign_exponent & 0x7FFF) != 0 && lead_exponent >= f.min_exponent && lead_exponent <= f.max_exponent) {
-    return round_normal_to(f, u.significand, lead_exponent);
+    return round_normal_to<f>(u.significand, lead_exponent);
   }
   return round_to(f, u.significand, u.exponent);
 }
@@ -130,7 +134,8 @@ Value non_finite(bool negative, std::uint64_t fraction, int fraction_bits) {
 }
 
 // The bits of a double or single, widened exactly.
-Value from_binary(Format f, std::uint64_t bits) {
+template <Format f>
+Value from_binary(std::uint64_t bits) {
   const int fraction_bits = f.precision - 1;
   const int exponent_bits = f.exponent_bits();
   const bool negative = (bits >> (fraction_bits + exponent_bits)) != 0;
@@ -224,8 +229,8 @@ Value SoftExtended::from_int32(std::int32_t v) {
   return magnitude_of_v == 0 ? Value{} : exact(negative, magnitude_of_v, 0);
 }
 
-Value SoftExtended::from_float(float v) { return from_binary(single_format, compat::bit_cast<std::uint32_t>(v)); }
-Value SoftExtended::from_double(double v) { return from_binary(double_format, compat::bit_cast<std::uint64_t>(v)); }
+Value SoftExtended::from_float(float v) { return from_binary<single_format>(compat::bit_cast<std::uint32_t>(v)); }
+Value SoftExtended::from_double(double v) { return from_binary<double_format>(compat::bit_cast<std::uint64_t>(v)); }
 
 Value SoftExtended::from_parts(std::uint64_t significand, int exponent) { return exact(false, significand, exponent); }
 
@@ -276,14 +281,14 @@ int SoftExtended::compare(Value a, Value b) {
 double SoftExtended::to_double(Value a) {
   const bool negative = is_negative(a);
   if (is_zero(a)) return negative ? -0.0 : 0.0;
-  return compat::bit_cast<double>(encode_binary(double_format, negative, round_to_binary(double_format, a)));
+  return compat::bit_cast<double>(encode_binary<double_format>(negative, round_to_binary<double_format>(a)));
 }
 
 Checked<float> SoftExtended::to_single(Value a) {
   const bool negative = is_negative(a);
   if (is_zero(a)) return {negative ? -0.0f : 0.0f};
-  const Rounded r = round_to_binary(single_format, a);
-  const auto bits = static_cast<std::uint32_t>(encode_binary(single_format, negative, r));
+  const Rounded r = round_to_binary<single_format>(a);
+  const auto bits = static_cast<std::uint32_t>(encode_binary<single_format>(negative, r));
   return {compat::bit_cast<float>(bits), r.overflow ? Fault::overflow : Fault::none};
 }
 
