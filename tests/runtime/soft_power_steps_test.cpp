@@ -44,6 +44,15 @@ TEST(SoftPowerSteps, ExponentialInFixedPointRoundsAsTheWorkingPrecision) {
       expect_same({biased, sig - 1});
     }
   }
+  // f whose fixed-point result lies within the margin of a midpoint (found
+  // by a search over 200 million random f): the working precision decides.
+  const Bits near_midpoints[] = {
+      {0x3FF8, 0x94E71251BD3E52EC}, {0x3FFA, 0xDF4188A504CFF479}, {0x3FFD, 0xF051BF37055DFC52},
+      {0x3FF6, 0xD9652D00FCE75809}, {0x3FFC, 0xF999C93EF762FA62}, {0x3FF6, 0xD4D797FAA9539BD7},
+      {0x3FF8, 0xEDA858CDFE75C5B8}, {0x3FF5, 0xA953363788CD7172}, {0x3FF9, 0xA24D3A27F1A3973D},
+      {0x3FFD, 0xA14C9A67140927E3}, {0x3FFA, 0xC9664498B5792C63}, {0x3FF2, 0xD2558ED1A7E4F4F0},
+  };
+  for (Bits f : near_midpoints) expect_same(f);
   expect_same({16383 - 13, 0x8000000000000000u});
   expect_same({16383 - 14, 0xFFFFFFFFFFFFFFFFu});  // just below: the working precision alone
   // Random f in [2^-14, 1/2), significands with long runs at the bottom.
