@@ -76,9 +76,9 @@ constexpr Wide add_wide(Wide a, Wide b) {
 constexpr Wide negated(Wide a) { return {a.sig, a.exp, !a.negative}; }
 
 // Fixed-point fractions: F stands for F·2^-128, in [0, 1). A product is
-// cut to 128 bits with no normalising, so each step costs its four word
-// products and a few additions, where the working values above also
-// count leading zeros, shift and compare exponents.
+// cut to 128 bits with no normalising, so each step costs three word
+// products and a few additions, where the working values above take four
+// and also count leading zeros, shift and compare exponents.
 constexpr u128 fraction_of(Wide w) {
   if (w.sig == 0 || w.exp < -128) return 0;
   return w.sig >> (-w.exp - 1);  // w < 1: w.exp ≤ −1
