@@ -262,8 +262,9 @@ test-install: package
 # tests/golden-wasm/left_out.
 # `make test-browser` also opens that page from disk in headless Chromium
 # (tests/browser/web_page_test.mjs).
-# `make bench-wasm`: a 100,000-case deck under node against the native
-# build (bench/wasm_run.sh).
+# `make bench-wasm`: a 20,000-case deck under node against the native
+# build, and a native build of the software backend beside both
+# (bench/wasm_run.sh).
 # `make serve`: the page on a local static server (SERVE_PORT), for a
 # browser that refuses to run it from disk.
 WASM_BUILD = build-wasm
@@ -303,7 +304,9 @@ serve: wasm
 	cd $(WASM_BUILD)/web && python3 -m http.server --bind 127.0.0.1 $(SERVE_PORT)
 
 bench-wasm: build wasm
-	bench/wasm_run.sh $(BUILD)/app/floodeval $(WASM_BUILD)/floodeval.js
+	cmake -S . -B build-bench-soft -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFLOODEVAL_TESTS=OFF -DFLOODEVAL_SOFT_EXTENDED=ON $(CMAKE_FLAGS)
+	cmake --build build-bench-soft -j $(JOBS) --target floodeval
+	bench/wasm_run.sh $(BUILD)/app/floodeval $(WASM_BUILD)/floodeval.js build-bench-soft/app/floodeval
 
 # --- Python
 # `make python`: build-python/dist/floodeval-<version>-py3-none-<platform>.whl,

@@ -10,6 +10,8 @@
 namespace floodeval::runtime {
 
 using soft_detail::clz128;
+using soft_detail::shift_left;
+using soft_detail::shift_right;
 using Value = SoftExtended::Value;
 using soft_detail::u128;
 using soft_detail::Unpacked;
@@ -18,7 +20,8 @@ using soft_detail::unpack;
 namespace {
 
 // A binary interchange format: precision in bits, and the exponents of the
-// leading bit of its smallest normal and largest finite values.
+// leading bit of its smallest normal and largest finite values. The loads
+// and stores take it as a template argument, so that its constants fold.
 struct Format {
   int precision;
   int min_exponent;
@@ -43,15 +46,15 @@ Rounded round_to(Format f, u128 m, int e) {
   // The bits to drop: below the precision when the result is normal, and
   // more where it is subnormal.
   const int drop = 128 - f.precision + std::max(0, f.min_exponent - lead_exponent);
-  const u128 n = m << s;  // the value is n × 2^(e − s)
+  const u128 n = shift_left(m, s);  // the value is n × 2^(e − s)
   int ulp = e - s + drop;
   u128 keep;
   if (drop > 128) {
     keep = 0;  // below half the smallest subnormal
   } else {
-    keep = drop == 128 ? 0 : n >> drop;
-    const u128 rest = drop == 128 ? n : n & ((u128{1} << drop) - 1);
-    const u128 half = u128{1} << (drop - 1);
+    keep = drop == 128 ? 0 : shift_right(n, drop);
+    const u128 rest = drop == 128 ? n : n & (shift_left(1, drop) - 1);
+    const u128 half = shift_left(1, drop - 1);
     if (rest > half || (rest == half && (keep & 1) != 0)) ++keep;
   }
   // A carry out of the significand. A subnormal that rounds up to the
@@ -72,7 +75,8 @@ Value encode_extended(bool negative, Rounded r) {
 }
 
 // The bits of a double or single: sign, biased exponent, fraction.
-std::uint64_t encode_binary(Format f, bool negative, Rounded r) {
+template <Format f>
+std::uint64_t encode_binary(bool negative, Rounded r) {
   const int fraction_bits = f.precision - 1;
   const int bias = f.max_exponent;
   const int exponent_bits = f.exponent_bits();
@@ -85,7 +89,42 @@ std::uint64_t encode_binary(Format f, bool negative, Rounded r) {
 
 Value exact(bool negative, std::uint64_t significand, int exponent) {
   if (significand == 0) return soft_detail::signed_zero(negative);
+  // In the normal range the value is only shifted up to its leading bit.
+  const int s = std::countl_zero(significand);
+  const int biased = exponent + 63 - s + soft_detail::extended_bias;
+  if (biased >= 1 && biased < 0x7FFF) {
+    return {static_cast<std::uint16_t>((negative ? 0x8000 : 0) | biased), significand << s};
+  }
   return encode_extended(negative, round_to(extended_format, significand, exponent));
+}
+
+// A normal extended value rounded to a narrower format whose normal range
+// holds it: the 64-bit significand cut to the format's precision, to
+// nearest, ties to even, and a carry into the exponent (an overflow past
+// the largest). Everything else goes through round_to.
+template <Format f>
+Rounded round_normal_to(std::uint64_t significand, int lead_exponent) {
+  const int drop = 64 - f.precision;
+  std::uint64_t keep = significand >> drop;
+  const std::uint64_t rest = significand & ((std::uint64_t{1} << drop) - 1);
+  const std::uint64_t half = std::uint64_t{1} << (drop - 1);
+  if (rest > half || (rest == half && (keep & 1) != 0)) ++keep;
+  if (keep >> f.precision != 0) {
+    keep >>= 1;
+    ++lead_exponent;
+  }
+  return {keep, lead_exponent - (f.precision - 1), lead_exponent > f.max_exponent};
+}
+
+// x rounded to a double or single.
+template <Format f>
+Rounded round_to_binary(Value a) {
+  const soft_detail::Unpacked u = unpack(a);
+  const int lead_exponent = u.exponent + 63;
+  if ((a.sign_exponent & 0x7FFF) != 0 && lead_exponent >= f.min_exponent && lead_exponent <= f.max_exponent) {
+    return round_normal_to<f>(u.significand, lead_exponent);
+  }
+  return round_to(f, u.significand, u.exponent);
 }
 
 // x with exponent field all ones: an infinity or a NaN, kept as such.
@@ -95,7 +134,8 @@ Value non_finite(bool negative, std::uint64_t fraction, int fraction_bits) {
 }
 
 // The bits of a double or single, widened exactly.
-Value from_binary(Format f, std::uint64_t bits) {
+template <Format f>
+Value from_binary(std::uint64_t bits) {
   const int fraction_bits = f.precision - 1;
   const int exponent_bits = f.exponent_bits();
   const bool negative = (bits >> (fraction_bits + exponent_bits)) != 0;
@@ -117,7 +157,7 @@ Checked<Value> add_magnitudes(Unpacked a, Unpacked b) {
   u128 small;
   int e;
   if (d <= 63) {
-    big = u128{a.significand} << d;
+    big = shift_left(a.significand, d);
     small = b.significand;
     e = b.exponent;
   } else {
@@ -167,7 +207,7 @@ Checked<Value> round_to_extended(bool negative, u128 m, int e) {
   const int s = clz128(m);
   int biased = e - s + 127 + extended_bias;
   if (biased >= 1) {
-    const u128 n = m << s;
+    const u128 n = shift_left(m, s);
     auto keep = static_cast<std::uint64_t>(n >> 64);
     const auto rest = static_cast<std::uint64_t>(n);
     if (rest > 0x8000000000000000u || (rest == 0x8000000000000000u && (keep & 1) != 0)) {
@@ -189,13 +229,10 @@ Value SoftExtended::from_int32(std::int32_t v) {
   return magnitude_of_v == 0 ? Value{} : exact(negative, magnitude_of_v, 0);
 }
 
-Value SoftExtended::from_float(float v) { return from_binary(single_format, compat::bit_cast<std::uint32_t>(v)); }
-Value SoftExtended::from_double(double v) { return from_binary(double_format, compat::bit_cast<std::uint64_t>(v)); }
+Value SoftExtended::from_float(float v) { return from_binary<single_format>(compat::bit_cast<std::uint32_t>(v)); }
+Value SoftExtended::from_double(double v) { return from_binary<double_format>(compat::bit_cast<std::uint64_t>(v)); }
 
-Value SoftExtended::from_parts(std::uint64_t significand, int exponent) {
-  if (significand == 0) return {};
-  return encode_extended(false, round_to(extended_format, significand, exponent));
-}
+Value SoftExtended::from_parts(std::uint64_t significand, int exponent) { return exact(false, significand, exponent); }
 
 Checked<Value> SoftExtended::add(Value a, Value b) { return add_signed(a, b, false); }
 Checked<Value> SoftExtended::sub(Value a, Value b) { return add_signed(a, b, true); }
@@ -205,7 +242,8 @@ Checked<Value> SoftExtended::mul(Value a, Value b) {
   if (is_zero(a) || is_zero(b)) return {soft_detail::signed_zero(negative)};
   const Unpacked ua = unpack(a);
   const Unpacked ub = unpack(b);
-  return soft_detail::round_to_extended(negative, u128{ua.significand} * ub.significand, ua.exponent + ub.exponent);
+  return soft_detail::round_to_extended(negative, soft_detail::mul_64x64(ua.significand, ub.significand),
+                                        ua.exponent + ub.exponent);
 }
 
 Checked<Value> SoftExtended::div(Value a, Value b) {
@@ -218,13 +256,18 @@ Checked<Value> SoftExtended::div(Value a, Value b) {
   const int sb = std::countl_zero(ub.significand);
   const std::uint64_t divisor = ub.significand << sb;
   // (a·2^64 / b) has 64 or 65 bits; 62 more from the remainder, and the
-  // rest as the sticky bit.
-  const u128 numerator = u128{ua.significand << sa} << 64;
-  const u128 q = numerator / divisor;
-  const u128 r = numerator % divisor;
-  const u128 more = (r << 62) / divisor;
-  const bool sticky = (r << 62) % divisor != 0;
-  const u128 quotient = (q << 62) | more | (sticky ? 1 : 0);
+  // rest as the sticky bit. Both significands have their top bit set, so
+  // the 65th bit is a ≥ b, and each step divides 128 bits by 64 with a
+  // quotient of 64.
+  std::uint64_t dividend = ua.significand << sa;
+  const bool q_top = dividend >= divisor;
+  if (q_top) dividend -= divisor;
+  std::uint64_t r = 0;
+  const std::uint64_t q = soft_detail::divide_128_by_64(dividend, 0, divisor, &r);
+  std::uint64_t r2 = 0;
+  const std::uint64_t more = soft_detail::divide_128_by_64(r >> 2, r << 62, divisor, &r2);
+  const u128 quotient = soft_detail::join((q_top ? std::uint64_t{1} << 62 : 0) | (q >> 2), (q << 62) | more) |
+                        (r2 != 0 ? 1 : 0);
   return soft_detail::round_to_extended(negative, quotient, (ua.exponent - sa) - (ub.exponent - sb) - 126);
 }
 
@@ -238,17 +281,14 @@ int SoftExtended::compare(Value a, Value b) {
 double SoftExtended::to_double(Value a) {
   const bool negative = is_negative(a);
   if (is_zero(a)) return negative ? -0.0 : 0.0;
-  const Unpacked u = unpack(a);
-  return compat::bit_cast<double>(
-      encode_binary(double_format, negative, round_to(double_format, u.significand, u.exponent)));
+  return compat::bit_cast<double>(encode_binary<double_format>(negative, round_to_binary<double_format>(a)));
 }
 
 Checked<float> SoftExtended::to_single(Value a) {
   const bool negative = is_negative(a);
   if (is_zero(a)) return {negative ? -0.0f : 0.0f};
-  const Unpacked u = unpack(a);
-  const Rounded r = round_to(single_format, u.significand, u.exponent);
-  const auto bits = static_cast<std::uint32_t>(encode_binary(single_format, negative, r));
+  const Rounded r = round_to_binary<single_format>(a);
+  const auto bits = static_cast<std::uint32_t>(encode_binary<single_format>(negative, r));
   return {compat::bit_cast<float>(bits), r.overflow ? Fault::overflow : Fault::none};
 }
 

@@ -12,6 +12,9 @@
 namespace floodeval::runtime {
 
 using soft_detail::clz128;
+using soft_detail::mul_64x64;
+using soft_detail::shift_left;
+using soft_detail::shift_right;
 using Value = SoftExtended::Value;
 using soft_detail::u128;
 
@@ -31,7 +34,7 @@ struct Wide {
 constexpr Wide wide(u128 m, int e, bool negative = false) {
   if (m == 0) return {};
   const int s = clz128(m);
-  return {m << s, e + 127 - s, negative};
+  return {shift_left(m, s), e + 127 - s, negative};
 }
 
 constexpr Wide wide_integer(std::int64_t v) {
@@ -44,10 +47,10 @@ constexpr Wide mul_wide(Wide a, Wide b) {
   const auto al = static_cast<std::uint64_t>(a.sig);
   const auto bh = static_cast<std::uint64_t>(b.sig >> 64);
   const auto bl = static_cast<std::uint64_t>(b.sig);
-  const u128 hl = u128{ah} * bl;
-  const u128 lh = u128{al} * bh;
-  const u128 mid = ((u128{al} * bl) >> 64) + static_cast<std::uint64_t>(hl) + static_cast<std::uint64_t>(lh);
-  u128 high = u128{ah} * bh + (hl >> 64) + (lh >> 64) + (mid >> 64);
+  const u128 hl = mul_64x64(ah, bl);
+  const u128 lh = mul_64x64(al, bh);
+  const u128 mid = (mul_64x64(al, bl) >> 64) + static_cast<std::uint64_t>(hl) + static_cast<std::uint64_t>(lh);
+  u128 high = mul_64x64(ah, bh) + (hl >> 64) + (lh >> 64) + (mid >> 64);
   int e = a.exp + b.exp + 1;
   if (high >> 127 == 0) {
     high = (high << 1) | (static_cast<std::uint64_t>(mid) >> 63);
@@ -61,7 +64,7 @@ constexpr Wide add_wide(Wide a, Wide b) {
   if (a.sig == 0) return b;
   if (a.exp < b.exp || (a.exp == b.exp && a.sig < b.sig)) std::swap(a, b);
   const int d = a.exp - b.exp;
-  const u128 aligned = d >= 128 ? 0 : b.sig >> d;
+  const u128 aligned = d >= 128 ? 0 : shift_right(b.sig, d);
   if (a.negative == b.negative) {
     const u128 s = a.sig + aligned;
     if (s < a.sig) return {(s >> 1) | (u128{1} << 127), a.exp + 1, a.negative};
@@ -71,6 +74,35 @@ constexpr Wide add_wide(Wide a, Wide b) {
 }
 
 constexpr Wide negated(Wide a) { return {a.sig, a.exp, !a.negative}; }
+
+// Fixed-point fractions: F stands for F·2^-128, in [0, 1). A product is
+// cut to 128 bits with no normalising, so each step costs three word
+// products and a few additions, where the working values above take four
+// and also count leading zeros, shift and compare exponents.
+constexpr u128 fraction_of(Wide w) {
+  if (w.sig == 0 || w.exp < -128) return 0;
+  return w.sig >> (-w.exp - 1);  // w < 1: w.exp ≤ −1
+}
+
+// a·b·2^-128, cut, and without the product of the two low halves: at
+// most two units of 2^-128 below the exact product.
+constexpr u128 mul_fractions(u128 a, u128 b) {
+  const auto ah = soft_detail::high_of(a);
+  const auto al = soft_detail::low_of(a);
+  const auto bh = soft_detail::high_of(b);
+  const auto bl = soft_detail::low_of(b);
+  const u128 hl = mul_64x64(ah, bl);
+  const u128 lh = mul_64x64(al, bh);
+  const u128 mid = u128{static_cast<std::uint64_t>(hl)} + static_cast<std::uint64_t>(lh);
+  return mul_64x64(ah, bh) + (hl >> 64) + (lh >> 64) + (mid >> 64);
+}
+
+template <std::size_t N>
+constexpr std::array<u128, N> fractions_of(const std::array<Wide, N>& t, std::size_t first = 0) {
+  std::array<u128, N> f{};
+  for (std::size_t j = first; j < N; ++j) f[j] = fraction_of(t[j]);
+  return f;
+}
 
 // a / d for a small positive integer d.
 constexpr Wide div_small(Wide a, std::uint32_t d) {
@@ -221,21 +253,34 @@ constexpr std::array<Wide, 64> exp_second_table = [] {
 }();
 constexpr std::array<Wide, 9> expm1_series = factorial_reciprocals<9>();
 
+// The same tables and series as fractions, for the fixed-point form.
+constexpr std::array<u128, 33> exp_first_fractions = fractions_of(exp_first_table);
+constexpr std::array<u128, 64> exp_second_fractions = fractions_of(exp_second_table);
+// Its first term, 1/1!, is no fraction: it is added as z itself. The
+// terms from 1/4! on are summed in 64-bit fractions (units of 2^-64):
+// their sum is multiplied by z⁴ < 2^-50 in the result.
+constexpr std::array<u128, 9> expm1_series_fractions = fractions_of(expm1_series, 1);
+constexpr std::array<std::uint64_t, 9> expm1_series_short = [] {
+  std::array<std::uint64_t, 9> t{};
+  for (std::size_t j = 0; j < t.size(); ++j) t[j] = soft_detail::high_of(expm1_series_fractions[j]);
+  return t;
+}();
+constexpr u128 ln2_fraction = fraction_of(ln2);
+
 Value round_wide(Wide w) {
   if (w.sig == 0) return soft_detail::signed_zero(w.negative);
   return soft_detail::round_to_extended(w.negative, w.sig, w.exp - 127).value;
 }
 
-}  // namespace
-
-Value SoftExtended::log2_times(Value x, std::int32_t n) {
+// log2 x in the working precision.
+Wide log2_wide(Value x) {
   const soft_detail::Unpacked u = soft_detail::unpack(x);
   const int s = std::countl_zero(u.significand);
   const std::uint64_t sig = u.significand << s;
   const LogEntry& first = first_table[(sig >> (63 - first_bits)) & ((1u << first_bits) - 1)];
   const int k = u.exponent - s + 63 + first.carry;
   // 1 + t1 = sig·R1 / 2^75, exact.
-  const u128 p1 = u128{sig} * first.r;
+  const u128 p1 = mul_64x64(sig, first.r);
   const u128 one1 = u128{1} << (63 + first_scale);
   const bool t1_negative = p1 < one1;
   const u128 t1 = t1_negative ? one1 - p1 : p1 - one1;
@@ -244,22 +289,61 @@ Value SoftExtended::log2_times(Value x, std::int32_t n) {
   auto steps = static_cast<int>((t1 + (u128{1} << (shift1 - 1))) >> shift1);
   if (t1_negative) steps = -steps;
   const LogEntry& second = second_table[static_cast<std::size_t>(steps + second_reach)];
-  // 1 + t2 = (1 + t1)·R2 / 2^24, exact in 100 bits.
-  const u128 p2 = p1 * second.r;
+  // 1 + t2 = (1 + t1)·R2 / 2^24, exact in 100 bits (p1 has 76).
+  const u128 p2 = mul_64x64(static_cast<std::uint64_t>(p1), second.r) +
+                  (u128{static_cast<std::uint64_t>(p1 >> 64) * second.r} << 64);
   const u128 one2 = one1 << second_scale;
   const bool t2_negative = p2 < one2;
   const Wide t2 = wide(t2_negative ? one2 - p2 : p2 - one2, -(63 + first_scale + second_scale), t2_negative);
   const Wide log2_1p = mul_wide(mul_wide(t2, horner(log1p_series, t2)), log2_e);
-  const Wide log2_x = add_wide(add_wide(wide_integer(k), first.log2_of_inverse),
-                               add_wide(second.log2_of_inverse, log2_1p));
-  Wide y = mul_wide(log2_x, wide_integer(n));
+  return add_wide(add_wide(wide_integer(k), first.log2_of_inverse), add_wide(second.log2_of_inverse, log2_1p));
+}
+
+// The logarithms of the last two bases. The powers of a run come in
+// series over one base or two taken in turn (a growth rate and a discount
+// rate, for n = 1, 2, ...), and the logarithm is most of a power's cost.
+// Each thread keeps its own.
+struct RecentLogarithms {
+  Value base[2] = {};
+  Wide log2_base[2] = {};
+  bool held[2] = {};
+  int next = 0;
+
+  const Wide& of(Value x) {
+    for (int j = 0; j < 2; ++j) {
+      if (held[j] && base[j] == x) return log2_base[j];
+    }
+    const int j = next;
+    next = 1 - next;
+    base[j] = x;
+    log2_base[j] = log2_wide(x);
+    held[j] = true;
+    return log2_base[j];
+  }
+};
+thread_local RecentLogarithms recent_logarithms;
+
+}  // namespace
+
+Value SoftExtended::log2_times(Value x, std::int32_t n) {
+  Wide y = mul_wide(recent_logarithms.of(x), wide_integer(n));
   // log2 1 is +0, so the product is a zero with the sign of n.
   if (y.sig == 0) y.negative = n < 0;
   return round_wide(y);
 }
 
-Value SoftExtended::exp2_minus_one(Value f) {
-  if (is_zero(f)) return f;
+namespace soft_detail {
+
+bool rounds_clear_of_midpoints(u128 m) {
+  const int lead = 127 - clz128(m);
+  const u128 rest = m & (shift_left(1, lead - 63) - 1);
+  const u128 half = shift_left(1, lead - 64);
+  const u128 margin = shift_left(1, lead - 88);
+  return rest > half ? rest - half > margin : half - rest > margin;
+}
+
+Value exp2_minus_one_in_working_precision(Value f) {
+  if (SoftExtended::is_zero(f)) return f;
   const soft_detail::Unpacked u = soft_detail::unpack(f);
   Wide e12;
   Wide c;
@@ -268,7 +352,7 @@ Value SoftExtended::exp2_minus_one(Value f) {
   } else {
     // f as a fixed-point fraction of 127 bits: exact, since here f's last
     // bit is 2^-76 or above, and f ≤ 1/2.
-    const u128 a = u128{u.significand} << (127 + u.exponent);
+    const u128 a = shift_left(u.significand, 127 + u.exponent);
     const auto j1 = static_cast<std::size_t>(a >> (127 - 6));
     const auto j2 = static_cast<std::size_t>((a >> (127 - 12)) & 63);
     c = wide(a & ((u128{1} << (127 - 12)) - 1), -127);
@@ -281,6 +365,40 @@ Value SoftExtended::exp2_minus_one(Value f) {
   return round_wide(add_wide(e12, mul_wide(add_wide(wide_integer(1), e12), em)));
 }
 
+}  // namespace soft_detail
+
+// The same steps in fixed point where f ≥ 2^-13, with the same tables and
+// the same nine terms of the series: the two results differ by the
+// arithmetic's cuts only, below 2^-111 (the terms summed in 64 bits are
+// off by a few units of 2^-64 there, times z⁴ < 2^-50; the rest by a few
+// units of 2^-128 each), while the result is 2^-13.6 or more. Where the
+// fixed-point result lies further than 2^-88 of itself from a midpoint
+// between two extended values (2^-101.6 or more, a thousand times that
+// difference), the working-precision result rounds to the same value;
+// nearer (about once in 2^23 values), the working precision decides.
+Value SoftExtended::exp2_minus_one(Value f) {
+  if (is_zero(f)) return f;
+  const soft_detail::Unpacked u = soft_detail::unpack(f);
+  if (u.exponent < -64 - 12) return soft_detail::exp2_minus_one_in_working_precision(f);
+  // f with 128 fraction bits: exact, as above, and f ≤ 1/2.
+  const u128 a = shift_left(u.significand, 128 + u.exponent);
+  const u128 c = a & ((u128{1} << (128 - 12)) - 1);
+  const u128 e1 = exp_first_fractions[static_cast<std::size_t>(a >> (128 - 6))];
+  const u128 e2 = exp_second_fractions[static_cast<std::size_t>((a >> (128 - 12)) & 63)];
+  const u128 e12 = e1 + e2 + mul_fractions(e1, e2);
+  const u128 z = mul_fractions(c, ln2_fraction);
+  // (e^z − 1)/z − 1 = z/2! + z²/3! + ...: no term reaches 1.
+  const std::uint64_t z_short = soft_detail::high_of(z);
+  std::uint64_t p_short = expm1_series_short[8];
+  for (std::size_t j = 8; j-- > 3;) p_short = soft_detail::high_of(mul_64x64(p_short, z_short)) + expm1_series_short[j];
+  u128 p = mul_fractions(soft_detail::join(p_short, 0), z) + expm1_series_fractions[2];
+  p = mul_fractions(p, z) + expm1_series_fractions[1];
+  const u128 em = z + mul_fractions(z, mul_fractions(p, z));
+  const u128 result = e12 + em + mul_fractions(e12, em);
+  if (!soft_detail::rounds_clear_of_midpoints(result)) return soft_detail::exp2_minus_one_in_working_precision(f);
+  return soft_detail::round_to_extended(false, result, -128).value;
+}
+
 Value SoftExtended::round_to_integer(Value y) {
   if (is_zero(y) || is_infinite(y)) return y;
   const soft_detail::Unpacked u = soft_detail::unpack(y);
@@ -290,8 +408,8 @@ Value SoftExtended::round_to_integer(Value y) {
   if (shift > 64) return soft_detail::signed_zero(u.negative);
   const u128 m = u.significand;
   std::uint64_t keep = shift == 64 ? 0 : u.significand >> shift;
-  const u128 rest = m & ((u128{1} << shift) - 1);
-  const u128 half = u128{1} << (shift - 1);
+  const u128 rest = m & (shift_left(1, shift) - 1);
+  const u128 half = shift_left(1, shift - 1);
   if (rest > half || (rest == half && (keep & 1) != 0)) ++keep;
   if (keep == 0) return soft_detail::signed_zero(u.negative);
   return soft_detail::round_to_extended(u.negative, keep, 0).value;
