@@ -127,12 +127,13 @@ const cases = [
     messages: shown(readFileSync(golden('factor_overflow', 'stderr'))), stem: 'deck',
     json: exported('exports_factor_overflow', 'out.json', 'deck.dat'), csv: exported('exports_factor_overflow', 'out.csv'),
     charts: [{ title: '1. ECONOMIC', points: 9 }] },
-  // A device's name would reach the console, not the file; an option's
-  // name would be taken as the option.
+  // On the command line a device's name would reach the console and an
+  // option's name would be taken as the option; the page runs the deck
+  // under its own name, which is a label only.
   ...[['con.dat', 'con'], ['-h', '-h']].map(([name, stem]) => ({
     title: `the example deck named ${name}, picked`, way: 'pick', deck: join(renamed, name),
     report: join(root, 'examples/example.report'), status: 0, messages: 'Stop - Program terminated.', stem,
-    json: exported('exports_example', 'out.json', name === 'con.dat' ? 'deck.dat' : name),
+    json: exported('exports_example', 'out.json', name),
     csv: exported('exports_example', 'out.csv'), charts: [{ title: '1. FLOOD DAMAGE EXAMPLE', points: 9 }] })),
   { title: 'a deck with a letter in its count card, pasted', way: 'paste',
     deck: golden('letter_in_count_card', 'files/deck.dat'), report: null, status: 1,
