@@ -253,7 +253,9 @@ test-install: package
 # `make test-browser` also opens that page from disk in headless Chromium
 # (tests/browser/web_page_test.mjs).
 # `make bench-wasm`: a 100,000-case deck under node against the native
-# build (bench/wasm_run.sh).
+# build (bench/wasm_run.sh), then the page in headless Chromium: the time
+# from a dropped example deck to its report on screen
+# (tests/browser/page_run_time.mjs).
 # `make serve`: the page on a local static server (SERVE_PORT), for a
 # browser that refuses to run it from disk.
 WASM_BUILD = build-wasm
@@ -292,5 +294,6 @@ serve: wasm
 	@echo "The page: http://127.0.0.1:$(SERVE_PORT)/index.html (Ctrl-C stops the server)"
 	cd $(WASM_BUILD)/web && python3 -m http.server --bind 127.0.0.1 $(SERVE_PORT)
 
-bench-wasm: build wasm
+bench-wasm: build wasm browser-deps
 	bench/wasm_run.sh $(BUILD)/app/floodeval $(WASM_BUILD)/floodeval.js
+	node tests/browser/page_run_time.mjs $(WASM_BUILD)/web/index.html
