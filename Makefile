@@ -99,6 +99,7 @@ browser-deps:
 test-browser: build wasm browser-deps
 	node tests/browser/export_page_test.mjs $(abspath $(BUILD))/app/floodeval
 	node tests/browser/web_page_test.mjs $(CURDIR)/$(WASM_BUILD)/web/index.html
+	node tests/browser/page_worker_test.mjs $(CURDIR)/$(WASM_BUILD)/web
 
 # --- Windows
 # `make windows`: a cross build for 64-bit Windows with MinGW-w64, leaving
@@ -251,7 +252,9 @@ test-install: package
 # what a page has no use for are left out, with the reason, in
 # tests/golden-wasm/left_out.
 # `make test-browser` also opens that page from disk in headless Chromium
-# (tests/browser/web_page_test.mjs).
+# (tests/browser/web_page_test.mjs), and runs the plain golden cases
+# through the page's worker script and module under node, all in one
+# module (tests/browser/page_worker_test.mjs).
 # `make bench-wasm`: a 100,000-case deck under node against the native
 # build (bench/wasm_run.sh), then the page in headless Chromium: the time
 # from a dropped example deck to its report on screen
