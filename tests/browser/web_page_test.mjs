@@ -31,9 +31,11 @@ after(async () => {
   if (profile) rmSync(profile, { recursive: true, force: true });
 });
 
-// A fresh page of its own for each test; every request it makes is recorded.
-async function openPage() {
+// A fresh page of its own for each test; every request it makes is
+// recorded, and its workers and modules counted when `counted`.
+async function openPage({ counted = false } = {}) {
   const page = await browser.newPage();
+  if (counted) await countModules(page);
   const requests = [];
   // The page's own file, its worker's Blob URL and the module inside it.
   page.on('request', (r) => { if (!/^(file|blob|data):/.test(r.url())) requests.push(r.url().slice(0, 80)); });
@@ -225,12 +227,7 @@ function countModules(page) {
 const modules = (page) => page.evaluate(() => ({ ...window.modules }));
 
 test('decks in a row run in one worker and its one module, each as if alone', async () => {
-  const page = await browser.newPage();
-  const problems = [];
-  page.on('pageerror', (e) => problems.push(String(e)));
-  page.on('console', (m) => { if (m.type() === 'error') problems.push(m.text()); });
-  await countModules(page);
-  await page.goto(pathToFileURL(pagePath).href);
+  const { page, problems } = await openPage({ counted: true });
   // Every case, then the first two again: after an error ending, after a
   // deck with no report, the next run owes nothing to the one before.
   // Chromium lets a page download only so many files: here the reports.
@@ -283,15 +280,19 @@ test('a deck of 10,000 cases leaves the page responsive', async () => {
   await page.close();
 });
 
+// A page whose worker is busy with a long deck, its workers and modules counted.
+async function startLongRun() {
+  const { page } = await openPage({ counted: true });
+  await ways.drop(page, 'long.dat', longDeck());
+  await page.waitForSelector('#stop:not([hidden])');
+  return page;
+}
+
 // A run cannot be interrupted inside the module: stopping it, or giving
 // the page another deck meanwhile, ends its worker, and the next deck runs
 // in a new one, with a module of its own, instantiated once.
 test('a run can be stopped, and the next deck runs as usual', async () => {
-  const page = await browser.newPage();
-  await countModules(page);
-  await page.goto(pathToFileURL(pagePath).href);
-  await ways.drop(page, 'long.dat', longDeck());
-  await page.waitForSelector('#stop:not([hidden])');
+  const page = await startLongRun();
   await page.click('#stop');
   const stopped = await page.evaluate(() => ({ state: document.getElementById('state').textContent,
     outcome: getComputedStyle(document.getElementById('outcome')).display,
@@ -308,11 +309,7 @@ test('a run can be stopped, and the next deck runs as usual', async () => {
 });
 
 test('a deck given while another runs takes its place', async () => {
-  const page = await browser.newPage();
-  await countModules(page);
-  await page.goto(pathToFileURL(pagePath).href);
-  await ways.drop(page, 'long.dat', longDeck());
-  await page.waitForSelector('#stop:not([hidden])');
+  const page = await startLongRun();
   const r = await runDeck(page, 'drop', join(root, 'examples/example.dat'));
   await checkOutcome(page, cases[0], r, { exports: false });
   assert.deepEqual(await modules(page), { workers: 2, instances: 2 });
