@@ -3,11 +3,14 @@
 // case that is a plain run of its deck (the deck and report named
 // deck.dat and report.txt, with or without the exports, no other file
 // and nothing set up beforehand), one after another in the one module, gives the status,
-// messages, report and exports its case expects, byte for byte.
+// messages, report and exports its case expects, byte for byte; decks the
+// golden cases lack give what the program gives under node.
 //
 //   node page_worker_test.mjs [PAGE_BUILD_FOLDER]
 import assert from 'node:assert/strict';
-import { existsSync, readdirSync, readFileSync } from 'node:fs';
+import { spawnSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { test } from 'node:test';
 import vm from 'node:vm';
@@ -97,4 +100,44 @@ test('the plain golden cases in a row in the one module of one worker', async ()
   }
   assert.equal(scope.instances, 1);
   console.log(`# ${cases.length} cases, twice over, in one module`);
+});
+
+// Decks the golden cases do not hold, each run in the worker and by the
+// program under node on a file of the same name; the two give the same
+// bytes. The name is one the page could be given, with a blank and a
+// letter outside ASCII.
+const program = join(web, '../floodeval.js');
+const example = readFileSync(join(root, 'examples/example.dat'));
+const decks = [
+  ['an empty deck', Buffer.alloc(0)],
+  ['NUL bytes only', Buffer.alloc(3000)],
+  ['Ctrl-Z first', Buffer.concat([Buffer.from([26]), example])],
+  ['carriage returns for line ends', Buffer.from(example.toString('latin1').replace(/\n/g, '\r'), 'latin1')],
+  ['bytes above 127 in the title', Buffer.from(example.toString('latin1').replace('FLOOD DAMAGE', 'FLÖÖD \xff\x80'), 'latin1')],
+  ['no END card', Buffer.from(example.toString('latin1').replace(/^END.*$/m, ''), 'latin1')],
+  ['a line of 5000 characters', Buffer.concat([Buffer.from(' '.repeat(4995) + '1\n'), example])],
+];
+
+test('decks beyond the golden cases give what the program gives under node', async (t) => {
+  const scope = workerScope();
+  const work = mkdtempSync(join(tmpdir(), 'floodeval-worker-'));
+  t.after(() => rmSync(work, { recursive: true, force: true }));
+  const deckName = 'my dëck.dat';
+  for (const [title, deck] of decks) {
+    const folder = mkdtempSync(join(work, 'run-'));
+    writeFileSync(join(folder, deckName), deck);
+    const cli = spawnSync('node', [program, '--json', 'out.json', '--csv', 'out.csv', '--html', 'out.html', '--',
+      deckName, 'report.txt'], { cwd: folder, input: '' });
+    const file = (f) => (existsSync(join(folder, f)) ? readFileSync(join(folder, f)) : null);
+    const r = await runInWorker(scope, deck, deckName);
+    assert.equal(r.status, cli.status, `${title}: status`);
+    same(`${title}: standard output`, r.stdout, cli.stdout);
+    same(`${title}: standard error`, r.stderr, cli.stderr);
+    for (const [kind, f] of [['report', 'report.txt'], ['json', 'out.json'], ['csv', 'out.csv'], ['html', 'out.html']]) {
+      const expected = file(f);
+      if (expected) same(`${title}: ${f}`, r[kind], expected);
+      else assert.equal(r[kind], null, `${title}: ${f} made`);
+    }
+  }
+  assert.equal(scope.instances, 1);
 });
