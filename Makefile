@@ -94,6 +94,7 @@ browser-deps:
 test-browser: build wasm browser-deps
 	node tests/browser/export_page_test.mjs $(abspath $(BUILD))/app/floodeval
 	node tests/browser/web_page_test.mjs $(CURDIR)/$(WASM_BUILD)/web/index.html
+	node tests/browser/page_worker_test.mjs $(CURDIR)/$(WASM_BUILD)/web
 
 # --- Windows
 # `make windows`: a cross build for 64-bit Windows with MinGW-w64, leaving
@@ -261,10 +262,14 @@ test-install: package
 # what a page has no use for are left out, with the reason, in
 # tests/golden-wasm/left_out.
 # `make test-browser` also opens that page from disk in headless Chromium
-# (tests/browser/web_page_test.mjs).
+# (tests/browser/web_page_test.mjs), and runs the plain golden cases
+# through the page's worker script and module under node, all in one
+# module (tests/browser/page_worker_test.mjs).
 # `make bench-wasm`: a 20,000-case deck under node against the native
 # build, and a native build of the software backend beside both
-# (bench/wasm_run.sh).
+# (bench/wasm_run.sh), then the page in headless Chromium: the time from a
+# dropped example deck to its report on screen
+# (tests/browser/page_run_time.mjs).
 # `make serve`: the page on a local static server (SERVE_PORT), for a
 # browser that refuses to run it from disk.
 WASM_BUILD = build-wasm
@@ -303,10 +308,11 @@ serve: wasm
 	@echo "The page: http://127.0.0.1:$(SERVE_PORT)/index.html (Ctrl-C stops the server)"
 	cd $(WASM_BUILD)/web && python3 -m http.server --bind 127.0.0.1 $(SERVE_PORT)
 
-bench-wasm: build wasm
+bench-wasm: build wasm browser-deps
 	cmake -S . -B build-bench-soft -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFLOODEVAL_TESTS=OFF -DFLOODEVAL_SOFT_EXTENDED=ON $(CMAKE_FLAGS)
 	cmake --build build-bench-soft -j $(JOBS) --target floodeval
 	bench/wasm_run.sh $(BUILD)/app/floodeval $(WASM_BUILD)/floodeval.js build-bench-soft/app/floodeval
+	node tests/browser/page_run_time.mjs $(WASM_BUILD)/web/index.html
 
 # --- Python
 # `make python`: build-python/dist/floodeval-<version>-py3-none-<platform>.whl,

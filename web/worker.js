@@ -1,45 +1,21 @@
-// One run of the program, off the page's thread: the deck goes into a
-// file system in memory under its own name, the program runs on it as on
-// the command line with the JSON, CSV and HTML exports, and the report's
-// bytes come back with the exports, standard output, standard error and
-// the exit status. Each run has a module of its own, so nothing of one run
-// is left for the next.
+// The runs of the page, off the page's thread. The worker instantiates the
+// library's module once and runs every deck it is sent in it, through the
+// C interface: the deck's bytes are copied into the module's memory, run
+// under the deck's own name with the JSON, CSV and HTML exports, and the
+// report, the exports, standard output, standard error and the exit
+// status are copied out before the run's handle is freed. Each run keeps
+// its state in its handle, so nothing of one run is left for the next.
 /* global createFloodeval */
 'use strict';
 
-const REPORT_NAME = 'report.txt';
-// The exports go to a folder of their own, apart from the deck's.
-const EXPORTS = { json: '/exports/run.json', csv: '/exports/run.csv', html: '/exports/run.html' };
+// The outputs, as include/floodeval.h numbers them.
+const OUTPUT = { report: 1, stdout: 2, stderr: 4, json: 8, csv: 16, html: 32 };
 // The charts of the first cases are shown on the page; the HTML export
 // has them all.
 const CHARTS_SHOWN = 12;
 
-function collector() {
-  const chunks = [];
-  let current = new Uint8Array(4096);
-  let used = 0;
-  return {
-    put(byte) {
-      if (used === current.length) {
-        chunks.push(current);
-        current = new Uint8Array(current.length * 2);
-        used = 0;
-      }
-      current[used++] = byte;
-    },
-    bytes() {
-      const size = chunks.reduce((n, c) => n + c.length, 0) + used;
-      const all = new Uint8Array(size);
-      let at = 0;
-      for (const c of chunks) {
-        all.set(c, at);
-        at += c.length;
-      }
-      all.set(current.subarray(0, used), at);
-      return all;
-    },
-  };
-}
+// The one module of this worker; a run waits for it.
+const library = createFloodeval({ print: () => {}, printErr: () => {} });
 
 // Where the report's pages start: at its first byte, and at every record
 // whose column 1 holds the carriage control "1". Found here, so that the
@@ -51,14 +27,6 @@ function pageStarts(report) {
   }
   if (starts.length > 1 && starts[1] === 0) starts.shift();
   return Uint32Array.from(starts);
-}
-
-function readIfThere(program, name) {
-  try {
-    return program.FS.readFile(name);
-  } catch (missing) {
-    return null;  // the run ended before the file was made
-  }
 }
 
 // The export's style sheet and the title and chart of its first cases.
@@ -85,44 +53,65 @@ function chartsOf(html) {
   return { style: style ? style.text.slice(7, -8) : '', charts, cases };
 }
 
+// One deck through floodeval_run_deck. The module's memory may grow
+// during a call, which replaces the buffer: its views are taken afresh
+// after every call. A pointer and a size_t are 32 bits in this module.
+function runDeck(m, deck, deckName) {
+  const name = new TextEncoder().encode(deckName + '\0');
+  const deckAt = m._malloc(Math.max(deck.length, 1));
+  const nameAt = m._malloc(name.length);
+  // floodeval_options: deck_name, report_name (NULL: "report.txt"), outputs.
+  const optionsAt = m._malloc(12);
+  const sizeAt = m._malloc(4);
+  try {
+    if (!deckAt || !nameAt || !optionsAt || !sizeAt) throw new Error('the deck does not fit in memory');
+    m.HEAPU8.set(deck, deckAt);
+    m.HEAPU8.set(name, nameAt);
+    const options = new DataView(m.HEAPU8.buffer, optionsAt, 12);
+    options.setUint32(0, nameAt, true);
+    options.setUint32(4, 0, true);
+    options.setUint32(8, OUTPUT.json | OUTPUT.csv | OUTPUT.html, true);
+    const run = m._floodeval_run_deck(deckAt, deck.length, optionsAt);
+    if (!run) throw new Error('the run does not fit in memory');
+    try {
+      const output = (which) => {
+        const at = m._floodeval_output(run, which, sizeAt);
+        if (!at) return null;  // not made: the run wrote no record of it
+        const size = new DataView(m.HEAPU8.buffer).getUint32(sizeAt, true);
+        return m.HEAPU8.slice(at, at + size);
+      };
+      return {
+        status: m._floodeval_status(run),
+        report: output(OUTPUT.report),
+        stdout: output(OUTPUT.stdout),
+        stderr: output(OUTPUT.stderr),
+        json: output(OUTPUT.json),
+        csv: output(OUTPUT.csv),
+        html: output(OUTPUT.html),
+      };
+    } finally {
+      m._floodeval_free(run);
+    }
+  } finally {
+    for (const at of [deckAt, nameAt, optionsAt, sizeAt]) m._free(at);
+  }
+}
+
 self.onmessage = async (event) => {
   const { deck, deckName } = event.data;
-  const out = collector();
-  const err = collector();
   const started = performance.now();
   try {
-    const program = await createFloodeval({
-      noInitialRun: true,
-      // Byte for byte, with no line buffering: the stop message and the
-      // error reports end in carriage returns of their own.
-      preRun: [(m) => m.FS.init(() => null, out.put, err.put)],
-      print: () => {},
-      printErr: () => {},
-    });
-    program.FS.mkdir('/run');
-    program.FS.chdir('/run');
-    program.FS.mkdir('/exports');
-    program.FS.writeFile(deckName, deck);
-    const reportName = deckName === REPORT_NAME ? 'report-of-' + deckName : REPORT_NAME;
-    // "--": a deck whose name starts with a hyphen is still the deck.
-    const status = program.callMain(['--json', EXPORTS.json, '--csv', EXPORTS.csv, '--html', EXPORTS.html, '--',
-      deckName, reportName]);
-    const report = readIfThere(program, reportName);
-    const html = readIfThere(program, EXPORTS.html);
+    const outputs = runDeck(await library, deck, deckName);
     const result = {
-      status,
-      pageStarts: report ? pageStarts(report) : new Uint32Array(0),
-      stdout: out.bytes(),
-      stderr: err.bytes(),
-      report,
-      json: readIfThere(program, EXPORTS.json),
-      csv: readIfThere(program, EXPORTS.csv),
-      html,
-      charts: chartsOf(html),
+      ...outputs,
+      pageStarts: outputs.report ? pageStarts(outputs.report) : new Uint32Array(0),
+      charts: chartsOf(outputs.html),
       milliseconds: performance.now() - started,
     };
-    const transfer = [result.stdout.buffer, result.stderr.buffer, result.pageStarts.buffer];
-    for (const bytes of [report, result.json, result.csv, html]) if (bytes) transfer.push(bytes.buffer);
+    const transfer = [result.pageStarts.buffer];
+    for (const kind of ['report', 'stdout', 'stderr', 'json', 'csv', 'html']) {
+      if (result[kind]) transfer.push(result[kind].buffer);
+    }
     self.postMessage(result, transfer);
   } catch (failure) {
     self.postMessage({ failure: String(failure && failure.stack ? failure.stack : failure) });

@@ -1,8 +1,8 @@
 // The page of `make wasm` opened from disk in the system's headless
 // Chromium: a deck dropped, picked or pasted gives the program's report
 // and its JSON and CSV exports, byte for byte through the download
-// buttons, with its messages, status and charts; a long deck leaves the
-// page responsive.
+// buttons, with its messages, status and charts; decks in a row run in
+// one worker and its one module; a long deck leaves the page responsive.
 //
 //   node web_page_test.mjs [PAGE]
 import assert from 'node:assert/strict';
@@ -31,9 +31,11 @@ after(async () => {
   if (profile) rmSync(profile, { recursive: true, force: true });
 });
 
-// A fresh page of its own for each test; every request it makes is recorded.
-async function openPage() {
+// A fresh page of its own for each test; every request it makes is
+// recorded, and its workers and modules counted when `counted`.
+async function openPage({ counted = false } = {}) {
   const page = await browser.newPage();
+  if (counted) await countModules(page);
   const requests = [];
   // The page's own file, its worker's Blob URL and the module inside it.
   page.on('request', (r) => { if (!/^(file|blob|data):/.test(r.url())) requests.push(r.url().slice(0, 80)); });
@@ -68,7 +70,8 @@ const ways = {
 async function runDeck(page, way, file) {
   const bytes = readFileSync(file);
   const name = file.split('/').pop();
-  await page.evaluate(() => { delete document.body.dataset.lastStatus; });
+  // What an earlier run on the same page left is not taken for this one's.
+  await page.evaluate(() => { delete document.body.dataset.lastStatus; delete document.body.dataset.reportShown; });
   await ways[way](page, name, bytes, file);
   await page.waitForFunction(() => document.body.dataset.reportShown === 'whole', { timeout: 60000 });
   return page.evaluate(() => ({
@@ -86,20 +89,24 @@ async function runDeck(page, way, file) {
 }
 
 // Clicks a download button and returns the file the browser saved, once
-// the browser says the download is complete.
+// the browser says the download is complete. One session of the
+// browser's own hears of every download.
+let downloads;
 async function download(page, button) {
   const folder = mkdtempSync(join(profile, 'download-'));
-  const session = await browser.target().createCDPSession();
-  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder, eventsEnabled: true });
+  downloads ??= await browser.target().createCDPSession();
+  await downloads.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder, eventsEnabled: true });
+  let heard;
   const completed = new Promise((resolve, reject) => {
-    session.on('Browser.downloadProgress', (e) => {
+    heard = (e) => {
       if (e.state === 'completed') resolve();
       if (e.state === 'canceled') reject(new Error('the download was canceled'));
-    });
+    };
+    downloads.on('Browser.downloadProgress', heard);
   });
   await page.click(button);
   await completed;
-  await session.detach();
+  downloads.off('Browser.downloadProgress', heard);
   const saved = readdirSync(folder);
   assert.equal(saved.length, 1);
   return { name: saved[0], bytes: readFileSync(join(folder, saved[0])) };
@@ -135,12 +142,13 @@ const cases = [
     messages: shown(readFileSync(golden('factor_overflow', 'stderr'))), stem: 'deck',
     json: exported('exports_factor_overflow', 'out.json', 'deck.dat'), csv: exported('exports_factor_overflow', 'out.csv'),
     charts: [{ title: '1. ECONOMIC', points: 9 }] },
-  // A device's name would reach the console, not the file; an option's
-  // name would be taken as the option.
+  // On the command line a device's name would reach the console and an
+  // option's name would be taken as the option; the page runs the deck
+  // under its own name, which is a label only.
   ...[['con.dat', 'con'], ['-h', '-h']].map(([name, stem]) => ({
     title: `the example deck named ${name}, picked`, way: 'pick', deck: join(renamed, name),
     report: join(root, 'examples/example.report'), status: 0, messages: 'Stop - Program terminated.', stem,
-    json: exported('exports_example', 'out.json', name === 'con.dat' ? 'deck.dat' : name),
+    json: exported('exports_example', 'out.json', name),
     csv: exported('exports_example', 'out.csv'), charts: [{ title: '1. FLOOD DAMAGE EXAMPLE', points: 9 }] })),
   // Pasted text is the bytes an editor would save: the title's UTF-8 comes
   // through to the report and the exports as it stands.
@@ -155,42 +163,99 @@ const cases = [
     charts: [{ title: '1. TITLE', points: 0 }] },
 ];
 
+// What the page shows and downloads of one run, against the case; the
+// exports too unless `exports` is false.
+async function checkOutcome(page, c, r, { exports = true } = {}) {
+  assert.equal(r.status, c.status);
+  assert.match(r.statusLine, new RegExp(`exit status ${c.status}$`));
+  assert.equal(r.console, c.messages);
+  if (c.report) {
+    const expected = readFileSync(c.report);
+    const got = await download(page, '#download-report');
+    assert.equal(got.name, `${c.stem}.report`);
+    assert.ok(got.bytes.equals(expected), `the downloaded report differs from ${c.report}`);
+    for (const kind of exports ? ['json', 'csv'] : []) {
+      const file = await download(page, `#download-${kind}`);
+      assert.equal(file.name, `${c.stem}.${kind}`);
+      assert.equal(file.bytes.toString('latin1'), c[kind]);
+    }
+    // Pages start where column 1 holds "1"; column 1 itself is not shown.
+    // A byte is shown as one character, as the browser's decoder reads it.
+    const text = await page.evaluate((b64) => new TextDecoder('latin1').decode(
+      Uint8Array.from(atob(b64), (c) => c.charCodeAt(0))), expected.toString('base64'));
+    const lines = text.split('\r\n').slice(0, -1);
+    assert.equal(r.pages.length, lines.filter((l) => l[0] === '1').length);
+    assert.deepEqual(r.pages.join('\n').split('\n').filter((l) => l !== ''),
+      lines.map((l) => l.slice(1)).filter((l) => l !== ''));
+  } else {
+    assert.equal(r.canDownload, false);
+    assert.equal(r.pages.length, 0);
+  }
+  assert.deepEqual(r.charts, c.charts);
+}
+
 for (const c of cases) {
   test(c.title, async () => {
     const { page, requests, problems } = await openPage();
     const r = await runDeck(page, c.way, c.deck);
-    assert.equal(r.status, c.status);
-    assert.match(r.statusLine, new RegExp(`exit status ${c.status}$`));
-    assert.equal(r.console, c.messages);
-    if (c.report) {
-      const expected = readFileSync(c.report);
-      const got = await download(page, '#download-report');
-      assert.equal(got.name, `${c.stem}.report`);
-      assert.ok(got.bytes.equals(expected), `the downloaded report differs from ${c.report}`);
-      for (const kind of ['json', 'csv']) {
-        const file = await download(page, `#download-${kind}`);
-        assert.equal(file.name, `${c.stem}.${kind}`);
-        assert.equal(file.bytes.toString('latin1'), c[kind]);
-      }
-      // Pages start where column 1 holds "1"; column 1 itself is not shown.
-      // A byte is shown as one character, as the browser's decoder reads it.
-      const text = await page.evaluate((b64) => new TextDecoder('latin1').decode(
-        Uint8Array.from(atob(b64), (c) => c.charCodeAt(0))), expected.toString('base64'));
-      const lines = text.split('\r\n').slice(0, -1);
-      assert.equal(r.pages.length, lines.filter((l) => l[0] === '1').length);
-      assert.deepEqual(r.pages.join('\n').split('\n').filter((l) => l !== ''),
-        lines.map((l) => l.slice(1)).filter((l) => l !== ''));
-    } else {
-      assert.equal(r.canDownload, false);
-      assert.equal(r.pages.length, 0);
-    }
-    assert.deepEqual(r.charts, c.charts);
+    await checkOutcome(page, c, r);
     assert.deepEqual(requests, [], 'the page reached out');
     assert.deepEqual(problems, []);
     console.log(`# ${c.title}: ${r.milliseconds} ms from the deck to the report on screen`);
     await page.close();
   });
 }
+
+// Counts, in window.modules, the workers the page starts and the
+// WebAssembly modules instantiated in them. The worker's script, which
+// the page makes into a Blob, gets a few lines in front that count the
+// instantiations; their messages stop before the page's own handler.
+function countModules(page) {
+  return page.evaluateOnNewDocument(() => {
+    window.modules = { workers: 0, instances: 0 };
+    const counting = `for (const way of ['instantiate', 'instantiateStreaming']) {
+        const real = WebAssembly[way];
+        WebAssembly[way] = function (...args) { self.postMessage({ instantiated: way }); return real.apply(this, args); };
+      }
+      WebAssembly.Instance = new Proxy(WebAssembly.Instance, {
+        construct(real, args) { self.postMessage({ instantiated: 'Instance' }); return Reflect.construct(real, args); } });
+      `;
+    const RealBlob = window.Blob;
+    window.Blob = class Blob extends RealBlob {
+      constructor(parts, options) {
+        super(options && options.type === 'text/javascript' ? [counting, ...parts] : parts, options);
+      }
+    };
+    const RealWorker = window.Worker;
+    window.Worker = class Worker extends RealWorker {
+      constructor(url, options) {
+        super(url, options);
+        ++window.modules.workers;
+        this.addEventListener('message', (e) => {
+          if (e.data && e.data.instantiated) {
+            ++window.modules.instances;
+            e.stopImmediatePropagation();
+          }
+        });
+      }
+    };
+  });
+}
+const modules = (page) => page.evaluate(() => ({ ...window.modules }));
+
+test('decks in a row run in one worker and its one module, each as if alone', async () => {
+  const { page, problems } = await openPage({ counted: true });
+  // Every case, then the first two again: after an error ending, after a
+  // deck with no report, the next run owes nothing to the one before.
+  // Chromium lets a page download only so many files: here the reports.
+  for (const c of [...cases, cases[0], cases[1]]) {
+    const r = await runDeck(page, c.way, c.deck);
+    await checkOutcome(page, c, r, { exports: false });
+  }
+  assert.deepEqual(await modules(page), { workers: 1, instances: 1 });
+  assert.deepEqual(problems, []);
+  await page.close();
+});
 
 // The example's option card, then its cases 10,000 times over.
 function longDeck() {
@@ -232,18 +297,38 @@ test('a deck of 10,000 cases leaves the page responsive', async () => {
   await page.close();
 });
 
-test('a run can be stopped, and the next deck runs as usual', async () => {
-  const { page } = await openPage();
+// A page whose worker is busy with a long deck, its workers and modules counted.
+async function startLongRun() {
+  const { page } = await openPage({ counted: true });
   await ways.drop(page, 'long.dat', longDeck());
   await page.waitForSelector('#stop:not([hidden])');
+  return page;
+}
+
+// A run cannot be interrupted inside the module: stopping it, or giving
+// the page another deck meanwhile, ends its worker, and the next deck runs
+// in a new one, with a module of its own, instantiated once.
+test('a run can be stopped, and the next deck runs as usual', async () => {
+  const page = await startLongRun();
   await page.click('#stop');
   const stopped = await page.evaluate(() => ({ state: document.getElementById('state').textContent,
     outcome: getComputedStyle(document.getElementById('outcome')).display,
     pages: document.querySelectorAll('#report .page').length }));
   assert.match(stopped.state, /^Stopped/);
   assert.deepEqual([stopped.outcome, stopped.pages], ['none', 0]);
-  const r = await runDeck(page, 'pick', join(root, 'examples/example.dat'));
-  assert.equal(r.status, 0);
-  assert.equal(r.pages.length, 2);
+  for (let i = 0; i < 2; ++i) {
+    const r = await runDeck(page, 'pick', join(root, 'examples/example.dat'));
+    assert.equal(r.status, 0);
+    assert.equal(r.pages.length, 2);
+  }
+  assert.deepEqual(await modules(page), { workers: 2, instances: 2 });
+  await page.close();
+});
+
+test('a deck given while another runs takes its place', async () => {
+  const page = await startLongRun();
+  const r = await runDeck(page, 'drop', join(root, 'examples/example.dat'));
+  await checkOutcome(page, cases[0], r, { exports: false });
+  assert.deepEqual(await modules(page), { workers: 2, instances: 2 });
   await page.close();
 });
