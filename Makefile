@@ -163,7 +163,7 @@ package-windows: windows $(WINEPREFIX_DIR)/system.reg
 	x86_64-w64-mingw32-strip -o $(WINDOWS_BUILD)/package/floodeval/floodeval.exe $(WINDOWS_BUILD)/floodeval.exe
 	cp README.md $(WINDOWS_BUILD)/package/floodeval/
 	test ! -f LICENSE || cp LICENSE $(WINDOWS_BUILD)/package/floodeval/
-	cp examples/* $(WINDOWS_BUILD)/package/floodeval/examples/
+	find examples -maxdepth 1 -type f -exec cp {} $(WINDOWS_BUILD)/package/floodeval/examples/ \;
 	cd $(WINDOWS_BUILD)/package && zip -q -r -X ../floodeval-windows.zip floodeval
 	rm -rf $(WINDOWS_BUILD)/package-check && mkdir -p $(WINDOWS_BUILD)/package-check
 	cd $(WINDOWS_BUILD)/package-check && unzip -q ../floodeval-windows.zip && cd floodeval/examples && \
