@@ -9,6 +9,7 @@
 #include "app/check_command.h"
 #include "app/export_files.h"
 #include "app/options.h"
+#include "app/write_deck_command.h"
 #include "platform/command_line.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
@@ -44,6 +45,10 @@ int main(int argc, char** argv) {
       // The run's numeric model, for the arithmetic the check carries out.
       floodeval::runtime::start_up();
       return floodeval::app::check_command(options.check_deck);
+    case Action::write_deck:
+      // The deck check of the deck written carries out the run's arithmetic too.
+      floodeval::runtime::start_up();
+      return floodeval::app::write_deck_command(options);
     case Action::run: break;
   }
   // The record layer sees the file names alone, as if they were the whole

@@ -1,0 +1,56 @@
+#include "app/write_deck_command.h"
+
+#include <string>
+
+#include "analysis/deck_check.h"
+#include "analysis/deck_writer.h"
+#include "analysis/study_reader.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+#include "platform/plain_file.h"
+#include "platform/read_only_file.h"
+
+namespace floodeval::app {
+namespace {
+
+constexpr int refused = 2;
+
+int refuse(const std::string& text) {
+  platform::write_text(platform::standard_error, text + "\n");
+  return refused;
+}
+
+}  // namespace
+
+int write_deck_command(const Options& options) {
+  const std::string& study_name = options.write_deck_study;
+  if (options.files.size() != 1 || !options.check_deck.empty() || !options.json_file.empty() ||
+      !options.csv_file.empty() || !options.html_file.empty()) {
+    return refuse("floodeval: --write-deck takes a study and the name of the deck to write, and no other option "
+                  "(see 'floodeval --help')");
+  }
+  const std::string& deck_name = options.files.front();
+  if (study_name.empty() || deck_name.empty()) {
+    return refuse("floodeval: --write-deck needs the names of a study and of a deck (see 'floodeval --help')");
+  }
+  const platform::ReadOnlyFile file = platform::read_whole_file(study_name);
+  if (!file.ok) return refuse("floodeval: cannot read " + study_name + ": " + file.reason);
+  const analysis::Study study = analysis::read_study(file.bytes);
+  if (!study.error.empty()) return refuse(study_name + ":" + study.error);
+  const analysis::WrittenDeck deck = analysis::write_deck(study.pvopt, study.deck_cases());
+  if (deck.fault) return refuse(study_name + ":" + analysis::study_fault_text(study, *deck.fault));
+  // Everything is known to be right before the deck is touched.
+  if (platform::same_existing_file(study_name, deck_name)) {
+    return refuse("floodeval: the deck " + deck_name + " would replace the study it is written from");
+  }
+  const platform::Handle out = platform::create_plain_file(deck_name);
+  if (out < 0) return refuse("floodeval: cannot create " + deck_name);
+  const bool written = platform::write_plain(out, deck.bytes.data(), deck.bytes.size());
+  if (!platform::close_plain(out) || !written) return refuse("floodeval: cannot write " + deck_name);
+  std::string findings;
+  for (const analysis::Finding& f : analysis::check_deck(deck.bytes)) findings += analysis::finding_line(deck_name, f);
+  platform::write_text(platform::standard_error, findings);
+  return 0;
+}
+
+}  // namespace floodeval::app
