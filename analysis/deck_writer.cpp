@@ -255,21 +255,18 @@ class Punch {
     if (!fault) fault = DeckFault{case_number_, card_, card_number_, field, std::move(message)};
   }
 
-  // A card of numbers, its fields right-justified. A field followed by
-  // one that fills its columns with a digit or a point in front keeps a
-  // blank column of its own, or the two would read as one number to the
-  // eye (and to the deck check).
+  // A card of numbers, its fields right-justified. A field after the
+  // first that filled its columns with a digit or a point in front would
+  // run on from the one before it (to the eye, and to the deck check), so
+  // it keeps its first column blank unless it begins with a sign.
   template <std::size_t n>
   void numbers(const std::array<CardField, n>& fields, const std::array<float, n>& reals,
                const std::array<std::int32_t, n>& integers) {
     std::array<std::string, n> texts;
-    for (std::size_t k = n; k-- > 0;) {
+    for (std::size_t k = 0; k < n; ++k) {
       const CardField& f = fields[k];
-      int room = f.width;
-      if (k + 1 < n) {
-        const std::string& next = texts[k + 1];
-        if (static_cast<int>(next.size()) == fields[k + 1].width && next[0] != '-' && next[0] != '+') --room;
-      }
+      const bool negative = f.kind == ItemKind::integer ? integers[k] < 0 : std::signbit(reals[k]);
+      const int room = k > 0 && !negative ? f.width - 1 : f.width;
       const int field = static_cast<int>(k);
       const std::string name = field_name(card_, field);
       if (f.kind == ItemKind::integer) {
@@ -286,7 +283,7 @@ class Punch {
       std::optional<std::string> text = punch_real(v, f.width, f.decimals, room);
       if (!text) {
         return fail(field, name + " " + real_text(v) + " has no text that fits in " + columns_text(f) +
-                               (room < f.width ? " beside the next field" : "") +
+                               (room < f.width ? " with a blank column before it" : "") +
                                " and reads back as the same single");
       }
       texts[k] = std::move(*text);
