@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 
 #include "analysis/case_data.h"
@@ -515,18 +516,16 @@ class CsvReader {
                                              : trimmed(record.cells[static_cast<std::size_t>(at_[c])]); };
       const std::string row_key = cell(case_key);
       if (study.cases.empty() || (!row_key.empty() && row_key != key)) {
-        for (const StudyCase& earlier : study.cases) {
-          if (!row_key.empty() && earlier_keys_[static_cast<std::size_t>(&earlier - study.cases.data())] == row_key) {
-            return failed(study, line_, "the rows of case \"" + row_key + "\" do not stand together (it began on line " +
-                                            std::to_string(earlier.line) + ")");
-          }
+        if (const auto earlier = began_.find(row_key); earlier != began_.end()) {
+          return failed(study, line_, "the rows of case \"" + row_key + "\" do not stand together (it began on line " +
+                                          std::to_string(earlier->second) + ")");
         }
+        if (!row_key.empty()) began_.emplace(row_key, line_);
         study.cases.emplace_back();
         earlier_keys_.push_back(row_key);
         key = row_key;
         study.cases.back().line = line_;
         study.cases.back().title_line = line_;
-        if (at_[title] < 0) study.cases.back().title = row_key;
       }
       StudyCase& c = study.cases.back();
       if (at_[title] >= 0 && static_cast<std::size_t>(at_[title]) < record.cells.size()) {
@@ -571,6 +570,10 @@ class CsvReader {
         economics_case_line = line_;
       }
     }
+    // A case without a title of its own is titled by its name.
+    for (std::size_t k = 0; k < study.cases.size(); ++k) {
+      if (study.cases[k].title.empty()) study.cases[k].title = earlier_keys_[k];
+    }
     // With economics in any case, the deck has the economic section, and
     // every case needs them.
     if (economics_case_line != 0) {
@@ -588,7 +591,8 @@ class CsvReader {
  private:
   std::vector<int> columns_;       // per cell of a row: its Column, or -1 for an empty name
   std::array<int, column_count> at_{};
-  std::vector<std::string> earlier_keys_;
+  std::vector<std::string> earlier_keys_;           // per case, its name
+  std::unordered_map<std::string, int> began_;      // per name, the line its case began on
   int line_ = 0;
   const std::string example = "case,title,freq,dmg,years,g,i,n";
 
