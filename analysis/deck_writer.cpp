@@ -282,8 +282,10 @@ class Punch {
       }
       std::optional<std::string> text = punch_real(v, f.width, f.decimals, room);
       if (!text) {
+        // Subtle: say so when the value would fit if it could fill its field.
+        const bool would_fill = room < f.width && punch_real(v, f.width, f.decimals, f.width);
         return fail(field, name + " " + real_text(v) + " has no text that fits in " + columns_text(f) +
-                               (room < f.width ? " with a blank column before it" : "") +
+                               (would_fill ? " with a blank column before it" : "") +
                                " and reads back as the same single");
       }
       texts[k] = std::move(*text);

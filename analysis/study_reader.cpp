@@ -164,6 +164,7 @@ class JsonReader {
     }
     for (std::size_t index = 0;; ++index) {
       blanks();
+      if (index > 0 && at_char(']')) return fail("a list item is missing after the last ','");
       const std::size_t path_length = path_.size();
       path_ += "[" + std::to_string(index) + "]";
       if (!item(index)) return false;

@@ -102,6 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"{}", "1: the study has no \"cases\" list"},
         ErrorCase{"{\"cases\": []} x", "1: text after the end of the JSON document"},
         ErrorCase{"{\"cases\": [],}", "1: expected a member name in double quotes, found '}'"},
+        ErrorCase{"{\"cases\": [{\"title\": \"A\", \"points\": [], \"years\": [10,]}]}",
+                  "1: cases[0].years: a list item is missing after the last ','"},
         ErrorCase{"{\"cases\": [], \"cases\": []}", "1: cases: \"cases\" is given twice"},
         ErrorCase{"{\"pvopt\": 1.5, \"cases\": []}", "1: pvopt: 1.5 is not a whole number"},
         ErrorCase{"{\"pvopt\": 01, \"cases\": []}", "1: expected ',' or '}' after a member, found '1'"},
@@ -213,7 +215,7 @@ TEST(StudyFaultText, PointsAtTheValue) {
   ASSERT_EQ(json.error, "");
   EXPECT_EQ(deck_from(json),
             "fault: 4: cases[0].points[1].dmg: case 1, point card 2: DMG 1.2345678e-30 has no text that fits in "
-            "columns 11-20 (F10.2) with a blank column before it and reads back as the same single");
+            "columns 11-20 (F10.2) and reads back as the same single");
   Study csv = read_csv_study("case,title,freq,dmg,years\nA,OK,1,1,10\nB,END OF IT,1,1,\n");
   ASSERT_EQ(csv.error, "");
   EXPECT_EQ(deck_from(csv), "fault: 3: case 2, the title card: the title begins with \"END \" and would be read as the END card");

@@ -77,7 +77,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{{"--check", "deck.dat", "--help"}, Action::help, {}, "", "deck.dat"},
         Case{{"--check"}, Action::usage_error, {}, "needs a DECK argument"},
         Case{{"--check", "a.dat", "b.dat"}, Action::usage_error, {}, "'b.dat'"},
-        Case{{"a.dat", "--check", "b.dat"}, Action::usage_error, {}, "'a.dat'"}),
+        Case{{"a.dat", "--check", "b.dat"}, Action::usage_error, {}, "'a.dat'"},
+        // --write-deck and its study; the deck to write is the file name.
+        Case{{"--write-deck", "s.json", "d.dat"}, Action::write_deck, {"d.dat"}, ""},
+        Case{{"d.dat", "--write-deck=s.csv"}, Action::write_deck, {"d.dat"}, ""},
+        Case{{"--write-deck"}, Action::usage_error, {}, "needs a STUDY argument"}),
     [](const testing::TestParamInfo<Case>& i) {
       // The case's number and its arguments, in the characters a test name may hold.
       std::string name = std::to_string(i.index);
