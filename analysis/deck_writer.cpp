@@ -108,25 +108,42 @@ Decimal normalized(Decimal d) {
   return d;
 }
 
-// The p-digit decimal nearest to |v| (exact: a single is a double), with
-// how far it lies from |v|, to a double's precision.
-Decimal nearest(float v, int p, double& distance) {
-  char text[48];
-  const double magnitude = std::fabs(static_cast<double>(v));
-  const auto r = compat::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific, p - 1);
-  double value = 0;
-  std::from_chars(text, r.ptr, value);
-  distance = std::fabs(value - magnitude);
-  Decimal d;
-  const char* at = text;
-  for (; at < r.ptr && *at != 'e'; ++at) {
-    if (*at != '.') d.digits = d.digits * 10 + static_cast<std::uint64_t>(*at - '0');
+// The digits of |v| to seventeen places, from which the decimals of
+// fewer digits are rounded: a p-digit decimal rounded from them is the
+// nearest one or a neighbour of it, and the nearest one and both of its
+// neighbours are what is tried.
+struct Expansion {
+  std::array<int, 17> digits{};
+  int exponent = 0;  // of the first digit
+
+  explicit Expansion(float v) {
+    char text[48];
+    const auto r = compat::to_chars(text, text + sizeof text, std::fabs(static_cast<double>(v)),
+                                    std::chars_format::scientific, 16);
+    std::size_t k = 0;
+    const char* at = text;
+    for (; at < r.ptr && *at != 'e'; ++at) {
+      if (*at != '.') digits[k++] = *at - '0';
+    }
+    std::from_chars(at + 1 + (at[1] == '+'), r.ptr, exponent);
   }
-  int x = 0;
-  std::from_chars(at + 1 + (at[1] == '+'), r.ptr, x);
-  d.exponent = x - (p - 1);
-  return normalized(d);
-}
+
+  // The p-digit decimal rounded from the digits, with an estimate of how
+  // far it lies from |v|, in units of |v|'s first digit.
+  Decimal rounded(int p, double& distance) const {
+    Decimal d;
+    for (int k = 0; k < p; ++k) d.digits = d.digits * 10 + static_cast<std::uint64_t>(digits[static_cast<std::size_t>(k)]);
+    double tail = 0;
+    for (int k = 16; k >= p; --k) tail = (tail + digits[static_cast<std::size_t>(k)]) / 10;
+    if (tail >= 0.5) {
+      ++d.digits;
+      tail = 1 - tail;
+    }
+    distance = tail;
+    d.exponent = exponent - (p - 1);
+    return d;  // p digits, trailing zeros kept: its neighbours are a unit of the p-th digit away
+  }
+};
 
 // The value a decimal reads back as, whatever form it is written in: the
 // conversion sees the same significant digits and the same power of ten.
@@ -348,25 +365,31 @@ std::optional<std::string> punch_real(float v, int width, int decimals, int room
   const float magnitude = std::fabs(v);
   // Where a decimal must lie to read back: within half a unit in the last
   // place, and a little more for the rounding on the way (to 64 bits, then
-  // to a double).
+  // to a double). Decimals further off are not tried; the estimate of their
+  // distance is given room to spare.
   const double half_ulp = std::max(static_cast<double>(std::nextafter(magnitude, HUGE_VALF)) - magnitude,
                                    magnitude - static_cast<double>(std::nextafter(magnitude, 0.0f))) / 2;
-  const double reach = half_ulp + magnitude * 0x1p-50;
+  const double reach = half_ulp + magnitude * 0x1p-46;
+  const Expansion expansion(magnitude);
+  const double first_digit = std::pow(10.0, expansion.exponent);
   Best best;
   // The fewest significant digits that read back, in the form preferred.
   for (int p = 1; p <= max_significant_digits; ++p) {
     if (best.found && best.written.form != Form::bare_exponent) break;
-    double distance = 0;
-    const Decimal at = nearest(v, p, distance);
+    double tail = 0;
+    const Decimal at = expansion.rounded(p, tail);
     // Subtle: a decimal further from v than that reads back as another
     // single, and so do both of its neighbours, further still.
-    if (distance > reach) continue;
+    if (tail * first_digit * std::pow(10.0, 1 - p) > reach) continue;
     for (int step : {0, -1, 1}) {
       Decimal d = at;
       if (step < 0 && d.digits == 1) continue;
       d.digits = step < 0 ? d.digits - 1 : d.digits + static_cast<std::uint64_t>(step);
       d = normalized(d);
-      if (decimal_reads_back(d, negative, v)) offer_forms(d, sign, room, best);
+      if (decimal_reads_back(d, negative, v)) {
+        offer_forms(d, sign, room, best);
+        if (best.found && best.written.form != Form::bare_exponent) break;
+      }
     }
   }
   if (!best.found) return std::nullopt;

@@ -64,7 +64,13 @@ class JsonReader {
   std::string_view s_;
   std::size_t at_ = 0;
   int line_ = 1;
-  std::string path_;
+  // Where the reader is, built into a text only for a message: member
+  // names, and list indexes as -1 - index.
+  struct Segment {
+    std::string key;
+    long long index = 0;
+  };
+  std::vector<Segment> path_;
   std::string error_;
   int depth_ = 0;
 
@@ -77,7 +83,15 @@ class JsonReader {
   bool fail(const std::string& message) {
     if (error_.empty()) {
       error_ = std::to_string(line_) + ": ";
-      if (!path_.empty()) error_ += path_ + ": ";
+      std::string path;
+      for (const Segment& segment : path_) {
+        if (segment.index < 0) {
+          path += "[" + std::to_string(-1 - segment.index) + "]";
+        } else {
+          path += (path.empty() ? "" : ".") + segment.key;
+        }
+      }
+      if (!path.empty()) error_ += path + ": ";
       error_ += message;
     }
     return false;
@@ -127,16 +141,15 @@ class JsonReader {
     for (;;) {
       blanks();
       if (!at_char('"')) return fail("expected a member name in double quotes, found " + found());
-      std::string key;
-      if (!string(key)) return false;
+      path_.push_back({});
+      std::string& key = path_.back().key;
+      if (!string(&key)) return false;
       blanks();
       if (!at_char(':')) return fail("expected ':' after \"" + key + "\", found " + found());
       ++at_;
       blanks();
-      const std::size_t path_length = path_.size();
-      path_ += (path_.empty() ? "" : ".") + key;
       if (!member(std::string_view(key))) return false;
-      path_.resize(path_length);
+      path_.pop_back();
       blanks();
       if (at_char(',')) {
         ++at_;
@@ -165,10 +178,9 @@ class JsonReader {
     for (std::size_t index = 0;; ++index) {
       blanks();
       if (index > 0 && at_char(']')) return fail("a list item is missing after the last ','");
-      const std::size_t path_length = path_.size();
-      path_ += "[" + std::to_string(index) + "]";
+      path_.push_back({{}, -1 - static_cast<long long>(index)});
       if (!item(index)) return false;
-      path_.resize(path_length);
+      path_.pop_back();
       blanks();
       if (at_char(',')) {
         ++at_;
@@ -213,7 +225,8 @@ class JsonReader {
     return true;
   }
 
-  bool string(std::string& out) {
+  // A string's text into `out`, or only checked when `out` is null.
+  bool string(std::string* out) {
     ++at_;
     for (;;) {
       if (at_ >= s_.size()) return fail("a string is not closed");
@@ -224,22 +237,25 @@ class JsonReader {
       }
       if (static_cast<unsigned char>(c) < 32) return fail("a control character in a string must be escaped");
       if (c != '\\') {
-        out += c;
-        ++at_;
+        const std::size_t from = at_;
+        while (at_ < s_.size() && s_[at_] != '"' && s_[at_] != '\\' && static_cast<unsigned char>(s_[at_]) >= 32) ++at_;
+        if (out != nullptr) out->append(s_.substr(from, at_ - from));
         continue;
       }
       ++at_;
       if (at_ >= s_.size()) return fail("a string is not closed");
       const char e = s_[at_++];
+      std::string ignored;
+      std::string& text = out != nullptr ? *out : ignored;
       switch (e) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case '/': out += '/'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
+        case '"': text += '"'; break;
+        case '\\': text += '\\'; break;
+        case '/': text += '/'; break;
+        case 'b': text += '\b'; break;
+        case 'f': text += '\f'; break;
+        case 'n': text += '\n'; break;
+        case 'r': text += '\r'; break;
+        case 't': text += '\t'; break;
         case 'u': {
           std::uint32_t code = 0;
           if (!hex4(code)) return false;
@@ -255,7 +271,7 @@ class JsonReader {
           } else if (code >= 0xDC00 && code <= 0xDFFF) {
             return fail("a \\u escape of a low surrogate stands alone");
           }
-          append_utf8(out, code);
+          append_utf8(text, code);
           break;
         }
         default: --at_; return fail("unknown escape \\" + found().substr(1, 1) + " in a string");
@@ -321,10 +337,7 @@ class JsonReader {
   bool skip_value() {
     if (at_char('{')) return object([&](std::string_view) { return skip_value(); });
     if (at_char('[')) return array([&](std::size_t) { return skip_value(); });
-    if (at_char('"')) {
-      std::string ignored;
-      return string(ignored);
-    }
+    if (at_char('"')) return string(nullptr);
     if (at_char('t')) return word("true");
     if (at_char('f')) return word("false");
     if (at_char('n')) return word("null");
@@ -344,7 +357,7 @@ class JsonReader {
             if (!once(title, key)) return false;
             c.title_line = line_;
             if (!at_char('"')) return fail("the title is a string, found " + found());
-            return string(c.title);
+            return string(&c.title);
           }
           if (key == "points") {
             if (!once(points, key)) return false;

@@ -1,6 +1,7 @@
 #include "app/write_deck_command.h"
 
 #include <string>
+#include <vector>
 
 #include "analysis/deck_check.h"
 #include "analysis/deck_writer.h"
@@ -14,6 +15,7 @@ namespace floodeval::app {
 namespace {
 
 constexpr int refused = 2;
+constexpr std::size_t findings_shown = 10;
 
 int refuse(const std::string& text) {
   platform::write_text(platform::standard_error, text + "\n");
@@ -47,9 +49,18 @@ int write_deck_command(const Options& options) {
   if (out < 0) return refuse("floodeval: cannot create " + deck_name);
   const bool written = platform::write_plain(out, deck.bytes.data(), deck.bytes.size());
   if (!platform::close_plain(out) || !written) return refuse("floodeval: cannot write " + deck_name);
-  std::string findings;
-  for (const analysis::Finding& f : analysis::check_deck(deck.bytes)) findings += analysis::finding_line(deck_name, f);
-  platform::write_text(platform::standard_error, findings);
+  // What the deck check finds in the values themselves (a frequency that
+  // rises, a rate of 3.5), the first few of it.
+  const std::vector<analysis::Finding> findings = analysis::check_deck(deck.bytes);
+  std::string shown;
+  for (std::size_t k = 0; k < findings.size() && k < findings_shown; ++k) {
+    shown += analysis::finding_line(deck_name, findings[k]);
+  }
+  if (findings.size() > findings_shown) {
+    shown += "floodeval: the check finds " + std::to_string(findings.size() - findings_shown) + " more in " +
+             deck_name + "; 'floodeval --check " + deck_name + "' shows them all\n";
+  }
+  platform::write_text(platform::standard_error, shown);
   return 0;
 }
 
