@@ -178,7 +178,8 @@ package-windows: windows $(WINEPREFIX_DIR)/system.reg
 # Microbenchmarks of the hot paths, then the whole run against the
 # `dd bs=1024` floor and the default build against one without threads
 # (bench/whole_run.sh lists its knobs), then the export options against
-# the plain run and the page in the browser (bench/exports.sh). Own build
+# the plain run and the page in the browser (bench/exports.sh), then
+# --write-deck against a run of the deck it writes (bench/write_deck.sh). Own build
 # folders; nothing here is part of `make test`.
 # What it needs beyond the build is installed when missing (as root, no
 # questions asked).
@@ -201,6 +202,7 @@ bench: bench-build browser-deps
 	build-bench/bench/hot_paths_bench
 	bench/whole_run.sh build-bench build-bench-sync
 	bench/exports.sh build-bench
+	bench/write_deck.sh build-bench
 
 # `make bench-windows`: the Windows program under Wine beside the Linux
 # one on the same deck, for scale (bench/windows_run.sh).

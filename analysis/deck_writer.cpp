@@ -371,16 +371,17 @@ std::optional<std::string> punch_real(float v, int width, int decimals, int room
                                    magnitude - static_cast<double>(std::nextafter(magnitude, 0.0f))) / 2;
   const double reach = half_ulp + magnitude * 0x1p-46;
   const Expansion expansion(magnitude);
-  const double first_digit = std::pow(10.0, expansion.exponent);
+  // A unit of the p-th digit, p = 1 first.
+  double unit = std::pow(10.0, expansion.exponent);
   Best best;
   // The fewest significant digits that read back, in the form preferred.
-  for (int p = 1; p <= max_significant_digits; ++p) {
+  for (int p = 1; p <= max_significant_digits; ++p, unit /= 10) {
     if (best.found && best.written.form != Form::bare_exponent) break;
     double tail = 0;
     const Decimal at = expansion.rounded(p, tail);
     // Subtle: a decimal further from v than that reads back as another
     // single, and so do both of its neighbours, further still.
-    if (tail * first_digit * std::pow(10.0, 1 - p) > reach) continue;
+    if (tail * unit > reach) continue;
     for (int step : {0, -1, 1}) {
       Decimal d = at;
       if (step < 0 && d.digits == 1) continue;
