@@ -73,6 +73,7 @@ class JsonReader {
   std::vector<Segment> path_;
   std::string error_;
   int depth_ = 0;
+  static constexpr int max_depth = 200;
 
   Study& finish(Study& study) {
     study.error = error_;
@@ -127,18 +128,36 @@ class JsonReader {
     return "'" + std::string(1, static_cast<char>(c)) + "'";
   }
 
+  // The reader at a container's opening bracket: false when it is
+  // empty and closed again at once.
+  bool open(char close) {
+    ++at_;
+    ++depth_;
+    blanks();
+    if (!at_char(close)) return true;
+    ++at_;
+    --depth_;
+    return false;
+  }
+
+  // After a member or an item: a ',' goes on, `close` ends the container.
+  bool separator(char close, const char* after, bool& closed) {
+    blanks();
+    closed = at_char(close);
+    if (at_char(',') || closed) {
+      ++at_;
+      if (closed) --depth_;
+      return true;
+    }
+    return fail(std::string("expected ',' or '") + close + "' after " + after + ", found " + found());
+  }
+
   // Members of an object, the reader at its '{'; `member` reads the value.
   template <class Member>
   bool object(Member member) {
-    if (++depth_ > 200) return fail("the document is nested too deep");
-    ++at_;
-    blanks();
-    if (at_char('}')) {
-      ++at_;
-      --depth_;
-      return true;
-    }
-    for (;;) {
+    if (depth_ >= max_depth) return fail("the document is nested too deep");
+    if (!open('}')) return true;
+    for (bool closed = false; !closed;) {
       blanks();
       if (!at_char('"')) return fail("expected a member name in double quotes, found " + found());
       path_.push_back({});
@@ -150,49 +169,26 @@ class JsonReader {
       blanks();
       if (!member(std::string_view(key))) return false;
       path_.pop_back();
-      blanks();
-      if (at_char(',')) {
-        ++at_;
-        continue;
-      }
-      if (at_char('}')) {
-        ++at_;
-        --depth_;
-        return true;
-      }
-      return fail("expected ',' or '}' after a member, found " + found());
+      if (!separator('}', "a member", closed)) return false;
     }
+    return true;
   }
 
   template <class Item>
   bool array(Item item) {
     if (!at_char('[')) return fail("expected a list [...], found " + found());
-    if (++depth_ > 200) return fail("the document is nested too deep");
-    ++at_;
-    blanks();
-    if (at_char(']')) {
-      ++at_;
-      --depth_;
-      return true;
-    }
-    for (std::size_t index = 0;; ++index) {
+    if (depth_ >= max_depth) return fail("the document is nested too deep");
+    if (!open(']')) return true;
+    bool closed = false;
+    for (std::size_t index = 0; !closed; ++index) {
       blanks();
       if (index > 0 && at_char(']')) return fail("a list item is missing after the last ','");
       path_.push_back({{}, -1 - static_cast<long long>(index)});
       if (!item(index)) return false;
       path_.pop_back();
-      blanks();
-      if (at_char(',')) {
-        ++at_;
-        continue;
-      }
-      if (at_char(']')) {
-        ++at_;
-        --depth_;
-        return true;
-      }
-      return fail("expected ',' or ']' after a list item, found " + found());
+      if (!separator(']', "a list item", closed)) return false;
     }
+    return true;
   }
 
   static void append_utf8(std::string& out, std::uint32_t code) {

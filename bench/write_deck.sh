@@ -21,8 +21,6 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/floodeval-write-deck.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-size() { stat -c %s "$1"; }
-
 echo "write-deck: $cases cases, 9 points, 3 levels, option 1, N = 30"
 deck "$cases" deck.dat
 "$measure" "$floodeval" --json run.json deck.dat reference.txt >/dev/null
@@ -41,11 +39,6 @@ for study in run.json inputs.json inputs.csv; do
   done
   cmp -s report.txt reference.txt || { echo "the deck from $study gives another report" >&2; exit 1; }
   printf '%s (%d bytes), median of %d interleaved pairs:\n' "$study" "$(size "$study")" "$runs"
-  printf '  --write-deck  wall %.3f s  user %.3f s  sys %.3f s  peak %d KiB\n' \
-    "$(awk '{ print $1 }' pairs.txt | median)" "$(awk '{ print $2 }' pairs.txt | median)" \
-    "$(awk '{ print $3 }' pairs.txt | median)" "$(awk '{ print $4 }' pairs.txt | sort -n | tail -1)"
-  printf '  run of deck   wall %.3f s  user %.3f s  sys %.3f s  peak %d KiB\n' \
-    "$(awk '{ print $6 }' pairs.txt | median)" "$(awk '{ print $7 }' pairs.txt | median)" \
-    "$(awk '{ print $8 }' pairs.txt | median)" "$(awk '{ print $9 }' pairs.txt | sort -n | tail -1)"
+  pair_medians writing running pairs.txt
   printf '  ratio wall %.3f\n' "$(awk '{ print $1 / $6 }' pairs.txt | median)"
 done
