@@ -129,7 +129,7 @@ struct Expansion {
   }
 
   // The p-digit decimal rounded from the digits, with an estimate of how
-  // far it lies from |v|, in units of |v|'s first digit.
+  // far it lies from |v|, in units of its own last digit.
   Decimal rounded(int p, double& distance) const {
     Decimal d;
     for (int k = 0; k < p; ++k) d.digits = d.digits * 10 + static_cast<std::uint64_t>(digits[static_cast<std::size_t>(k)]);

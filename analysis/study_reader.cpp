@@ -653,10 +653,17 @@ class CsvReader {
     return true;
   }
 
+  // Where the number begins once a leading '+' (which a spreadsheet may
+  // write) is passed; null for a sign after it.
+  static const char* after_plus(const std::string& text) {
+    if (text[0] != '+') return text.data();
+    return text.size() > 1 && (text[1] == '+' || text[1] == '-') ? nullptr : text.data() + 1;
+  }
+
   bool real(const std::string& text, const char* name, float& v, Study& study) {
-    const bool plain = text.find_first_not_of("0123456789.eE+-") == std::string::npos;
-    const char* from = text.data() + (text[0] == '+' ? 1 : 0);
-    const auto r = std::from_chars(from, text.data() + text.size(), v);
+    const char* from = after_plus(text);
+    const bool plain = text.find_first_not_of("0123456789.eE+-") == std::string::npos && from != nullptr;
+    const auto r = std::from_chars(plain ? from : text.data(), text.data() + text.size(), v);
     if (!plain || r.ec == std::errc::invalid_argument || r.ptr != text.data() + text.size()) {
       const bool comma = text.find(',') != std::string::npos;
       failed(study, line_, std::string(name) + " \"" + text + "\" is not a number" +
@@ -671,9 +678,9 @@ class CsvReader {
   }
 
   bool integer(const std::string& text, const char* name, std::int32_t& v, Study& study) {
-    const char* from = text.data() + (text[0] == '+' ? 1 : 0);
-    const auto r = std::from_chars(from, text.data() + text.size(), v);
-    if (r.ec != std::errc{} || r.ptr != text.data() + text.size()) {
+    const char* from = after_plus(text);
+    const auto r = std::from_chars(from != nullptr ? from : text.data(), text.data() + text.size(), v);
+    if (from == nullptr || r.ec != std::errc{} || r.ptr != text.data() + text.size()) {
       failed(study, line_, std::string(name) + " \"" + text + "\" is not a whole number");
       return false;
     }

@@ -190,6 +190,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"freq,dmg\n\"1,5\",3\n", "2: freq \"1,5\" is not a number (decimals are written with a point: 0.5, not 0,5)"},
         ErrorCase{"freq,dmg\n1,3.5%\n", "2: dmg \"3.5%\" is not a number"},
         ErrorCase{"freq,dmg\n1,inf\n", "2: dmg \"inf\" is not a number"},
+        ErrorCase{"freq,dmg\n+-1,2\n", "2: freq \"+-1\" is not a number"},
+        ErrorCase{"freq,dmg,years\n1,2,+-5\n", "2: years \"+-5\" is not a whole number"},
         ErrorCase{"freq,dmg\n1,1e39\n", "2: dmg 1e39 lies outside the range of a single-precision real"},
         ErrorCase{"freq,dmg\n1,\n", "2: a point needs both freq and dmg"},
         ErrorCase{"freq,dmg,years\n1,2,10.0\n", "2: years \"10.0\" is not a whole number"},
