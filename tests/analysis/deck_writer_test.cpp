@@ -118,11 +118,18 @@ INSTANTIATE_TEST_SUITE_P(
         RealCase{0x7E967699, 10, 2, 10, "1.E38"},      // 1e38f
         RealCase{0x7F7FC99E, 10, 2, 10, "3.4E38"},     // 3.4e38f
         RealCase{0x7F7FFFFF, 10, 2, 10, nullptr},      // the largest single: 3.4028235E38
+        // The largest that fits: 3.40282E38 is the only six-digit decimal
+        // between it and the largest single (3.40283E38 overflows), and
+        // seven digits take eleven columns.
+        RealCase{0x7F7FFFEE, 10, 2, 10, "3.40282E38"},
+        RealCase{0x7F7FFFEF, 10, 2, 10, nullptr},
+        RealCase{0xFF7FFF8B, 10, 2, 10, "-3.4028E38"},  // with a sign, five digits
         // Subnormals read back without error.
         RealCase{0x00000001, 10, 2, 10, "1.E-45"},     // the smallest
         RealCase{0x000116C2, 10, 2, 10, "1.E-40"},     // 1e-40f
         RealCase{0x007FFFFF, 10, 2, 10, nullptr},      // the largest: 1.1754942E-38
         RealCase{0x00800000, 10, 2, 10, nullptr},      // the smallest normal: 1.1754944E-38
+        RealCase{0x007FFFE1, 10, 2, 10, "1.17549-38"}, // the largest below it that fits
         // Values that need every digit.
         RealCase{0x3F800001, 10, 2, 10, "1.0000001"},   // the single after 1
         RealCase{0xBF9E0651, 10, 2, 10, "-1.2345678"},  // sign and eight digits: all ten
