@@ -431,65 +431,77 @@ struct CsvRecord {
   std::vector<std::string> cells;
 };
 
-// Records as RFC 4180 gives them: cells in double quotes may hold commas,
-// line ends and doubled quotes. A byte-order mark at the start is dropped.
-bool csv_records(std::string_view s, std::vector<CsvRecord>& records, std::string& error) {
-  if (s.starts_with("\xEF\xBB\xBF")) s.remove_prefix(3);
-  std::size_t at = 0;
-  int line = 1;
-  while (at < s.size()) {
-    CsvRecord record{line, {}};
+// Records as RFC 4180 gives them, one at a time: cells in double quotes
+// may hold commas, line ends and doubled quotes. A byte-order mark at the
+// start is dropped.
+class CsvRecords {
+ public:
+  explicit CsvRecords(std::string_view s) : s_(s.starts_with("\xEF\xBB\xBF") ? s.substr(3) : s) {}
+
+  std::string error;
+
+  // The next record into `record`; false at the end or on an error.
+  bool next(CsvRecord& record) {
+    if (at_ >= s_.size() || !error.empty()) return false;
+    record.line = line_;
+    record.cells.clear();
     std::string cell;
     for (;;) {
-      if (at < s.size() && s[at] == '"') {
-        const int opened = line;
-        ++at;
-        for (;;) {
-          if (at >= s.size()) {
-            error = std::to_string(opened) + ": a quoted cell is not closed";
-            return false;
-          }
-          if (s[at] == '"') {
-            if (at + 1 < s.size() && s[at + 1] == '"') {
-              cell += '"';
-              at += 2;
-              continue;
-            }
-            ++at;
-            break;
-          }
-          if (s[at] == '\n') ++line;
-          cell += s[at++];
-        }
-        while (at < s.size() && (s[at] == ' ' || s[at] == '\t')) ++at;
-        if (at < s.size() && s[at] != ',' && s[at] != '\n' && s[at] != '\r') {
-          error = std::to_string(line) + ": text after the closing quote of a cell";
-          return false;
-        }
+      if (at_ < s_.size() && s_[at_] == '"') {
+        if (!quoted(cell)) return false;
       } else {
-        while (at < s.size() && s[at] != ',' && s[at] != '\n' && s[at] != '\r') {
-          if (s[at] == '"') {
-            error = std::to_string(line) + ": a quote inside a cell that does not begin with one";
-            return false;
-          }
-          cell += s[at++];
+        while (at_ < s_.size() && s_[at_] != ',' && s_[at_] != '\n' && s_[at_] != '\r') {
+          if (s_[at_] == '"') return fail(line_, "a quote inside a cell that does not begin with one");
+          cell += s_[at_++];
         }
       }
       record.cells.push_back(std::move(cell));
       cell.clear();
-      if (at < s.size() && s[at] == ',') {
-        ++at;
+      if (at_ < s_.size() && s_[at_] == ',') {
+        ++at_;
         continue;
       }
-      if (at < s.size() && s[at] == '\r') ++at;
-      if (at < s.size() && s[at] == '\n') ++at;
-      ++line;
-      break;
+      if (at_ < s_.size() && s_[at_] == '\r') ++at_;
+      if (at_ < s_.size() && s_[at_] == '\n') ++at_;
+      ++line_;
+      return true;
     }
-    records.push_back(std::move(record));
   }
-  return true;
-}
+
+ private:
+  std::string_view s_;
+  std::size_t at_ = 0;
+  int line_ = 1;
+
+  bool fail(int line, const char* message) {
+    error = std::to_string(line) + ": " + message;
+    return false;
+  }
+
+  bool quoted(std::string& cell) {
+    const int opened = line_;
+    ++at_;
+    for (;;) {
+      if (at_ >= s_.size()) return fail(opened, "a quoted cell is not closed");
+      if (s_[at_] == '"') {
+        if (at_ + 1 < s_.size() && s_[at_ + 1] == '"') {
+          cell += '"';
+          at_ += 2;
+          continue;
+        }
+        ++at_;
+        break;
+      }
+      if (s_[at_] == '\n') ++line_;
+      cell += s_[at_++];
+    }
+    while (at_ < s_.size() && (s_[at_] == ' ' || s_[at_] == '\t')) ++at_;
+    if (at_ < s_.size() && s_[at_] != ',' && s_[at_] != '\n' && s_[at_] != '\r') {
+      return fail(line_, "text after the closing quote of a cell");
+    }
+    return true;
+  }
+};
 
 std::string trimmed(std::string_view cell) {
   const std::size_t first = cell.find_first_not_of(" \t");
@@ -504,17 +516,18 @@ class CsvReader {
  public:
   Study read(std::string_view text) {
     Study study;
-    std::vector<CsvRecord> records;
-    if (!csv_records(text, records, study.error)) return study;
-    std::size_t first = 0;
-    while (first < records.size() && blank(records[first])) ++first;
-    if (first == records.size()) return failed(study, 1, "the study is empty: it needs a header line such as " + example);
-    if (!header(records[first], study)) return study;
-    study.pvopt_line = records[first].line;
+    CsvRecords records(text);
+    CsvRecord record;
+    bool any = false;
+    while ((any = records.next(record)) && blank(record)) {
+    }
+    if (!records.error.empty()) return failed(study, 0, records.error);
+    if (!any) return failed(study, 1, "the study is empty: it needs a header line such as " + example);
+    if (!header(record, study)) return study;
+    study.pvopt_line = record.line;
     std::string key;
     int economics_case_line = 0;
-    for (std::size_t r = first + 1; r < records.size(); ++r) {
-      const CsvRecord& record = records[r];
+    while (records.next(record)) {
       if (blank(record)) continue;
       line_ = record.line;
       if (record.cells.size() > columns_.size()) {
@@ -580,6 +593,7 @@ class CsvReader {
         economics_case_line = line_;
       }
     }
+    if (!records.error.empty()) return failed(study, 0, records.error);
     // A case without a title of its own is titled by its name.
     for (std::size_t k = 0; k < study.cases.size(); ++k) {
       if (study.cases[k].title.empty()) study.cases[k].title = earlier_keys_[k];
@@ -613,8 +627,9 @@ class CsvReader {
     return true;
   }
 
+  // The message at its line; line 0: the message has its line already.
   Study& failed(Study& study, int line, const std::string& message) {
-    if (study.error.empty()) study.error = std::to_string(line) + ": " + message;
+    if (study.error.empty()) study.error = line == 0 ? message : std::to_string(line) + ": " + message;
     study.cases.clear();
     return study;
   }
