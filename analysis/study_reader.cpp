@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "analysis/case_data.h"
+#include "analysis/nearest_single.h"
 
 namespace floodeval::analysis {
 namespace {
@@ -307,10 +308,9 @@ class JsonReader {
     std::string_view text;
     if (at_char('n')) return fail("is null; a number is needed here");
     if (!number_text(text)) return false;
-    const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (r.ec == std::errc::result_out_of_range) {
-      return fail(std::string(text) + " lies outside the range of a single-precision real");
-    }
+    const NearestSingle r = nearest_single(text);
+    if (r.kind != SingleText::number) return fail(std::string(text) + " lies outside the range of a single-precision real");
+    v = r.value;
     return true;
   }
 
@@ -668,27 +668,26 @@ class CsvReader {
     return true;
   }
 
-  // Where the number begins once a leading '+' (which a spreadsheet may
-  // write) is passed; null for a sign after it.
+  // Where the whole number begins once a leading '+' (which a spreadsheet
+  // may write) is passed; null for a sign after it.
   static const char* after_plus(const std::string& text) {
     if (text[0] != '+') return text.data();
     return text.size() > 1 && (text[1] == '+' || text[1] == '-') ? nullptr : text.data() + 1;
   }
 
   bool real(const std::string& text, const char* name, float& v, Study& study) {
-    const char* from = after_plus(text);
-    const bool plain = text.find_first_not_of("0123456789.eE+-") == std::string::npos && from != nullptr;
-    const auto r = std::from_chars(plain ? from : text.data(), text.data() + text.size(), v);
-    if (!plain || r.ec == std::errc::invalid_argument || r.ptr != text.data() + text.size()) {
+    const NearestSingle r = nearest_single(text);
+    if (r.kind == SingleText::not_a_number) {
       const bool comma = text.find(',') != std::string::npos;
       failed(study, line_, std::string(name) + " \"" + text + "\" is not a number" +
                                (comma ? " (decimals are written with a point: 0.5, not 0,5)" : ""));
       return false;
     }
-    if (r.ec == std::errc::result_out_of_range) {
+    if (r.kind == SingleText::out_of_range) {
       failed(study, line_, std::string(name) + " " + text + " lies outside the range of a single-precision real");
       return false;
     }
+    v = r.value;
     return true;
   }
 
