@@ -176,8 +176,9 @@ package-windows: windows $(WINEPREFIX_DIR)/system.reg
 # lists its knobs; BENCH_OTHER, a floodeval program such as an older
 # build, is timed beside it), then the export options against the plain
 # run and the page in the browser (bench/exports.sh), and the deck check's
-# memory on a large deck (bench/check_memory.sh). Own build folders;
-# nothing here is part of `make test`.
+# memory on a large deck (bench/check_memory.sh), then --write-deck
+# against a run of the deck it writes (bench/write_deck.sh). Own build
+# folders; nothing here is part of `make test`.
 # What it needs beyond the build is installed when missing (as root, no
 # questions asked).
 BENCH_PACKAGES = libbenchmark-dev valgrind python3 util-linux
@@ -200,6 +201,7 @@ bench: bench-build browser-deps
 	bench/exports.sh build-bench
 	bench/library_run.sh build-bench
 	bench/check_memory.sh build-bench
+	bench/write_deck.sh build-bench
 	$(MAKE) bench-python
 
 # `make bench-python`: floodeval.run in a loop against the C interface's

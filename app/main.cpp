@@ -10,6 +10,7 @@
 #include "app/check_command.h"
 #include "app/export_files.h"
 #include "app/options.h"
+#include "app/write_deck_command.h"
 #include "platform/command_line.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
       status = floodeval::runtime::exit_status::usage;
       break;
     case Action::check: status = floodeval::app::check_command(options.check_deck); break;
+    case Action::write_deck: status = floodeval::app::write_deck_command(options); break;
     case Action::run: status = run_from_command_line(options); break;
   }
   platform::exit_process(status);

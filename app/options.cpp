@@ -8,11 +8,13 @@
 namespace floodeval::app {
 namespace {
 
-constexpr std::array<OptionRow, 6> rows{{
+constexpr std::array<OptionRow, 7> rows{{
     {"help", "-h", "", nullptr, Action::help, "show this help and exit"},
     {"version", "-V", "", nullptr, Action::version, "show the version and exit"},
     {"check", "", "DECK", &Options::check_deck, Action::check,
      "report common mistakes in DECK; no report is written"},
+    {"write-deck", "", "STUDY", &Options::write_deck_study, Action::write_deck,
+     "write DECK from the table STUDY (JSON or CSV)"},
     {"json", "", "FILE", &Options::json_file, Action::run, "also write the run's values to FILE as JSON"},
     {"csv", "", "FILE", &Options::csv_file, Action::run, "also write a summary table to FILE as CSV"},
     {"html", "", "FILE", &Options::html_file, Action::run, "also write a page of charts and tables to FILE"},
@@ -113,6 +115,7 @@ std::string help_text() {
   std::string text =
       "Usage: floodeval [OPTION]... [DECK [REPORT]]\n"
       "       floodeval --check DECK\n"
+      "       floodeval --write-deck STUDY DECK\n"
       "Evaluate flood-protection works: read the input deck DECK and write the\n"
       "report to REPORT. A name left out is asked for on the console.\n"
       "\n"

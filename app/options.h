@@ -17,12 +17,13 @@
 
 namespace floodeval::app {
 
-enum class Action { run, help, version, check, usage_error };
+enum class Action { run, help, version, check, write_deck, usage_error };
 
 struct Options {
   Action action = Action::run;
   std::vector<std::string> files;  // the arguments that are not options
   std::string check_deck;          // --check DECK
+  std::string write_deck_study;    // --write-deck STUDY DECK (the deck is the one file name)
   std::string json_file;           // --json FILE: the run as one JSON document
   std::string csv_file;            // --csv FILE: the summary table
   std::string html_file;           // --html FILE: the page of charts and tables

@@ -11,3 +11,18 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 
 # field LINE N: the Nth blank-separated word of LINE
 field() { echo "$1" | awk -v n="$2" '{ print $n }'; }
+
+# size FILE: its bytes
+size() { stat -c %s "$1"; }
+
+# pair_medians LABEL_A LABEL_B PAIRS: the medians of interleaved pairs of
+# measure_run lines (fields 1-5 the first command, 6-10 the second): wall,
+# user and system seconds, and the highest peak resident size, of each.
+pair_medians() {
+  printf '  %-8s wall %.3f s  user %.3f s  sys %.3f s  peak %d KiB\n' "$1" \
+    "$(awk '{ print $1 }' "$3" | median)" "$(awk '{ print $2 }' "$3" | median)" \
+    "$(awk '{ print $3 }' "$3" | median)" "$(awk '{ print $4 }' "$3" | sort -n | tail -1)"
+  printf '  %-8s wall %.3f s  user %.3f s  sys %.3f s  peak %d KiB\n' "$2" \
+    "$(awk '{ print $6 }' "$3" | median)" "$(awk '{ print $7 }' "$3" | median)" \
+    "$(awk '{ print $8 }' "$3" | median)" "$(awk '{ print $9 }' "$3" | sort -n | tail -1)"
+}

@@ -24,8 +24,6 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/floodeval-exports.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-size() { stat -c %s "$1"; }
-
 echo "exports: $cases cases, 9 points, 3 levels, option 1, N = 30"
 deck "$cases" deck.dat
 "$measure" "$floodeval" deck.dat reference.txt >/dev/null
@@ -43,12 +41,7 @@ cmp -s report.txt reference.txt || { echo "the run with exports wrote another re
 cmp -s plain.txt reference.txt || { echo "the plain run wrote another report" >&2; exit 1; }
 
 printf 'with --json --csv against the plain run, median of %d interleaved pairs:\n' "$runs"
-printf '  exports  wall %.3f s  user %.3f s  sys %.3f s  peak %d KiB\n' \
-  "$(awk '{ print $1 }' pairs.txt | median)" "$(awk '{ print $2 }' pairs.txt | median)" \
-  "$(awk '{ print $3 }' pairs.txt | median)" "$(awk '{ print $4 }' pairs.txt | sort -n | tail -1)"
-printf '  plain    wall %.3f s  user %.3f s  sys %.3f s  peak %d KiB\n' \
-  "$(awk '{ print $6 }' pairs.txt | median)" "$(awk '{ print $7 }' pairs.txt | median)" \
-  "$(awk '{ print $8 }' pairs.txt | median)" "$(awk '{ print $9 }' pairs.txt | sort -n | tail -1)"
+pair_medians exports plain pairs.txt
 printf '  ratio wall %.3f (goal: at most 1.5), ratio cpu %.3f\n' \
   "$(awk '{ print $1 / $6 }' pairs.txt | median)" "$(awk '{ print ($2 + $3) / ($7 + $8) }' pairs.txt | median)"
 printf '  report %d bytes, JSON %d bytes, CSV %d bytes\n' \

@@ -82,7 +82,8 @@ if(NOT FLOODEVAL_SANITIZE AND NOT FLOODEVAL_SANITIZE_THREADS)
 endif()
 
 file(GLOB example_files CONFIGURE_DEPENDS
-     ${PROJECT_SOURCE_DIR}/examples/*.dat ${PROJECT_SOURCE_DIR}/examples/*.report)
+     ${PROJECT_SOURCE_DIR}/examples/*.dat ${PROJECT_SOURCE_DIR}/examples/*.report
+     ${PROJECT_SOURCE_DIR}/examples/study.*)
 install(FILES ${example_files} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
 set(CPACK_GENERATOR DEB)

@@ -86,7 +86,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{{"--json", "a", "--json", "b"}, Action::usage_error, {}, "option '--json' is given twice"},
         Case{{"--html=a", "d", "--html", "a"}, Action::usage_error, {}, "option '--html' is given twice"},
         Case{{"--json", "a", "--json", ""}, Action::usage_error, {}, "option '--json' names no FILE"},
-        Case{{"--json", "a", "--csv", "a"}, Action::run, {}, ""}),
+        Case{{"--json", "a", "--csv", "a"}, Action::run, {}, ""},
+        // --write-deck and its study; the deck to write is the file name.
+        Case{{"--write-deck", "s.json", "d.dat"}, Action::write_deck, {"d.dat"}, ""},
+        Case{{"d.dat", "--write-deck=s.csv"}, Action::write_deck, {"d.dat"}, ""},
+        Case{{"--write-deck"}, Action::usage_error, {}, "needs a STUDY argument"}),
     [](const testing::TestParamInfo<Case>& i) {
       // The case's number and its arguments, in the characters a test name may hold.
       std::string name = std::to_string(i.index);

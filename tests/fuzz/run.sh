@@ -14,9 +14,13 @@ CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DFLOODEVAL_FUZZ=ON -DFLOODEVAL
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null
 
-for harness in field_editing run deck_check; do
+for harness in field_editing run deck_check study; do
   corpus="$build/corpus/$harness"
-  seeds="$top/tests/fuzz/corpus/$([ $harness = field_editing ] && echo fields || echo run)"
+  case $harness in
+    field_editing) seeds="$top/tests/fuzz/corpus/fields" ;;
+    study) seeds="$top/tests/fuzz/corpus/study" ;;
+    *) seeds="$top/tests/fuzz/corpus/run" ;;
+  esac
   mkdir -p "$corpus" "$build/findings/$harness"
   cp -n "$seeds"/* "$corpus"/
   echo "== $harness: $seconds s, $jobs job(s)"

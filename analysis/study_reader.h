@@ -1,0 +1,54 @@
+// Studies: the tables a deck is written from. JSON with the input part of
+// the JSON export's schema (so a run's own --json output is a study), or
+// CSV with a header, one row per point and level. Both are read strictly;
+// every mistake is reported with its line (and in JSON its path).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analysis/deck_writer.h"
+
+namespace floodeval::analysis {
+
+struct StudyCase {
+  std::string title;
+  std::vector<DeckPoint> points;
+  std::vector<std::int32_t> years;
+  bool has_economics = false;
+  float g = 0;
+  float i = 0;
+  std::int32_t n = 0;
+  // Where each part stands in the study, for the writer's faults.
+  int line = 0;  // the case's first line
+  int title_line = 0;
+  std::vector<int> point_lines;
+  std::vector<int> level_lines;
+  int economics_line = 0;
+};
+
+struct Study {
+  bool json = false;
+  std::int32_t pvopt = 0;
+  int pvopt_line = 1;
+  std::vector<StudyCase> cases;
+  std::string error;  // "LINE: message" or "LINE: PATH: message"; empty when read
+
+  // Views of the cases for the writer; valid while the study lives.
+  std::vector<DeckCase> deck_cases() const;
+};
+
+// JSON when the first character that is not white space is '{', else CSV.
+Study read_study(std::string_view text);
+
+Study read_json_study(std::string_view text);
+Study read_csv_study(std::string_view text);
+
+// The writer's fault where the study holds the value: "LINE: PATH: " (JSON)
+// or "LINE: " (CSV), then the fault's text.
+std::string study_fault_text(const Study& study, const DeckFault& fault);
+
+}  // namespace floodeval::analysis
