@@ -60,7 +60,8 @@ const ways = {
     await (await page.$('#pick')).uploadFile(file);
   },
   async paste(page, name, bytes) {
-    await page.click('#paste-box summary');
+    // Opened once: a second click on its summary would close it again.
+    if (!(await page.$eval('#paste-box', (d) => d.open))) await page.click('#paste-box summary');
     // The text an editor shows of the file.
     await page.$eval('#paste', (t, text) => { t.value = text; }, bytes.toString('utf8'));
     await page.click('#run-paste');
