@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "analysis/deck_check.h"
+#include "analysis/deck_writer.h"
+#include "analysis/study_reader.h"
 #include "analysis/run.h"
 #include "floodeval/version.h"
 #include "runtime/termination.h"
@@ -14,16 +16,16 @@
 struct floodeval_run {
   int status = 0;
   unsigned made = 0;
-  std::string outputs[8];  // by the bit of each output, lowest first
+  std::string outputs[9];  // by the bit of each output, lowest first
 };
 
 namespace {
 
-constexpr unsigned all_outputs = 255;
+constexpr unsigned all_outputs = 511;
 constexpr unsigned exports = FLOODEVAL_JSON | FLOODEVAL_CSV | FLOODEVAL_HTML | FLOODEVAL_TITLES;
 
 int slot(unsigned which) {
-  for (int i = 0; i < 8; ++i) {
+  for (int i = 0; i < 9; ++i) {
     if (which == (1u << i)) return i;
   }
   return -1;
@@ -96,6 +98,36 @@ floodeval_run* floodeval_check_deck(const void* deck, size_t size, const char* d
     }
     if (run->status == 0) run->status = found ? 1 : 0;
     run->made = FLOODEVAL_STDOUT | FLOODEVAL_STDERR;
+    return run;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+floodeval_run* floodeval_write_deck(const void* study, size_t size, const char* study_name) {
+  try {
+    auto* run = new floodeval_run;
+    namespace analysis = floodeval::analysis;
+    const std::string_view text(static_cast<const char*>(study), study == nullptr ? 0 : size);
+    const std::string name = study_name != nullptr ? study_name : "study";
+    run->made = FLOODEVAL_STDOUT | FLOODEVAL_STDERR;
+    const analysis::Study read = analysis::read_study(text);
+    std::string error;
+    if (!read.error.empty()) {
+      error = name + ":" + read.error;
+    } else {
+      analysis::WrittenDeck deck = analysis::write_deck(read.pvopt, read.deck_cases());
+      if (deck.fault) {
+        error = name + ":" + analysis::study_fault_text(read, *deck.fault);
+      } else {
+        run->outputs[slot(FLOODEVAL_DECK)] = std::move(deck.bytes);
+        run->made |= FLOODEVAL_DECK;
+      }
+    }
+    if (!error.empty()) {
+      run->status = 2;
+      run->outputs[slot(FLOODEVAL_STDERR)] = error + "\n";
+    }
     return run;
   } catch (...) {
     return nullptr;

@@ -49,7 +49,8 @@ enum {
   FLOODEVAL_CSV = 16,
   FLOODEVAL_HTML = 32,
   FLOODEVAL_ENDING = 64, /* the stop message and the error reports, their lines joined by line feeds */
-  FLOODEVAL_TITLES = 128 /* the cases' titles as their cards hold them, trailing blanks removed, one a line */
+  FLOODEVAL_TITLES = 128, /* the cases' titles as their cards hold them, trailing blanks removed, one a line */
+  FLOODEVAL_DECK = 256    /* floodeval_write_deck: the deck written */
 };
 
 /* An internal check of the library failed: the run stopped where it was. */
@@ -70,10 +71,21 @@ FLOODEVAL_API floodeval_run *floodeval_run_deck(const void *deck, size_t size, c
  * ("deck.dat"). Returns NULL only when memory runs out. */
 FLOODEVAL_API floodeval_run *floodeval_check_deck(const void *deck, size_t size, const char *deck_name);
 
+/* Writes a deck from a study, as `floodeval --write-deck` does: `size`
+ * bytes of JSON (the input part of the JSON export: pvopt, and per case
+ * title, points with freq and dmg, years, economics with g, i and n) or
+ * of CSV with a header. Every value is punched into its card's field so
+ * that a run reads it back as the same single. FLOODEVAL_DECK holds the
+ * deck's bytes and the status is 0; a study that cannot be written gives
+ * status 2 and the reason on FLOODEVAL_STDERR, "NAME:LINE: ..." (with the
+ * JSON path for JSON). `study_name` may be NULL ("study"). Returns NULL
+ * only when memory runs out. */
+FLOODEVAL_API floodeval_run *floodeval_write_deck(const void *study, size_t size, const char *study_name);
+
 /* The exit status the program would end with: 0 after the END card, 1
  * for an error of the record layer, the input or the power operation,
  * 128 + nn for a floating-point error M61nn, 255 for a start-up failure;
- * FLOODEVAL_INTERNAL_ERROR. */
+ * FLOODEVAL_INTERNAL_ERROR. For a check: 0 or 1; for a deck written: 0 or 2. */
 FLOODEVAL_API int floodeval_status(const floodeval_run *run);
 
 /* One of the outputs: its bytes, followed by a NUL byte that is not

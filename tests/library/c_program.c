@@ -69,6 +69,24 @@ int main(int argc, char **argv) {
   findings = floodeval_output(check, FLOODEVAL_STDOUT, &findings_size);
   expect(floodeval_status(check) == 0 && findings != NULL && findings_size == 0, "a clean deck has no finding");
   floodeval_free(check);
+  /* A deck from a study, and a study that cannot be one. */
+  {
+    static const char study[] = "{\"pvopt\": 0, \"cases\": [{\"title\": \"T\", \"points\": [{\"freq\": 50, \"dmg\": 1.5}], "
+                                "\"years\": [100]}]}";
+    floodeval_run *written = floodeval_write_deck(study, sizeof study - 1, "s.json");
+    size_t deck_size;
+    const char *deck_bytes = floodeval_output(written, FLOODEVAL_DECK, &deck_size);
+    expect(floodeval_status(written) == 0 && deck_bytes != NULL && deck_size > 0, "a deck written");
+    run = floodeval_run_deck(deck_bytes, deck_size, NULL);
+    expect(floodeval_status(run) == 0, "the deck written runs to its stop");
+    floodeval_free(run);
+    floodeval_free(written);
+    written = floodeval_write_deck("{\"cases\": 3}", 12, "bad.json");
+    expect(floodeval_status(written) == 2 && floodeval_output(written, FLOODEVAL_DECK, NULL) == NULL &&
+               strncmp(floodeval_output(written, FLOODEVAL_STDERR, NULL), "bad.json:", 9) == 0,
+           "a study refused names itself");
+    floodeval_free(written);
+  }
   free(deck);
   return status;
 }
