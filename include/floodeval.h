@@ -56,7 +56,7 @@ enum {
 /* An internal check of the library failed: the run stopped where it was. */
 #define FLOODEVAL_INTERNAL_ERROR (-1)
 
-/* "1.2.0": the version of the library. */
+/* The library's version, "MAJOR.MINOR.PATCH", as floodeval --version gives it. */
 FLOODEVAL_API const char *floodeval_version(void);
 
 /* Runs the deck: `size` bytes read as a deck file is read (the same
