@@ -161,36 +161,50 @@ NearestSingle nearest_single(std::string_view text) {
       return {d.negative ? -f : f, SingleText::number};
     }
   }
-  // An estimate within a unit or two: strtod of the first digits.
-  const std::string first = d.digits.substr(0, 20) + "e" +
+  // An estimate within a unit or so: strtod of the first nine digits
+  // (enough to tell singles apart; the comparisons do the rest).
+  const std::string first = d.digits.substr(0, 9) + "e" +
                             std::to_string(d.exponent + static_cast<long long>(d.digits.size()) -
-                                           static_cast<long long>(std::min<std::size_t>(d.digits.size(), 20)));
+                                           static_cast<long long>(std::min<std::size_t>(d.digits.size(), 9)));
   const double estimate = std::strtod(first.c_str(), nullptr);
   float c = static_cast<float>(estimate);
   if (std::isinf(c)) c = std::numeric_limits<float>::max();
   if (c == 0) c = std::numeric_limits<float>::denorm_min();
-  // Corrected against the midpoints on either side, ties to the even one.
-  for (int step = 0; step < 8; ++step) {
-    const std::uint32_t bits = compat::bit_cast<std::uint32_t>(c);
+  // Corrected against the midpoints on either side, ties to the even one:
+  // up while the decimal lies beyond the midpoint above, else down while
+  // it lies beyond the one below.
+  auto parts = [](float f, std::uint32_t& m, int& e) {
+    const std::uint32_t bits = compat::bit_cast<std::uint32_t>(f);
     const std::uint32_t field = bits >> 23;
-    const std::uint32_t m = field == 0 ? (bits & 0x7FFFFF) : ((bits & 0x7FFFFF) | 0x800000);
-    const int e = field == 0 ? -149 : static_cast<int>(field) - 150;
-    const bool odd = (m & 1) != 0;
+    m = field == 0 ? (bits & 0x7FFFFF) : ((bits & 0x7FFFFF) | 0x800000);
+    e = field == 0 ? -149 : static_cast<int>(field) - 150;
+    // Below a power of two the singles lie twice as close.
+    return (bits & 0x7FFFFF) == 0 && field > 1;
+  };
+  auto beyond_above = [&](float f) {
+    std::uint32_t m = 0;
+    int e = 0;
+    parts(f, m, e);
     const int above = compare(d, {2 * m + 1, e - 1});
-    if (above > 0 || (above == 0 && odd)) {
+    return above > 0 || (above == 0 && (m & 1) != 0);
+  };
+  auto beyond_below = [&](float f) {
+    std::uint32_t m = 0;
+    int e = 0;
+    const bool closer_below = parts(f, m, e);
+    const int below = closer_below ? compare(d, {4 * m - 1, e - 2}) : compare(d, {2 * m - 1, e - 1});
+    return below < 0 || (below == 0 && (m & 1) != 0);
+  };
+  if (beyond_above(c)) {
+    do {
       c = std::nextafter(c, std::numeric_limits<float>::infinity());
       if (std::isinf(c)) return {0, SingleText::out_of_range};
-      continue;
-    }
-    // Below a power of two the singles lie twice as close.
-    const bool closer_below = (bits & 0x7FFFFF) == 0 && field > 1;
-    const int below = closer_below ? compare(d, {4 * m - 1, e - 2}) : compare(d, {2 * m - 1, e - 1});
-    if (below < 0 || (below == 0 && odd)) {
+    } while (beyond_above(c));
+  } else {
+    while (beyond_below(c)) {
       c = std::nextafter(c, 0.0f);
       if (c == 0) return {0, SingleText::out_of_range};
-      continue;
     }
-    break;
   }
   return {d.negative ? -c : c, SingleText::number};
 }

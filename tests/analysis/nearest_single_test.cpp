@@ -20,10 +20,11 @@ std::uint32_t bits_of(float v) {
   return bits;
 }
 
-// The exact decimal of a double (every midpoint between singles is one).
-std::string exact(double v) {
+// A double's decimal to `digits` significant digits; by default exact (every
+// midpoint between singles is a double).
+std::string exact(double v, int digits = 761) {
   char text[800];
-  const auto r = std::to_chars(text, text + sizeof text, v, std::chars_format::scientific, 760);
+  const auto r = std::to_chars(text, text + sizeof text, v, std::chars_format::scientific, digits - 1);
   return {text, r.ptr};
 }
 
@@ -85,14 +86,24 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Random decimals of every length, and the midpoints between random
 // singles with a little above and below them, against the library's own
-// correctly rounded conversion.
+// correctly rounded conversion. Fifteen digits of a midpoint are often not
+// the midpoint but give it as their nearest double: the single must still
+// be the one on the decimal's own side.
+// The library's own reading of a text, the same when it is right; it calls
+// an underflow to zero out of range too.
+testing::AssertionResult agrees_with_the_library(const std::string& text) {
+  float expected = 0;
+  const auto library = std::from_chars(text.data(), text.data() + text.size(), expected);
+  const SingleText kind = library.ec == std::errc{} ? SingleText::number : SingleText::out_of_range;
+  const NearestSingle r = nearest_single(text);
+  if (r.kind != kind || (kind == SingleText::number && bits_of(r.value) != bits_of(expected))) {
+    return testing::AssertionFailure() << text << " reads as " << r.value << ", the library's " << expected;
+  }
+  return testing::AssertionSuccess();
+}
+
 TEST(NearestSingle, AgreesWithTheLibrary) {
   std::mt19937 random(7);
-  auto library = [](const std::string& text) {
-    float v = 0;
-    const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
-    return r.ec == std::errc{} ? SingleText::number : SingleText::out_of_range;
-  };
   for (int k = 0; k < 50000; ++k) {
     std::string text;
     const int digits = 1 + static_cast<int>(random() % 30);
@@ -100,15 +111,7 @@ TEST(NearestSingle, AgreesWithTheLibrary) {
     text.insert(random() % (text.size() + 1), ".");
     if (text == ".") text = "0";
     text += "e" + std::to_string(static_cast<int>(random() % 100) - 60);
-    float expected = 0;
-    const SingleText kind = library(text);
-    std::from_chars(text.data(), text.data() + text.size(), expected);
-    const NearestSingle r = nearest_single(text);
-    // The library calls an underflow to zero out of range too.
-    ASSERT_EQ(r.kind, kind) << text;
-    if (kind == SingleText::number) {
-      ASSERT_EQ(bits_of(r.value), bits_of(expected)) << text;
-    }
+    ASSERT_TRUE(agrees_with_the_library(text));
   }
   for (int k = 0; k < 10000; ++k) {
     float a;
@@ -116,16 +119,10 @@ TEST(NearestSingle, AgreesWithTheLibrary) {
     std::memcpy(&a, &bits, sizeof a);
     const double mid = (static_cast<double>(a) + static_cast<double>(std::nextafter(a, HUGE_VALF))) / 2;
     for (const double x : {mid, std::nextafter(mid, 0.0), std::nextafter(mid, HUGE_VAL)}) {
-      const std::string text = exact(x);
-      float expected = 0;
-      const SingleText kind = library(text);
-      std::from_chars(text.data(), text.data() + text.size(), expected);
-      const NearestSingle r = nearest_single(text);
-      ASSERT_EQ(r.kind, kind) << text;
-      if (kind == SingleText::number) {
-        ASSERT_EQ(bits_of(r.value), bits_of(expected)) << text;
-      }
+      ASSERT_TRUE(agrees_with_the_library(exact(x)));
     }
+    ASSERT_TRUE(agrees_with_the_library(exact(mid, 15)));
+    ASSERT_TRUE(agrees_with_the_library(exact(mid, 16)));
   }
 }
 
