@@ -43,6 +43,27 @@ std::string deck_of(const std::vector<std::string>& lines, std::string_view line
   return deck;
 }
 
+// A line in 72 columns and a sequence field after them.
+std::string punched(std::string line, std::string_view sequence) {
+  line.resize(72, ' ');
+  return line + std::string(sequence);
+}
+
+// The lines as an old deck holds them, numbered in columns 73-80 from 10
+// in steps of 10 (in `form`, a printf form); the title cards and the END
+// card too when `titles` is set.
+std::vector<std::string> numbered(std::vector<std::string> lines, const char* form = "%08d", bool titles = true) {
+  int number = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const bool title = lines[i] == "END" || lines[i] == "CAREFUL CASE" || lines[i] == "SECOND CASE";
+    if (title && !titles) continue;
+    char field[16];
+    std::snprintf(field, sizeof field, form, number += 10);
+    lines[i] = punched(lines[i], field);
+  }
+  return lines;
+}
+
 std::string shown(const std::vector<Finding>& findings) {
   std::string text;
   for (const Finding& f : findings) text += finding_line("deck.dat", f);
@@ -85,6 +106,12 @@ const Mistake mistakes[] = {
     {"point_card_shifted", 6, "        1.0      22.0", 0, 6, 11, W, {"FREQ", "read as 1 from \"1.\"", "column 11", "DMG read as 22 from \"0      22.\"", "shifted"}},
     {"level_card_shifted", 9, "   100", 0, 9, 6, W, {"YEARS", "read as 10 from \"10\"", "column 6", "shifted"}},
     {"outside_every_field", 4, "      50.0       0.0   x", 0, 4, 24, W, {"column 24", "\"x\"", "outside every field"}},
+    // Digits in columns 73-80 of one card only: a value in the wrong
+    // columns, not a sequence number.
+    {"digits_in_the_sequence_columns", 6, punched("       1.0      22.0", "    22.0"), 0, 6, 77, W,
+     {"column 77", "\"22.0\"", "outside every field of point card 3"}},
+    {"number_in_the_sequence_columns", 9, punched("  100", "     100"), 0, 9, 78, W,
+     {"column 78", "\"100\"", "outside every field of level card 2"}},
     // Free format, commas, tabs.
     {"count_card_free_format", 3, "4 2", 0, 3, 1, E, {"NPT", "read as 42 from \"4 2\"", "blanks inside a field are ignored", "F6801"}},
     {"comma_decimals", 4, "50,0      0,0", 0, 4, 3, W, {"comma in column 3", "FREQ read as 0.5 from \"50,\"", "point"}},
@@ -172,6 +199,81 @@ TEST(DeckCheck, CarefulDecksGiveNothing) {
       deck_of(careful, "\r\r\n"),
   };
   for (const std::string& deck : decks) EXPECT_EQ(shown(check_deck(deck)), "") << deck;
+}
+
+// An old deck numbered in columns 73-80, card by card: one note, which
+// leaves the check's status 0.
+TEST(DeckCheck, SequenceNumbersGiveOneNote) {
+  struct Numbering {
+    const char* name;
+    std::string deck;
+    bool titles;
+  };
+  const Numbering numberings[] = {
+      {"zeros", deck_of(numbered(careful)), true},
+      {"blanks", deck_of(numbered(careful, "%8d")), true},
+      {"left_justified", deck_of(numbered(careful, "%-8d")), true},
+      {"carriage_returns", deck_of(numbered(careful), "\r\n"), true},
+      {"numeric_cards_only", deck_of(numbered(careful, "%08d", false)), false},
+  };
+  for (const Numbering& n : numberings) {
+    const std::vector<Finding> findings = check_deck(n.deck);
+    ASSERT_EQ(findings.size(), 1u) << n.name << "\n" << shown(findings);
+    EXPECT_EQ(finding_line("d", findings[0]).substr(0, 43), "d:1:73: note: columns 73-80 hold sequence n") << n.name;
+    EXPECT_FALSE(affects_status(findings[0])) << n.name;
+    EXPECT_EQ(findings[0].message.find("title") != std::string::npos, n.titles) << n.name << "\n" << shown(findings);
+  }
+}
+
+// The sequence field is set apart from what the card says; what stands
+// before it is still looked at.
+TEST(DeckCheck, SequenceNumbersAndTheRestOfTheCard) {
+  std::vector<std::string> lines = numbered(careful);
+  lines[5] = punched("        1.0      22.0", "00000060");  // shifted
+  lines[7] = punched("    1", "00000080");                  // removes nothing
+  lines[8] = punched("  100    x", "00000090");             // outside every field
+  const std::vector<Finding> findings = check_deck(deck_of(lines));
+  ASSERT_EQ(findings.size(), 4u) << shown(findings);
+  EXPECT_EQ(findings[0].severity, Severity::note);
+  EXPECT_EQ(finding_line("d", findings[1]).substr(0, 18), "d:6:11: warning: F") << shown(findings);
+  EXPECT_EQ(finding_line("d", findings[2]).substr(0, 17), "d:8:5: warning: a") << shown(findings);
+  EXPECT_EQ(finding_line("d", findings[3]),
+            "d:9:10: warning: characters from column 10 on \"x\" lie outside every field of level card 2 and are "
+            "not read; is the card shifted to the right?\n");
+}
+
+// Numbers that do not rise from card to card are values in the wrong
+// columns, each one told; so is a number out of step with both cards
+// around it.
+TEST(DeckCheck, DigitsThatDoNotRise) {
+  std::vector<std::string> same = careful;
+  for (std::size_t i = 3; i <= 5; ++i) same[i] = punched(same[i], "00000001");
+  const std::vector<Finding> equal = check_deck(deck_of(same));
+  ASSERT_EQ(equal.size(), 3u) << shown(equal);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(equal[i].line, static_cast<int>(i) + 4) << shown(equal);
+    EXPECT_EQ(equal[i].column, 73) << shown(equal);
+    EXPECT_EQ(equal[i].severity, Severity::warning) << shown(equal);
+  }
+
+  std::vector<std::string> falling = careful;
+  falling[3] = punched(falling[3], "00000050");
+  falling[4] = punched(falling[4], "00000040");
+  const std::vector<Finding> two = check_deck(deck_of(falling));
+  ASSERT_EQ(two.size(), 2u) << shown(two);
+  EXPECT_EQ(two[0].line, 4);
+  EXPECT_EQ(two[1].line, 5);
+  EXPECT_NE(two[1].message.find("\"00000040\""), std::string::npos) << shown(two);
+}
+
+// A title card holding a sequence number and nothing else is a blank
+// title, not a card of numbers out of step.
+TEST(DeckCheck, TitleOfASequenceNumberAlone) {
+  std::vector<std::string> lines = numbered(careful);
+  lines[1] = punched("", "00000020");
+  const std::vector<Finding> findings = check_deck(deck_of(lines));
+  ASSERT_EQ(findings.size(), 1u) << shown(findings);
+  EXPECT_EQ(findings[0].severity, Severity::note);
 }
 
 TEST(DeckCheck, EconomicCardWithoutTheOptionSet) {
@@ -287,6 +389,7 @@ TEST(DeckCheck, EmptyDeck) {
 TEST(DeckCheck, FindingLineHasTheFormEditorsRead) {
   EXPECT_EQ(finding_line("a b.dat", {3, 7, Severity::error, "FREQ is wrong"}), "a b.dat:3:7: error: FREQ is wrong\n");
   EXPECT_EQ(finding_line("d", {1, 1, Severity::warning, "x"}), "d:1:1: warning: x\n");
+  EXPECT_EQ(finding_line("d", {1, 73, Severity::note, "y"}), "d:1:73: note: y\n");
 }
 
 // Every deck of the whole-program cases whose run ends with an error of
