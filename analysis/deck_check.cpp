@@ -78,6 +78,7 @@ struct Field {
   ItemKind kind = ItemKind::integer;
   int first = 1;  // first column
   int width = 0;  // the columns the layout gives it
+  int decimals = 0;  // implied, of a real field
   std::string_view raw;  // the columns it took
   std::string text;      // its significant characters
   std::int32_t integer = 0;
@@ -107,6 +108,7 @@ Card read_card(const Record& record, const FormatProgram& layout, std::initializ
     f.name = name;
     f.kind = item->kind;
     f.width = item->width;
+    f.decimals = item->decimals;
     f.first = source.column();
     const recordio::NumericField text = recordio::read_numeric_field(source, item->width);
     f.text = std::string(text.view());
@@ -249,23 +251,83 @@ std::optional<std::int64_t> sequence_number(std::string_view text) {
   return value;
 }
 
+// "A, B and C".
+std::string listed(const std::vector<std::string>& items) {
+  std::string text;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) text += i + 1 == items.size() ? " and " : ", ";
+    text += items[i];
+  }
+  return text;
+}
+
+// A comma ends a numeric field at once, and the next field begins right
+// after it. Between the digits of one real number where a point was
+// meant (3,5), it cuts the number; between whole numbers (6,3 or
+// 50.0,0.0) it separates fields, and the run reads each number of the
+// list into a field of its own: what it reads is told.
+Story commas(const Card& card, std::size_t end_of_text) {
+  const std::string_view text = card.record.text;
+  std::vector<std::string> columns;
+  int first_comma = 0;
+  for (const Field& f : card.fields) {
+    if (!f.ended_by_comma()) continue;
+    const int column = f.first + static_cast<int>(f.raw.size()) - 1;
+    if (first_comma == 0) first_comma = column;
+    columns.push_back(std::to_string(column));
+    // Digits on both sides, and no point in the number before it or in
+    // the one after it.
+    const std::string_view after = text.substr(static_cast<std::size_t>(column));
+    const std::string_view next = after.substr(0, after.find_first_of(" ,\t\r"));
+    const bool decimal = f.kind == ItemKind::fixed && column >= 2 &&
+                         is_digit(static_cast<unsigned char>(text[static_cast<std::size_t>(column - 2)])) &&
+                         !next.empty() && is_digit(static_cast<unsigned char>(next.front())) &&
+                         f.text.find('.') == std::string::npos && next.find('.') == std::string_view::npos;
+    if (decimal) {
+      return {column, "a comma in column " + std::to_string(column) + " ends " + std::string(f.name) +
+                          "'s field early and the next field begins after it: " + read_as(f) +
+                          "; decimals are written with a point (50.0, not 50,0)"};
+    }
+  }
+  if (first_comma == 0) return {};
+  std::vector<std::string> reads;
+  std::vector<std::string> places;
+  int layout_column = 1;
+  for (const Field& f : card.fields) {
+    const bool implied = !f.error && f.kind == ItemKind::fixed && f.decimals > 0 && f.real != 0 &&
+                         f.text.find('.') == std::string::npos;
+    if (f.error) {
+      reads.push_back(std::string(f.name) + " from " + quoted(f.raw));
+    } else {
+      reads.push_back(std::string(f.name) + " as " + value_text(f) +
+                      (implied ? " (" + quoted(f.raw.substr(0, f.raw.find(','))) + " without a decimal point has " +
+                                     std::to_string(f.decimals) + " implied decimals)"
+                               : ""));
+    }
+    places.push_back(std::string(f.name) + " in " + std::to_string(layout_column) + "-" +
+                     std::to_string(layout_column + f.width - 1));
+    layout_column += f.width;
+  }
+  std::string unread;
+  const std::string_view rest = text.substr(0, end_of_text).substr(std::min(text.size(), static_cast<std::size_t>(card.rest)));
+  const std::string_view kept = rest.substr(0, rest.find('\r'));
+  if (const std::size_t at = kept.find_first_not_of(' '); at != std::string_view::npos) {
+    unread = ", and " + quoted(kept.substr(at)) + " after the last field is not read";
+  }
+  return {first_comma, std::string(columns.size() == 1 ? "the comma in column " : "the commas in columns ") +
+                           listed(columns) + " separate" + (columns.size() == 1 ? "s" : "") +
+                           " whole fields, as in a list: a comma ends a field early and the next field begins after it, so the "
+                           "run reads " + listed(reads) + unread + "; fields are placed by column (" + listed(places) +
+                           "), and a card punched so reads the same without commas"};
+}
+
 // Commas, tabs, numbers cut by a field's end, blanks inside a number and
 // characters outside every field: the first of these on a card of
 // numbers, with what was read because of it. Characters from `end` (a
 // 0-based column) on are not looked at: a sequence field lies there.
 Story form_of_numbers(const Card& card, std::string_view card_name,
                       std::size_t end_of_text = std::string_view::npos) {
-  for (const Field& f : card.fields) {
-    if (f.ended_by_comma()) {
-      const int column = f.first + static_cast<int>(f.raw.size()) - 1;
-      const bool decimal = column >= 2 && is_digit(static_cast<unsigned char>(card.record.text[static_cast<std::size_t>(column - 2)])) &&
-                           is_digit(CardSource{card.record.text, column}.peek());
-      return {column, "a comma in column " + std::to_string(column) + " ends " + std::string(f.name) +
-                          "'s field early and the next field begins after it: " + read_as(f) + "; " +
-                          (decimal ? "decimals are written with a point (50.0, not 50,0)"
-                                   : "fields are placed by column, not separated by commas")};
-    }
-  }
+  if (Story comma = commas(card, end_of_text)) return comma;
   for (const Field& f : card.fields) {
     const std::size_t tab = f.raw.find('\t');
     if (tab != std::string_view::npos) {

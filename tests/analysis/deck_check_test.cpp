@@ -115,6 +115,17 @@ const Mistake mistakes[] = {
     // Free format, commas, tabs.
     {"count_card_free_format", 3, "4 2", 0, 3, 1, E, {"NPT", "read as 42 from \"4 2\"", "blanks inside a field are ignored", "F6801"}},
     {"comma_decimals", 4, "50,0      0,0", 0, 4, 3, W, {"comma in column 3", "FREQ read as 0.5 from \"50,\"", "point"}},
+    {"comma_decimal_in_one_field", 6, "       1,5      22.0", 0, 6, 9, W, {"comma in column 9", "FREQ read as 0.01 from \"1,\"", "with a point"}},
+    // Commas between whole numbers: what the run reads of them.
+    {"commas_between_counts", 3, "4,2", 0, 3, 2, W,
+     {"the comma in column 2 separates whole fields", "reads NPT as 4 and NLEV as 2;", "(NPT in 1-5 and NLEV in 6-10)"}},
+    {"commas_between_reals", 4, "50.0,0.0", 0, 4, 5, W, {"column 5 separates", "reads FREQ as 50 and DMG as 0;"}},
+    {"commas_with_implied_decimals", 6, "1.0,22", 0, 6, 4, W, {"reads FREQ as 1 and DMG as 0.22 (\"22\" without a decimal point has 2 implied decimals);"}},
+    {"commas_between_economic_values", 10, "0.03, 0.08, 30", 0, 10, 5, W,
+     {"the commas in columns 5 and 11 separate", "reads G as 0.03, I as 0.08 and N as 30;", "N in 21-25"}},
+    {"comma_before_a_second_level", 9, "100,200", 0, 9, 4, W,
+     {"reads YEARS as 100, and \"200\" after the last field is not read"}},
+    {"comma_before_a_bad_number", 3, "4,2A", 0, 3, 2, E, {"F6101", "reads NPT as 4 and NLEV from \"2A\";"}},
     {"tab_between_fields", 3, "    4\t   2", 0, 3, 6, W, {"tab", "NLEV read as 2"}},
     {"tab_makes_a_bad_number", 4, "\t50.0\t0.0", 0, 4, 1, E, {"FREQ", "point card 1", "F6103", "tab"}},
     // Bytes that are not plain text.
