@@ -21,6 +21,7 @@
 #include "analysis/case_data.h"
 #include "analysis/damage.h"
 #include "analysis/economics.h"
+#include "analysis/level_intervals.h"
 #include "analysis/run_state.h"
 #include "recordio/format_walk.h"
 #include "recordio/input_editing.h"
@@ -472,6 +473,7 @@ class Checker {
   void point_meaning(const Card& card, int j);
   bool levels(int count_line);
   void damage_arithmetic();
+  void shared_intervals();
   bool economic_card();
   void end_of_deck_in_case(int line, int column, const std::string& missing);
   const Record* card_of_run(int count_line, int column, int index, std::int32_t count, std::string_view kind);
@@ -981,6 +983,19 @@ void Checker::damage_arithmetic() {
       const auto [line, column] = level_at_[static_cast<std::size_t>(at.level)];
       add(line, column, Severity::error, "the reduction of this level is too large to be stored: " + stops);
     }
+    return;
+  }
+  shared_intervals();
+}
+
+// Levels whose thresholds lie in one interval of the curve give the same
+// results: told at the card of the second. Levels of no return period
+// have been told of on their cards.
+void Checker::shared_intervals() {
+  for (const std::vector<int>& group : levels_sharing_intervals(c_, nlev_, npt_)) {
+    if (std::any_of(group.begin(), group.end(), [&](int k) { return c_.YEARS(k) <= 0; })) continue;
+    const auto [line, column] = level_at_[static_cast<std::size_t>(group[1])];
+    add(line, column, Severity::warning, shared_intervals_text(c_, group, TextForm::clause));
   }
 }
 

@@ -115,7 +115,7 @@ const Mistake mistakes[] = {
     // Free format, commas, tabs.
     {"count_card_free_format", 3, "4 2", 0, 3, 1, E, {"NPT", "read as 42 from \"4 2\"", "blanks inside a field are ignored", "F6801"}},
     {"comma_decimals", 4, "50,0      0,0", 0, 4, 3, W, {"comma in column 3", "FREQ read as 0.5 from \"50,\"", "point"}},
-    {"comma_decimal_in_one_field", 6, "       1,5      22.0", 0, 6, 9, W, {"comma in column 9", "FREQ read as 0.01 from \"1,\"", "with a point"}},
+    {"comma_decimal_in_one_field", 7, "       0,1      50.0", 0, 7, 9, W, {"comma in column 9", "FREQ read as 0 from \"0,\"", "with a point"}},
     // Commas between whole numbers: what the run reads of them.
     {"commas_between_counts", 3, "4,2", 0, 3, 2, W,
      {"the comma in column 2 separates whole fields", "reads NPT as 4 and NLEV as 2;", "(NPT in 1-5 and NLEV in 6-10)"}},
@@ -144,6 +144,9 @@ const Mistake mistakes[] = {
     {"level_removes_everything", 9, " 2000", 0, 9, 2, W, {"2000 years", "0.04", "rarest point (0.1 on line 7)"}},
     {"negative_return_period", 9, " -100", 0, 9, 2, W, {"negative return period", "-100 years"}},
     {"zero_return_period", 8, "    0", 0, 8, 5, E, {"0 years", "M6103"}},
+    {"levels_share_an_interval", 8, "  200", 0, 9, 3, W,
+     {"the 200-year and 100-year levels (at 0.5% and 1% per year) leave the same intervals",
+      "add a point between 1% and 0.5%"}},
     // The economic card.
     {"rate_in_per_cent", 10, "         3      0.08   30", 0, 10, 10, W, {"G \"3\" read as a rate of 300%", "fractions"}},
     {"rate_in_per_cent_overflows", 10, "      0.03         5   50", 0, 10, 20, E, {"discount factor", "M6104", "I \"5\" read as a rate of 500%"}},
@@ -285,6 +288,25 @@ TEST(DeckCheck, TitleOfASequenceNumberAlone) {
   const std::vector<Finding> findings = check_deck(deck_of(lines));
   ASSERT_EQ(findings.size(), 1u) << shown(findings);
   EXPECT_EQ(findings[0].severity, Severity::note);
+}
+
+// Two of three levels in one interval of the curve: told once, at the
+// card of the second; levels of negative return periods are told of on
+// their own cards only.
+TEST(DeckCheck, LevelsSharingIntervals) {
+  std::vector<std::string> lines = careful;
+  lines[2] = "    4    3";
+  lines.insert(lines.begin() + 9, "  500");
+  const std::vector<Finding> three = check_deck(deck_of(lines));
+  ASSERT_EQ(three.size(), 1u) << shown(three);
+  EXPECT_EQ(finding_line("d", three[0]).substr(0, 50), "d:10:3: warning: the 100-year and 500-year levels ") << shown(three);
+
+  lines = careful;
+  lines[7] = "  -10";
+  lines[8] = "  -20";
+  const std::vector<Finding> negative = check_deck(deck_of(lines));
+  ASSERT_EQ(negative.size(), 2u) << shown(negative);
+  for (const Finding& f : negative) EXPECT_NE(f.message.find("negative return period"), std::string::npos) << shown(negative);
 }
 
 TEST(DeckCheck, EconomicCardWithoutTheOptionSet) {
