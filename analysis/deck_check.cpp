@@ -324,8 +324,9 @@ Story commas(const Card& card, std::size_t end_of_text) {
 
 // Commas, tabs, numbers cut by a field's end, blanks inside a number and
 // characters outside every field: the first of these on a card of
-// numbers, with what was read because of it. Characters from `end` (a
-// 0-based column) on are not looked at: a sequence field lies there.
+// numbers, with what was read because of it. Characters from
+// `end_of_text` (a 0-based column) on are not looked at: a sequence field
+// lies there.
 Story form_of_numbers(const Card& card, std::string_view card_name,
                       std::size_t end_of_text = std::string_view::npos) {
   if (Story comma = commas(card, end_of_text)) return comma;
@@ -463,6 +464,10 @@ class Checker {
   void sequence_not_rising();
   // The form of a card of numbers, its sequence field apart.
   Story form(const Card& card, std::string_view card_name);
+  // Where what the card says ends: before its sequence number, if it has one.
+  std::size_t end_of_text(const Card& card) const {
+    return numbered_ && numbered_->line == card.record.line ? sequence_first : std::string_view::npos;
+  }
   void lines_end_in_cr(int line, int column);
   void carriage_return_inside(int line, int column);
   // False when the card holds a field that does not convert (reported).
@@ -597,9 +602,9 @@ void Checker::sequence_not_rising() {
 }
 
 Story Checker::form(const Card& card, std::string_view card_name) {
-  if (!numbered_ || numbered_->line != card.record.line) return form_of_numbers(card, card_name);
-  const Story story = form_of_numbers(card, card_name, sequence_first);
-  if (!story && !numbered_rose_) {
+  const std::size_t end = end_of_text(card);
+  const Story story = form_of_numbers(card, card_name, end);
+  if (end != std::string_view::npos && !story && !numbered_rose_) {
     // Today's warning for the digits, should the next card not rise from them.
     const Story digits = form_of_numbers(card, card_name);
     not_rising_ = Finding{card.record.line, digits.column, Severity::warning, digits.text};
@@ -664,7 +669,7 @@ bool Checker::fields_convert(const Card& card, std::string_view card_name, bool 
     if (Story odd = non_ascii(card, static_cast<std::size_t>(f.first - 1) + f.raw.size())) {
       message += "; " + odd.text;
       column = odd.column;
-    } else if (Story form = form_of_numbers(card, card_name); form && form.column <= f.last_column()) {
+    } else if (Story form = form_of_numbers(card, card_name, end_of_text(card)); form && form.column <= f.last_column()) {
       message += "; " + form.text;
       column = form.column;
     } else if (economic && letters) {

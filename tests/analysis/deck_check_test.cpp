@@ -254,6 +254,14 @@ TEST(DeckCheck, SequenceNumbersAndTheRestOfTheCard) {
   EXPECT_EQ(finding_line("d", findings[3]),
             "d:9:10: warning: characters from column 10 on \"x\" lie outside every field of level card 2 and are "
             "not read; is the card shifted to the right?\n");
+
+  // What a list of numbers leaves unread is told without the sequence number.
+  lines = numbered(careful);
+  lines[2] = punched("4,2A", "00000030");
+  const std::vector<Finding> list = check_deck(deck_of(lines));
+  ASSERT_EQ(list.size(), 2u) << shown(list);
+  EXPECT_EQ(list[1].severity, Severity::error) << shown(list);
+  EXPECT_NE(list[1].message.find("NLEV from \"2A\";"), std::string::npos) << shown(list);
 }
 
 // Numbers that do not rise from card to card are values in the wrong
