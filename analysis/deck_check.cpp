@@ -21,6 +21,7 @@
 #include "analysis/case_data.h"
 #include "analysis/damage.h"
 #include "analysis/economics.h"
+#include "analysis/level_intervals.h"
 #include "analysis/run_state.h"
 #include "recordio/format_walk.h"
 #include "recordio/input_editing.h"
@@ -78,6 +79,7 @@ struct Field {
   ItemKind kind = ItemKind::integer;
   int first = 1;  // first column
   int width = 0;  // the columns the layout gives it
+  int decimals = 0;  // implied, of a real field
   std::string_view raw;  // the columns it took
   std::string text;      // its significant characters
   std::int32_t integer = 0;
@@ -107,6 +109,7 @@ Card read_card(const Record& record, const FormatProgram& layout, std::initializ
     f.name = name;
     f.kind = item->kind;
     f.width = item->width;
+    f.decimals = item->decimals;
     f.first = source.column();
     const recordio::NumericField text = recordio::read_numeric_field(source, item->width);
     f.text = std::string(text.view());
@@ -225,21 +228,108 @@ Story non_ascii(const Card& card, std::size_t end) {
   return {};
 }
 
-// Commas, tabs, numbers cut by a field's end, blanks inside a number and
-// characters outside every field: the first of these on a card of
-// numbers, with what was read because of it.
-Story form_of_numbers(const Card& card, std::string_view card_name) {
+// Columns 73-80, where a punched deck carries its sequence numbers.
+constexpr std::size_t sequence_first = 72;
+constexpr std::size_t sequence_end = 80;
+
+// The number in columns 73-80 of a record, as the sequence field of a
+// punched deck holds it: digits, with blanks or zeros before them and
+// blanks after, and nothing but blanks beyond column 80.
+std::optional<std::int64_t> sequence_number(std::string_view text) {
+  text = text.substr(0, text.find('\r'));
+  if (text.size() <= sequence_first || text.find_first_not_of(' ', sequence_end) != std::string_view::npos) {
+    return std::nullopt;
+  }
+  const std::string_view field = text.substr(sequence_first, sequence_end - sequence_first);
+  const std::size_t first = field.find_first_not_of(' ');
+  if (first == std::string_view::npos) return std::nullopt;
+  const std::string_view digits = field.substr(first, field.find_last_not_of(' ') - first + 1);
+  if (!std::all_of(digits.begin(), digits.end(), [](char ch) { return is_digit(static_cast<unsigned char>(ch)); })) {
+    return std::nullopt;
+  }
+  std::int64_t value = 0;
+  std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  return value;
+}
+
+// "A, B and C".
+std::string listed(const std::vector<std::string>& items) {
+  std::string text;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) text += i + 1 == items.size() ? " and " : ", ";
+    text += items[i];
+  }
+  return text;
+}
+
+// A comma ends a numeric field at once, and the next field begins right
+// after it. Between the digits of one real number where a point was
+// meant (3,5), it cuts the number; between whole numbers (6,3 or
+// 50.0,0.0) it separates fields, and the run reads each number of the
+// list into a field of its own: what it reads is told.
+Story commas(const Card& card, std::size_t end_of_text) {
+  const std::string_view text = card.record.text;
+  std::vector<std::string> columns;
+  int first_comma = 0;
   for (const Field& f : card.fields) {
-    if (f.ended_by_comma()) {
-      const int column = f.first + static_cast<int>(f.raw.size()) - 1;
-      const bool decimal = column >= 2 && is_digit(static_cast<unsigned char>(card.record.text[static_cast<std::size_t>(column - 2)])) &&
-                           is_digit(CardSource{card.record.text, column}.peek());
+    if (!f.ended_by_comma()) continue;
+    const int column = f.first + static_cast<int>(f.raw.size()) - 1;
+    if (first_comma == 0) first_comma = column;
+    columns.push_back(std::to_string(column));
+    // Digits on both sides, and no point in the number before it or in
+    // the one after it.
+    const std::string_view after = text.substr(static_cast<std::size_t>(column));
+    const std::string_view next = after.substr(0, after.find_first_of(" ,\t\r"));
+    const bool decimal = f.kind == ItemKind::fixed && column >= 2 &&
+                         is_digit(static_cast<unsigned char>(text[static_cast<std::size_t>(column - 2)])) &&
+                         !next.empty() && is_digit(static_cast<unsigned char>(next.front())) &&
+                         f.text.find('.') == std::string::npos && next.find('.') == std::string_view::npos;
+    if (decimal) {
       return {column, "a comma in column " + std::to_string(column) + " ends " + std::string(f.name) +
-                          "'s field early and the next field begins after it: " + read_as(f) + "; " +
-                          (decimal ? "decimals are written with a point (50.0, not 50,0)"
-                                   : "fields are placed by column, not separated by commas")};
+                          "'s field early and the next field begins after it: " + read_as(f) +
+                          "; decimals are written with a point (50.0, not 50,0)"};
     }
   }
+  if (first_comma == 0) return {};
+  std::vector<std::string> reads;
+  std::vector<std::string> places;
+  int layout_column = 1;
+  for (const Field& f : card.fields) {
+    const bool implied = !f.error && f.kind == ItemKind::fixed && f.decimals > 0 && f.real != 0 &&
+                         f.text.find('.') == std::string::npos;
+    if (f.error) {
+      reads.push_back(std::string(f.name) + " from " + quoted(f.raw));
+    } else {
+      reads.push_back(std::string(f.name) + " as " + value_text(f) +
+                      (implied ? " (" + quoted(f.raw.substr(0, f.raw.find(','))) + " without a decimal point has " +
+                                     std::to_string(f.decimals) + " implied decimals)"
+                               : ""));
+    }
+    places.push_back(std::string(f.name) + " in " + std::to_string(layout_column) + "-" +
+                     std::to_string(layout_column + f.width - 1));
+    layout_column += f.width;
+  }
+  std::string unread;
+  const std::string_view rest = text.substr(0, end_of_text).substr(std::min(text.size(), static_cast<std::size_t>(card.rest)));
+  const std::string_view kept = rest.substr(0, rest.find('\r'));
+  if (const std::size_t at = kept.find_first_not_of(' '); at != std::string_view::npos) {
+    unread = ", and " + quoted(kept.substr(at)) + " after the last field is not read";
+  }
+  return {first_comma, std::string(columns.size() == 1 ? "the comma in column " : "the commas in columns ") +
+                           listed(columns) + " separate" + (columns.size() == 1 ? "s" : "") +
+                           " whole fields, as in a list: a comma ends a field early and the next field begins after it, so the "
+                           "run reads " + listed(reads) + unread + "; fields are placed by column (" + listed(places) +
+                           "), and a card punched so reads the same without commas"};
+}
+
+// Commas, tabs, numbers cut by a field's end, blanks inside a number and
+// characters outside every field: the first of these on a card of
+// numbers, with what was read because of it. Characters from
+// `end_of_text` (a 0-based column) on are not looked at: a sequence field
+// lies there.
+Story form_of_numbers(const Card& card, std::string_view card_name,
+                      std::size_t end_of_text = std::string_view::npos) {
+  if (Story comma = commas(card, end_of_text)) return comma;
   for (const Field& f : card.fields) {
     const std::size_t tab = f.raw.find('\t');
     if (tab != std::string_view::npos) {
@@ -271,7 +361,7 @@ Story form_of_numbers(const Card& card, std::string_view card_name) {
                   std::string(f.name) + " in " + std::to_string(f.first) + "-" + std::to_string(f.last_column()) + ")"};
     }
   }
-  const std::string_view text = card.record.text;
+  const std::string_view text = card.record.text.substr(0, end_of_text);
   for (std::size_t i = static_cast<std::size_t>(card.rest); i < text.size() && text[i] != '\r'; ++i) {
     if (text[i] != ' ') {
       const int column = static_cast<int>(i) + 1;
@@ -354,13 +444,14 @@ class Checker {
   struct Pending {
     Finding finding;
     bool line_end = false;  // about the record's line end: first among its column's
+    bool sequence_note = false;
   };
 
   void add(int line, int column, Severity severity, std::string message, bool line_end = false) {
     pending_.push_back({{line, column, severity, std::move(message)}, line_end});
   }
   void hand_out_before(int line);
-  const Record* next_record();
+  const Record* next_record(bool title = false);
   int last_line() const { return lines_ == 0 ? 1 : lines_; }
   std::string data_stop() const {
     return deck_.stopped_early() ? "; the data end there for the run: the next block it reads (1024 bytes) holds "
@@ -369,6 +460,14 @@ class Checker {
   }
 
   void line_end(const Record& r);
+  void sequence_field(const Record& r, bool title);
+  void sequence_not_rising();
+  // The form of a card of numbers, its sequence field apart.
+  Story form(const Card& card, std::string_view card_name);
+  // Where what the card says ends: before its sequence number, if it has one.
+  std::size_t end_of_text(const Card& card) const {
+    return numbered_ && numbered_->line == card.record.line ? sequence_first : std::string_view::npos;
+  }
   void lines_end_in_cr(int line, int column);
   void carriage_return_inside(int line, int column);
   // False when the card holds a field that does not convert (reported).
@@ -379,6 +478,7 @@ class Checker {
   void point_meaning(const Card& card, int j);
   bool levels(int count_line);
   void damage_arithmetic();
+  void shared_intervals();
   bool economic_card();
   void end_of_deck_in_case(int line, int column, const std::string& missing);
   const Record* card_of_run(int count_line, int column, int index, std::int32_t count, std::string_view kind);
@@ -396,6 +496,19 @@ class Checker {
   // whether the whole deck is that one record.
   int first_record_cr_ = 0;
   bool lines_end_in_cr_ = false;
+  // The sequence number in columns 73-80 of the record read last, if it
+  // has one, and whether it rose from the record's before it; the warning
+  // that record gets when the next one does not rise from it either.
+  struct Numbered {
+    int line = 0;
+    std::int64_t value = 0;
+    bool title = false;
+  };
+  std::optional<Numbered> numbered_;
+  bool numbered_rose_ = false;
+  std::optional<Finding> not_rising_;
+  bool sequence_noted_ = false;
+  bool titles_noted_ = false;
   std::int32_t pvopt_ = 0;
   // The case being read.
   int title_line_ = 0;
@@ -411,9 +524,15 @@ class Checker {
   bool damage_fault_ = false;
 };
 
+// What the note on sequence numbers adds when title cards carry them.
+constexpr const char* titles_text = "; on a title card they are part of the title, and the report shows them there";
+
 // In the order of their lines and columns; at one place, what the line
 // ends tell comes first, and otherwise the order they were found in.
 void Checker::hand_out_before(int line) {
+  // A card whose digits in columns 73-80 are not yet known to be a
+  // sequence number waits for the next card, and so does all after it.
+  if (not_rising_) line = std::min(line, not_rising_->line);
   std::stable_sort(pending_.begin(), pending_.end(), [](const Pending& a, const Pending& b) {
     if (a.finding.line != b.finding.line) return a.finding.line < b.finding.line;
     if (a.finding.column != b.finding.column) return a.finding.column < b.finding.column;
@@ -426,7 +545,7 @@ void Checker::hand_out_before(int line) {
 
 // The next record as the run's read statement would take it from the
 // deck's unit; nullptr at the end of the data (the run's F6501 there).
-const Record* Checker::next_record() {
+const Record* Checker::next_record(bool title) {
   if (deck_ended_) return nullptr;
   std::size_t length = 0;
   try {
@@ -434,11 +553,63 @@ const Record* Checker::next_record() {
   } catch (const runtime::Ending&) {
     deck_ended_ = true;
     if (first_record_cr_ != 0) lines_end_in_cr(1, first_record_cr_);
+    sequence_not_rising();
     return nullptr;
   }
   record_ = {++lines_, text_, length > text_.size()};
   line_end(record_);
+  sequence_field(record_, title);
   return &record_;
+}
+
+// A card's number in columns 73-80 is a sequence number when it rises
+// from the card before or to the card after, strictly: old decks number
+// every card so, often the title cards and the END card too. A title card
+// without one is passed over (its columns 73-80 are the title's); any
+// other card without one breaks the sequence. Digits that rise from
+// neither neighbour are a value in the wrong columns.
+void Checker::sequence_field(const Record& r, bool title) {
+  const std::optional<std::int64_t> value = sequence_number(r.text);
+  if (title && !value) return;
+  const bool rises = value && numbered_ && numbered_->value < *value;
+  if (rises) {
+    not_rising_.reset();
+    const bool titles = title || numbered_->title;
+    if (!sequence_noted_) {
+      sequence_noted_ = true;
+      titles_noted_ = titles;
+      add(numbered_->line, static_cast<int>(sequence_first) + 1, Severity::note,
+          "columns 73-80 hold sequence numbers; a run ignores them on numeric cards" +
+              std::string(titles ? titles_text : ""));
+      pending_.back().sequence_note = true;
+    } else if (titles && !titles_noted_) {
+      titles_noted_ = true;
+      for (Pending& p : pending_) {
+        if (p.sequence_note) p.finding.message += titles_text;
+      }
+    }
+  } else {
+    sequence_not_rising();
+  }
+  numbered_.reset();
+  if (value) numbered_ = Numbered{r.line, *value, title};
+  numbered_rose_ = rises;
+}
+
+void Checker::sequence_not_rising() {
+  if (not_rising_) pending_.push_back({*not_rising_, false, false});
+  not_rising_.reset();
+}
+
+Story Checker::form(const Card& card, std::string_view card_name) {
+  const std::size_t end = end_of_text(card);
+  const Story story = form_of_numbers(card, card_name, end);
+  if (end != std::string_view::npos && !story && !numbered_rose_) {
+    // Today's warning for the digits, should the next card not rise from them.
+    const Story digits = form_of_numbers(card, card_name);
+    not_rising_ = Finding{card.record.line, digits.column, Severity::warning, digits.text};
+  }
+  return story;
 }
 
 // Carriage returns with text after them; those at the end of the line
@@ -498,7 +669,7 @@ bool Checker::fields_convert(const Card& card, std::string_view card_name, bool 
     if (Story odd = non_ascii(card, static_cast<std::size_t>(f.first - 1) + f.raw.size())) {
       message += "; " + odd.text;
       column = odd.column;
-    } else if (Story form = form_of_numbers(card, card_name); form && form.column <= f.last_column()) {
+    } else if (Story form = form_of_numbers(card, card_name, end_of_text(card)); form && form.column <= f.last_column()) {
       message += "; " + form.text;
       column = form.column;
     } else if (economic && letters) {
@@ -528,7 +699,7 @@ void Checker::option_card() {
   const Card card = read_card(*r, cards::option_card, {"PVOPT"});
   if (!fields_convert(card, "the option card")) return;
   pvopt_ = card.fields[0].integer;
-  if (Story form = form_of_numbers(card, "the option card")) {
+  if (Story form = this->form(card, "the option card")) {
     add(r->line, form.column, Severity::warning, form.text);
   }
   while (one_case()) {
@@ -563,7 +734,7 @@ const Record* Checker::card_of_run(int count_line, int column, int index, std::i
 // The title card and everything of its case; false at the END card or
 // where the deck can no longer be followed.
 bool Checker::one_case() {
-  const Record* title = next_record();
+  const Record* title = next_record(true);
   if (title != nullptr) hand_out_before(title->line);
   if (title == nullptr) {
     if (!lines_end_in_cr_) {
@@ -596,7 +767,9 @@ bool Checker::one_case() {
     const bool alone = !((after >= 'A' && after <= 'Z') || (after >= 'a' && after <= 'z') || is_digit(after));
     if (word == "END" && alone) end_lookalike_line_ = title->line;
   }
-  const std::string_view title_text = title->text.substr(0, 80);
+  // A sequence number is no part of what the title says.
+  const bool numbered = numbered_ && numbered_->line == title->line;
+  const std::string_view title_text = title->text.substr(0, numbered ? sequence_first : 80);
   if (title_text.find_first_not_of(" \t\r") != std::string_view::npos &&
       title_text.find_first_not_of("0123456789.+- \t\r") == std::string_view::npos) {
     add(title->line, static_cast<int>(title_text.find_first_not_of(" \t\r")) + 1, Severity::warning,
@@ -621,7 +794,7 @@ bool Checker::one_case() {
   if (!fields_convert(card, "the count card")) return false;
   npt_ = card.fields[0].integer;
   nlev_ = card.fields[1].integer;
-  const Story form = form_of_numbers(card, "the count card");
+  const Story form = this->form(card, "the count card");
   const std::string because = form ? form.text + "; and " : "";
   const int column = form ? form.column : 1;
   if (npt_ > max_points) {
@@ -671,7 +844,7 @@ bool Checker::points(int count_line) {
     c_.FREQ(j) = card.fields[0].real;
     c_.DMG(j) = card.fields[1].real;
     if (!fields_convert(card, name)) continue;
-    if (Story form = form_of_numbers(card, name)) {
+    if (Story form = this->form(card, name)) {
       add(r->line, form.column, Severity::warning, form.text);
       continue;
     }
@@ -748,7 +921,7 @@ bool Checker::levels(int count_line) {
     level_at_[static_cast<std::size_t>(k)] = {r->line, column};
     const std::int32_t years = f.integer;
     if (years == 0) continue;  // the damage computation's division fails there
-    if (Story form = form_of_numbers(card, name)) {
+    if (Story form = this->form(card, name)) {
       add(r->line, form.column, Severity::warning, form.text);
       continue;
     }
@@ -815,6 +988,19 @@ void Checker::damage_arithmetic() {
       const auto [line, column] = level_at_[static_cast<std::size_t>(at.level)];
       add(line, column, Severity::error, "the reduction of this level is too large to be stored: " + stops);
     }
+    return;
+  }
+  shared_intervals();
+}
+
+// Levels whose thresholds lie in one interval of the curve give the same
+// results: told at the card of the second. Levels of no return period
+// have been told of on their cards.
+void Checker::shared_intervals() {
+  for (const std::vector<int>& group : levels_sharing_intervals(c_, nlev_, npt_)) {
+    if (std::any_of(group.begin(), group.end(), [&](int k) { return c_.YEARS(k) <= 0; })) continue;
+    const auto [line, column] = level_at_[static_cast<std::size_t>(group[1])];
+    add(line, column, Severity::warning, shared_intervals_text(c_, group, TextForm::clause));
   }
 }
 
@@ -898,7 +1084,7 @@ bool Checker::economic_card() {
     add(r->line, column, Severity::error, std::move(message));
     return true;
   }
-  if (Story form = form_of_numbers(card, "the economic card")) {
+  if (Story form = this->form(card, "the economic card")) {
     add(r->line, form.column, Severity::warning, form.text);
   } else if (!rate_hint.empty()) {
     add(r->line, rate_column, Severity::warning, rate_hint);
@@ -950,10 +1136,16 @@ std::vector<Finding> check_deck(std::string_view deck) {
   return findings;
 }
 
+bool affects_status(const Finding& finding) { return finding.severity != Severity::note; }
+
 std::string finding_line(std::string_view deck_name, const Finding& finding) {
   std::string line(deck_name);
   line += ':' + std::to_string(finding.line) + ':' + std::to_string(finding.column) + ": ";
-  line += finding.severity == Severity::error ? "error: " : "warning: ";
+  switch (finding.severity) {
+    case Severity::note: line += "note: "; break;
+    case Severity::warning: line += "warning: "; break;
+    case Severity::error: line += "error: "; break;
+  }
   line += finding.message;
   line += '\n';
   return line;

@@ -13,7 +13,9 @@
 
 namespace floodeval::analysis {
 
-enum class Severity { warning, error };
+// A note tells what the check took a card's form to mean, where the run
+// reads it as meant; it asks for no change.
+enum class Severity { note, warning, error };
 
 struct Finding {
   int line = 0;    // the card's line in the file, from 1
@@ -35,7 +37,11 @@ void check_deck(recordio::DeckReader& deck, const FindingSink& found);
 // The same for a deck in memory, the findings in their order.
 std::vector<Finding> check_deck(std::string_view deck);
 
-// "DECK:LINE:COLUMN: error: MESSAGE" (or "warning:") and a line feed.
+// Errors and warnings make the check's status 1; notes leave it 0.
+bool affects_status(const Finding& finding);
+
+// "DECK:LINE:COLUMN: error: MESSAGE" (or "warning:", "note:") and a line
+// feed.
 std::string finding_line(std::string_view deck_name, const Finding& finding);
 
 }  // namespace floodeval::analysis

@@ -48,7 +48,7 @@ std::string level_name(std::int32_t years) { return std::to_string(years) + "-ye
 
 }  // namespace
 
-std::string shared_intervals_text(const CaseData& c, const std::vector<int>& group) {
+std::string shared_intervals_text(const CaseData& c, const std::vector<int>& group, TextForm form) {
   std::string names;
   std::string thresholds;
   int most_frequent = group.front();
@@ -65,11 +65,12 @@ std::string shared_intervals_text(const CaseData& c, const std::vector<int>& gro
     if (c.YEARS(k) < c.YEARS(most_frequent)) most_frequent = k;
     if (c.YEARS(k) > c.YEARS(rarest)) rarest = k;
   }
-  return "The " + names + " levels (at " + thresholds +
+  const bool sentences = form == TextForm::sentences;
+  return (sentences ? "The " : "the ") + names + " levels (at " + thresholds +
          " per year) leave the same intervals: each interval is removed whole, and their thresholds lie in "
-         "the same interval of the curve, so their results are the same. Add a point between " +
-         level_frequency_text(c.YEARS(most_frequent)) + " and " + level_frequency_text(c.YEARS(rarest)) +
-         " to tell them apart.";
+         "the same interval of the curve, so their results are the same" +
+         (sentences ? ". Add" : "; add") + " a point between " + level_frequency_text(c.YEARS(most_frequent)) +
+         " and " + level_frequency_text(c.YEARS(rarest)) + " to tell them apart" + (sentences ? "." : "");
 }
 
 }  // namespace floodeval::analysis

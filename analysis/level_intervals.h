@@ -25,8 +25,13 @@ std::vector<std::vector<int>> levels_sharing_intervals(const CaseData& c, int le
 // 100 years -> "1%", 200 -> "0.5%", 3 -> "33.33%".
 std::string level_frequency_text(std::int32_t years);
 
+// How the text is set: as sentences of a page ("The 100-year ... apart."),
+// or as one clause of a finding ("the 100-year ...; add ... apart").
+enum class TextForm { sentences, clause };
+
 // "The 100-year and 200-year levels leave the same intervals (...)": what
 // a reader is told about one group, with advice on the point to add.
-std::string shared_intervals_text(const CaseData& c, const std::vector<int>& group);
+std::string shared_intervals_text(const CaseData& c, const std::vector<int>& group,
+                                  TextForm form = TextForm::sentences);
 
 }  // namespace floodeval::analysis

@@ -91,7 +91,7 @@ floodeval_run* floodeval_check_deck(const void* deck, size_t size, const char* d
     try {
       for (const floodeval::analysis::Finding& f : floodeval::analysis::check_deck(bytes)) {
         out += floodeval::analysis::finding_line(name, f);
-        found = true;
+        found = found || floodeval::analysis::affects_status(f);
       }
     } catch (const floodeval::runtime::Ending&) {
       run->status = FLOODEVAL_INTERNAL_ERROR;

@@ -52,7 +52,7 @@ int check_command(const std::string& deck) {
   const analysis::FindingSink write = [&](const analysis::Finding& f) {
     if (file && !file->ok()) return;
     platform::write_text(platform::standard_output, analysis::finding_line(name, f));
-    found = true;
+    found = found || analysis::affects_status(f);
   };
   if (file) {
     DeckFile reader(*file);

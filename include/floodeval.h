@@ -66,8 +66,8 @@ FLOODEVAL_API const char *floodeval_version(void);
 FLOODEVAL_API floodeval_run *floodeval_run_deck(const void *deck, size_t size, const floodeval_options *options);
 
 /* Checks the deck as `floodeval --check` does: FLOODEVAL_STDOUT holds one
- * line per finding, "NAME:LINE:COLUMN: error|warning: message"; the status
- * is 0 when nothing was found and 1 otherwise. `deck_name` may be NULL
+ * line per finding, "NAME:LINE:COLUMN: error|warning|note: message"; the
+ * status is 0 when nothing but notes was found and 1 otherwise. `deck_name` may be NULL
  * ("deck.dat"). Returns NULL only when memory runs out. */
 FLOODEVAL_API floodeval_run *floodeval_check_deck(const void *deck, size_t size, const char *deck_name);
 

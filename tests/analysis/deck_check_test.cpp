@@ -43,6 +43,27 @@ std::string deck_of(const std::vector<std::string>& lines, std::string_view line
   return deck;
 }
 
+// A line in 72 columns and a sequence field after them.
+std::string punched(std::string line, std::string_view sequence) {
+  line.resize(72, ' ');
+  return line + std::string(sequence);
+}
+
+// The lines as an old deck holds them, numbered in columns 73-80 from 10
+// in steps of 10 (in `form`, a printf form); the title cards and the END
+// card too when `titles` is set.
+std::vector<std::string> numbered(std::vector<std::string> lines, const char* form = "%08d", bool titles = true) {
+  int number = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const bool title = lines[i] == "END" || lines[i] == "CAREFUL CASE" || lines[i] == "SECOND CASE";
+    if (title && !titles) continue;
+    char field[16];
+    std::snprintf(field, sizeof field, form, number += 10);
+    lines[i] = punched(lines[i], field);
+  }
+  return lines;
+}
+
 std::string shown(const std::vector<Finding>& findings) {
   std::string text;
   for (const Finding& f : findings) text += finding_line("deck.dat", f);
@@ -85,9 +106,26 @@ const Mistake mistakes[] = {
     {"point_card_shifted", 6, "        1.0      22.0", 0, 6, 11, W, {"FREQ", "read as 1 from \"1.\"", "column 11", "DMG read as 22 from \"0      22.\"", "shifted"}},
     {"level_card_shifted", 9, "   100", 0, 9, 6, W, {"YEARS", "read as 10 from \"10\"", "column 6", "shifted"}},
     {"outside_every_field", 4, "      50.0       0.0   x", 0, 4, 24, W, {"column 24", "\"x\"", "outside every field"}},
+    // Digits in columns 73-80 of one card only: a value in the wrong
+    // columns, not a sequence number.
+    {"digits_in_the_sequence_columns", 6, punched("       1.0      22.0", "    22.0"), 0, 6, 77, W,
+     {"column 77", "\"22.0\"", "outside every field of point card 3"}},
+    {"number_in_the_sequence_columns", 9, punched("  100", "     100"), 0, 9, 78, W,
+     {"column 78", "\"100\"", "outside every field of level card 2"}},
     // Free format, commas, tabs.
     {"count_card_free_format", 3, "4 2", 0, 3, 1, E, {"NPT", "read as 42 from \"4 2\"", "blanks inside a field are ignored", "F6801"}},
     {"comma_decimals", 4, "50,0      0,0", 0, 4, 3, W, {"comma in column 3", "FREQ read as 0.5 from \"50,\"", "point"}},
+    {"comma_decimal_in_one_field", 7, "       0,1      50.0", 0, 7, 9, W, {"comma in column 9", "FREQ read as 0 from \"0,\"", "with a point"}},
+    // Commas between whole numbers: what the run reads of them.
+    {"commas_between_counts", 3, "4,2", 0, 3, 2, W,
+     {"the comma in column 2 separates whole fields", "reads NPT as 4 and NLEV as 2;", "(NPT in 1-5 and NLEV in 6-10)"}},
+    {"commas_between_reals", 4, "50.0,0.0", 0, 4, 5, W, {"column 5 separates", "reads FREQ as 50 and DMG as 0;"}},
+    {"commas_with_implied_decimals", 6, "1.0,22", 0, 6, 4, W, {"reads FREQ as 1 and DMG as 0.22 (\"22\" without a decimal point has 2 implied decimals);"}},
+    {"commas_between_economic_values", 10, "0.03, 0.08, 30", 0, 10, 5, W,
+     {"the commas in columns 5 and 11 separate", "reads G as 0.03, I as 0.08 and N as 30;", "N in 21-25"}},
+    {"comma_before_a_second_level", 9, "100,200", 0, 9, 4, W,
+     {"reads YEARS as 100, and \"200\" after the last field is not read"}},
+    {"comma_before_a_bad_number", 3, "4,2A", 0, 3, 2, E, {"F6101", "reads NPT as 4 and NLEV from \"2A\";"}},
     {"tab_between_fields", 3, "    4\t   2", 0, 3, 6, W, {"tab", "NLEV read as 2"}},
     {"tab_makes_a_bad_number", 4, "\t50.0\t0.0", 0, 4, 1, E, {"FREQ", "point card 1", "F6103", "tab"}},
     // Bytes that are not plain text.
@@ -106,6 +144,9 @@ const Mistake mistakes[] = {
     {"level_removes_everything", 9, " 2000", 0, 9, 2, W, {"2000 years", "0.04", "rarest point (0.1 on line 7)"}},
     {"negative_return_period", 9, " -100", 0, 9, 2, W, {"negative return period", "-100 years"}},
     {"zero_return_period", 8, "    0", 0, 8, 5, E, {"0 years", "M6103"}},
+    {"levels_share_an_interval", 8, "  200", 0, 9, 3, W,
+     {"the 200-year and 100-year levels (at 0.5% and 1% per year) leave the same intervals",
+      "add a point between 1% and 0.5%"}},
     // The economic card.
     {"rate_in_per_cent", 10, "         3      0.08   30", 0, 10, 10, W, {"G \"3\" read as a rate of 300%", "fractions"}},
     {"rate_in_per_cent_overflows", 10, "      0.03         5   50", 0, 10, 20, E, {"discount factor", "M6104", "I \"5\" read as a rate of 500%"}},
@@ -172,6 +213,108 @@ TEST(DeckCheck, CarefulDecksGiveNothing) {
       deck_of(careful, "\r\r\n"),
   };
   for (const std::string& deck : decks) EXPECT_EQ(shown(check_deck(deck)), "") << deck;
+}
+
+// An old deck numbered in columns 73-80, card by card: one note, which
+// leaves the check's status 0.
+TEST(DeckCheck, SequenceNumbersGiveOneNote) {
+  struct Numbering {
+    const char* name;
+    std::string deck;
+    bool titles;
+  };
+  const Numbering numberings[] = {
+      {"zeros", deck_of(numbered(careful)), true},
+      {"blanks", deck_of(numbered(careful, "%8d")), true},
+      {"left_justified", deck_of(numbered(careful, "%-8d")), true},
+      {"carriage_returns", deck_of(numbered(careful), "\r\n"), true},
+      {"numeric_cards_only", deck_of(numbered(careful, "%08d", false)), false},
+  };
+  for (const Numbering& n : numberings) {
+    const std::vector<Finding> findings = check_deck(n.deck);
+    ASSERT_EQ(findings.size(), 1u) << n.name << "\n" << shown(findings);
+    EXPECT_EQ(finding_line("d", findings[0]).substr(0, 43), "d:1:73: note: columns 73-80 hold sequence n") << n.name;
+    EXPECT_FALSE(affects_status(findings[0])) << n.name;
+    EXPECT_EQ(findings[0].message.find("title") != std::string::npos, n.titles) << n.name << "\n" << shown(findings);
+  }
+}
+
+// The sequence field is set apart from what the card says; what stands
+// before it is still looked at.
+TEST(DeckCheck, SequenceNumbersAndTheRestOfTheCard) {
+  std::vector<std::string> lines = numbered(careful);
+  lines[5] = punched("        1.0      22.0", "00000060");  // shifted
+  lines[7] = punched("    1", "00000080");                  // removes nothing
+  lines[8] = punched("  100    x", "00000090");             // outside every field
+  const std::vector<Finding> findings = check_deck(deck_of(lines));
+  ASSERT_EQ(findings.size(), 4u) << shown(findings);
+  EXPECT_EQ(findings[0].severity, Severity::note);
+  EXPECT_EQ(finding_line("d", findings[1]).substr(0, 18), "d:6:11: warning: F") << shown(findings);
+  EXPECT_EQ(finding_line("d", findings[2]).substr(0, 17), "d:8:5: warning: a") << shown(findings);
+  EXPECT_EQ(finding_line("d", findings[3]),
+            "d:9:10: warning: characters from column 10 on \"x\" lie outside every field of level card 2 and are "
+            "not read; is the card shifted to the right?\n");
+
+  // What a list of numbers leaves unread is told without the sequence number.
+  lines = numbered(careful);
+  lines[2] = punched("4,2A", "00000030");
+  const std::vector<Finding> list = check_deck(deck_of(lines));
+  ASSERT_EQ(list.size(), 2u) << shown(list);
+  EXPECT_EQ(list[1].severity, Severity::error) << shown(list);
+  EXPECT_NE(list[1].message.find("NLEV from \"2A\";"), std::string::npos) << shown(list);
+}
+
+// Numbers that do not rise from card to card are values in the wrong
+// columns, each one told; so is a number out of step with both cards
+// around it.
+TEST(DeckCheck, DigitsThatDoNotRise) {
+  std::vector<std::string> same = careful;
+  for (std::size_t i = 3; i <= 5; ++i) same[i] = punched(same[i], "00000001");
+  const std::vector<Finding> equal = check_deck(deck_of(same));
+  ASSERT_EQ(equal.size(), 3u) << shown(equal);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(equal[i].line, static_cast<int>(i) + 4) << shown(equal);
+    EXPECT_EQ(equal[i].column, 73) << shown(equal);
+    EXPECT_EQ(equal[i].severity, Severity::warning) << shown(equal);
+  }
+
+  std::vector<std::string> falling = careful;
+  falling[3] = punched(falling[3], "00000050");
+  falling[4] = punched(falling[4], "00000040");
+  const std::vector<Finding> two = check_deck(deck_of(falling));
+  ASSERT_EQ(two.size(), 2u) << shown(two);
+  EXPECT_EQ(two[0].line, 4);
+  EXPECT_EQ(two[1].line, 5);
+  EXPECT_NE(two[1].message.find("\"00000040\""), std::string::npos) << shown(two);
+}
+
+// A title card holding a sequence number and nothing else is a blank
+// title, not a card of numbers out of step.
+TEST(DeckCheck, TitleOfASequenceNumberAlone) {
+  std::vector<std::string> lines = numbered(careful);
+  lines[1] = punched("", "00000020");
+  const std::vector<Finding> findings = check_deck(deck_of(lines));
+  ASSERT_EQ(findings.size(), 1u) << shown(findings);
+  EXPECT_EQ(findings[0].severity, Severity::note);
+}
+
+// Two of three levels in one interval of the curve: told once, at the
+// card of the second; levels of negative return periods are told of on
+// their own cards only.
+TEST(DeckCheck, LevelsSharingIntervals) {
+  std::vector<std::string> lines = careful;
+  lines[2] = "    4    3";
+  lines.insert(lines.begin() + 9, "  500");
+  const std::vector<Finding> three = check_deck(deck_of(lines));
+  ASSERT_EQ(three.size(), 1u) << shown(three);
+  EXPECT_EQ(finding_line("d", three[0]).substr(0, 50), "d:10:3: warning: the 100-year and 500-year levels ") << shown(three);
+
+  lines = careful;
+  lines[7] = "  -10";
+  lines[8] = "  -20";
+  const std::vector<Finding> negative = check_deck(deck_of(lines));
+  ASSERT_EQ(negative.size(), 2u) << shown(negative);
+  for (const Finding& f : negative) EXPECT_NE(f.message.find("negative return period"), std::string::npos) << shown(negative);
 }
 
 TEST(DeckCheck, EconomicCardWithoutTheOptionSet) {
@@ -287,6 +430,7 @@ TEST(DeckCheck, EmptyDeck) {
 TEST(DeckCheck, FindingLineHasTheFormEditorsRead) {
   EXPECT_EQ(finding_line("a b.dat", {3, 7, Severity::error, "FREQ is wrong"}), "a b.dat:3:7: error: FREQ is wrong\n");
   EXPECT_EQ(finding_line("d", {1, 1, Severity::warning, "x"}), "d:1:1: warning: x\n");
+  EXPECT_EQ(finding_line("d", {1, 73, Severity::note, "y"}), "d:1:73: note: y\n");
 }
 
 // Every deck of the whole-program cases whose run ends with an error of

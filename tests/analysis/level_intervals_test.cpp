@@ -60,6 +60,10 @@ TEST(LevelsSharingIntervals, TheNoteNamesTheLevelsAndWhereAPointWouldHelp) {
             "The 100-year and 200-year levels (at 1% and 0.5% per year) leave the same intervals: each interval "
             "is removed whole, and their thresholds lie in the same interval of the curve, so their results are "
             "the same. Add a point between 1% and 0.5% to tell them apart.");
+  EXPECT_EQ(shared_intervals_text(c, {1, 2}, TextForm::clause),
+            "the 100-year and 200-year levels (at 1% and 0.5% per year) leave the same intervals: each interval "
+            "is removed whole, and their thresholds lie in the same interval of the curve, so their results are "
+            "the same; add a point between 1% and 0.5% to tell them apart");
   EXPECT_EQ(level_frequency_text(3), "33.33%");
 }
 
