@@ -250,7 +250,8 @@ def run(deck: DeckSource, *, deck_name: str = "deck.dat", report_name: str = "re
 @dataclass(frozen=True)
 class Finding:
     """One finding of the deck check: where it is (line and column from 1),
-    its severity ("error" for what would end a run, "warning" otherwise)
+    its severity ("error" for what would end a run, "warning" for what a run
+    reads but most likely not as meant, "note" for what needs no change)
     and its message."""
 
     line: int
