@@ -55,7 +55,8 @@ class CaseInput:
     The values are checked for their types here (TypeError); whether they
     fit their cards is found when a Deck is built of them (ValueError).
     ``title`` is a str (written as UTF-8, with ``surrogateescape``, so a
-    run's own titles come back as their bytes) or bytes.
+    run's own titles come back as their bytes) or bytes; a point may also
+    be a run's Point.
     """
 
     title: Union[str, bytes]
@@ -206,20 +207,31 @@ class Deck:
         '    0\\nRIVER\\n    3    2\\n       50.        0.\\n       10.        4.\\n        1.       22.\\n   10\\n  100\\nEND\\n'
     """
 
-    __slots__ = ("cases", "pvopt", "_bytes")
+    __slots__ = ("_cases", "_pvopt", "_bytes")
 
     def __init__(self, cases: Iterable[CaseInput], pvopt: int = 0) -> None:
         if isinstance(cases, (str, bytes)) or not isinstance(cases, Iterable):
             raise TypeError(f"floodeval: a deck's cases are a list of CaseInput, not {type(cases).__name__}")
-        self.cases: Tuple[CaseInput, ...] = tuple(cases)
-        for c in self.cases:
+        self._cases: Tuple[CaseInput, ...] = tuple(cases)
+        for c in self._cases:
             if not isinstance(c, CaseInput):
                 raise TypeError(f"floodeval: a deck's case is a CaseInput, not {type(c).__name__}")
-        self.pvopt: int = _whole(pvopt, "pvopt")
-        handle = _library.write_deck(_study(self.pvopt, self.cases), _STUDY_NAME)
+        self._pvopt: int = _whole(pvopt, "pvopt")
+        handle = _library.write_deck(_study(self._pvopt, self._cases), _STUDY_NAME)
         if handle.status != 0:
             raise ValueError("floodeval: " + _fault(handle.output(_library.STDERR) or b""))
         self._bytes: bytes = handle.output(_library.DECK) or b""
+
+    # Read-only, as the bytes punched from them are.
+    @property
+    def cases(self) -> Tuple[CaseInput, ...]:
+        """The cases, in the deck's order."""
+        return self._cases
+
+    @property
+    def pvopt(self) -> int:
+        """The option card's value: not 0 asks for the economic section."""
+        return self._pvopt
 
     @classmethod
     def from_run(cls, run: "Run") -> "Deck":

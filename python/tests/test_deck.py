@@ -246,6 +246,8 @@ def test_a_deck_is_its_bytes_for_run_and_check():
     assert floodeval.check(deck) == []
     assert deck == floodeval.Deck(list(deck.cases)) and hash(deck) == hash(floodeval.Deck(deck.cases))
     assert repr(deck) == "<floodeval.Deck pvopt=0 cases=2 bytes=134>"
+    with pytest.raises(AttributeError):
+        deck.pvopt = 1  # the bytes are punched once, from the values given
 
 
 def test_points_may_be_a_runs_points():
