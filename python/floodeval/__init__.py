@@ -13,17 +13,17 @@ as Python objects and, with pandas, as tables:
     True
 
 run() runs a deck and returns a Run (status, report bytes, messages, the
-cases); check() gives the deck check's findings. Names follow the run's
+cases); check() gives the deck check's findings; Deck builds a deck from
+CaseInputs (its bytes() are the deck file's). Names follow the run's
 JSON export.
 """
 
+from ._deck import CaseInput, Deck
 from ._library import version as _version
 from ._results import Case, Economics, Point, Year
 from ._run import Finding, Run, RunError, check, run
 
 __version__: str = _version()
 
-# Decks built in Python (floodeval.Deck and floodeval.CaseInput) will join
-# these once the deck writer is part of the library; run() and check()
-# already take any object whose bytes() is a deck.
-__all__ = ["run", "check", "Run", "RunError", "Case", "Point", "Economics", "Year", "Finding", "__version__"]
+__all__ = ["run", "check", "Run", "RunError", "Case", "Point", "Economics", "Year", "Finding",
+           "Deck", "CaseInput", "__version__"]

@@ -19,6 +19,7 @@ CSV = 16
 HTML = 32
 ENDING = 64
 TITLES = 128
+DECK = 256
 
 INTERNAL_ERROR = -1
 
@@ -46,6 +47,8 @@ def _load() -> ctypes.CDLL:
     lib.floodeval_run_deck.restype = handle
     lib.floodeval_check_deck.argtypes = [ctypes.c_char_p, ctypes.c_size_t, ctypes.c_char_p]
     lib.floodeval_check_deck.restype = handle
+    lib.floodeval_write_deck.argtypes = [ctypes.c_char_p, ctypes.c_size_t, ctypes.c_char_p]
+    lib.floodeval_write_deck.restype = handle
     lib.floodeval_status.argtypes = [handle]
     lib.floodeval_status.restype = ctypes.c_int
     lib.floodeval_output.argtypes = [handle, ctypes.c_uint, ctypes.POINTER(ctypes.c_size_t)]
@@ -116,3 +119,9 @@ def run_deck(deck: bytes, deck_name: bytes, report_name: bytes, export: int) -> 
 
 def check_deck(deck: bytes, deck_name: bytes) -> Handle:
     return Handle(_lib.floodeval_check_deck(deck, len(deck), deck_name))
+
+
+def write_deck(study: bytes, study_name: bytes) -> Handle:
+    """Punches a study (JSON of the inputs) into a deck: DECK holds it and
+    the status is 0, or the status is 2 and STDERR holds the reason."""
+    return Handle(_lib.floodeval_write_deck(study, len(study), study_name))

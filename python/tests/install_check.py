@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """A check of the wheel installed with nothing beside it (no pytest, no
 pandas): it imports, runs the example deck to its report's bytes, checks a
-deck, and says what to_frames needs."""
+deck, rebuilds the example deck from its run, and says what to_frames
+needs."""
 
 import sys
 from pathlib import Path
@@ -14,6 +15,7 @@ assert run.status == 0, run
 assert run.report == (examples / "example.report").read_bytes()
 assert run.cases[0].title == "FLOOD DAMAGE EXAMPLE"
 assert floodeval.check(examples / "example.dat") == []
+assert floodeval.run(floodeval.Deck.from_run(run)).report == run.report
 try:
     import pandas  # noqa: F401
 except ImportError:
