@@ -9,6 +9,8 @@ namespace floodeval::platform {
 
 bool standard_input_is_interactive() { return ::isatty(standard_input) == 1; }
 
+bool standard_error_is_terminal() { return ::isatty(standard_error) == 1; }
+
 void open_missing_standard_handles() {
   for (int fd = standard_input; fd <= standard_error; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;

@@ -45,32 +45,66 @@ ReadOnlyFile read_to_end(Handle handle) {
   return f;
 }
 
+// One of our handles for reading only, or -1 with the C library's error
+// number in `error`.
+Handle open_for_reading(const std::string& name, int& error) {
+  const std::wstring path = windows::literal_path(name);
+  if (path.empty()) {
+    error = ENOENT;
+    return -1;
+  }
+  HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD failure = ::GetLastError();
+    // A folder is refused as access denied; Linux says what it is.
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      error = EISDIR;
+    } else {
+      error = error_number(failure);
+    }
+    return -1;
+  }
+  const Handle handle = windows::hand_out(h);
+  if (handle < 0) {
+    ::CloseHandle(h);
+    error = EMFILE;
+  }
+  return handle;
+}
+
 }  // namespace
 
 ReadOnlyFile read_standard_input() { return read_to_end(0); }
 
 ReadOnlyFile read_whole_file(const std::string& name) {
-  const std::wstring path = windows::literal_path(name);
-  if (path.empty()) return refused(ENOENT);
-  HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    const DWORD error = ::GetLastError();
-    // A folder is refused as access denied; Linux says what it is.
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-      return refused(EISDIR);
-    }
-    return refused(error_number(error));
-  }
-  const Handle handle = windows::hand_out(h);
-  if (handle < 0) {
-    ::CloseHandle(h);
-    return refused(EMFILE);
-  }
+  int error = 0;
+  const Handle handle = open_for_reading(name, error);
+  if (handle < 0) return refused(error);
   ReadOnlyFile f = read_to_end(handle);
   ::CloseHandle(windows::take_back(handle));
   return f;
+}
+
+ReadOnlyStream::~ReadOnlyStream() {
+  if (handle_ >= 0) ::CloseHandle(windows::take_back(handle_));
+}
+
+bool ReadOnlyStream::open(const std::string& name) {
+  int error = 0;
+  handle_ = open_for_reading(name, error);
+  if (handle_ < 0) reason_ = std::strerror(error);
+  return handle_ >= 0;
+}
+
+long ReadOnlyStream::read(char* buffer, std::size_t size) {
+  const ReadResult r = read_some(handle_, buffer, size);
+  if (r.refused) {
+    reason_ = std::strerror(error_number(::GetLastError()));
+    return -1;
+  }
+  return static_cast<long>(r.count);
 }
 
 }  // namespace floodeval::platform
