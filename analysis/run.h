@@ -16,11 +16,14 @@
 
 namespace floodeval::analysis {
 
-enum class ExportKind { json, csv, html };
+// csv_summary: the CSV table as one deck's part of a summary of many
+// (CsvSummary), the deck column holding `deck`.
+enum class ExportKind { json, csv, html, csv_summary };
 
 struct ExportRequest {
   ExportKind kind;
   ExportSink* sink;  // outlives the run
+  std::string deck = {};
 };
 
 struct RunRequest {
