@@ -20,14 +20,17 @@ void real(Cursor& out, float v) { out.real(v, ""); }
 
 }  // namespace
 
+std::string csv_field(std::string_view text) {
+  std::string field(2 * text.size() + 2, '\0');
+  Cursor out{field.data()};
+  quoted(out, text);
+  field.resize(static_cast<std::size_t>(out.at - field.data()));
+  return field;
+}
+
 CsvExport::CsvExport() : room_(std::make_unique<CaseRoom>()) {}
 CsvExport::CsvExport(CsvSummary summary) : CsvExport() {
-  const std::string deck = as_utf8(summary.deck);
-  deck_field_.resize(2 * deck.size() + 3);
-  Cursor out{deck_field_.data()};
-  quoted(out, deck);
-  out.put(',');
-  deck_field_.resize(static_cast<std::size_t>(out.at - deck_field_.data()));
+  deck_field_ = csv_field(as_utf8(summary.deck)) + ',';
   summary_ = std::move(summary);
 }
 CsvExport::~CsvExport() = default;

@@ -22,6 +22,10 @@ struct CsvSummary {
   std::string deck;
 };
 
+// A field as the table writes text: always quoted, quotes doubled
+// ("A, "B"" -> "\"A, \"\"B\"\"\"").
+std::string csv_field(std::string_view text);
+
 class CsvExport final : public ExportWriter {
  public:
   CsvExport();
