@@ -121,14 +121,15 @@ class Batch {
 
     progress_shown_ = platform::standard_error_is_terminal();
     started_ = std::chrono::steady_clock::now();
-    std::signal(SIGINT, on_interrupt);
-    std::signal(SIGTERM, on_interrupt);
+    // A signal ignored when the batch started (SIGINT in a background job
+    // of a shell) stays ignored.
+    for (int signal : {SIGINT, SIGTERM}) {
+      if (std::signal(signal, on_interrupt) == SIG_IGN) std::signal(signal, SIG_IGN);
+    }
     std::vector<std::thread> helpers;
     for (int j = 1; j < jobs_; ++j) helpers.emplace_back([this] { work(); });
     work();
     for (std::thread& t : helpers) t.join();
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
     return finish();
   }
 
@@ -324,7 +325,8 @@ class Batch {
       // Each line of a deck's messages is marked with the deck.
       for (std::size_t at = 0; at < d.errors.size();) {
         const std::size_t end = std::min(d.errors.find('\n', at), d.errors.size());
-        if (end > at) errors += d.deck + ": " + d.errors.substr(at, end - at) + "\n";
+        const std::string line = d.errors.substr(at, end - at);
+        if (!line.empty() && line != "\r") errors += d.deck + ": " + line + "\n";
         at = end + 1;
       }
     }
