@@ -178,6 +178,10 @@ class Batch {
       stems.emplace_back(key, i);
     }
     if (comparing()) {
+      if (platform::same_existing_file(options_.compare_archive, folder_)) {
+        return "the archive " + options_.compare_archive + " is the folder " + folder_ +
+               ": its reports would be replaced before they are compared";
+      }
       const std::optional<std::vector<std::string>> names = platform::folder_names(options_.compare_archive);
       if (!names) return "cannot read the folder " + options_.compare_archive;
       for (DeckRun& run : runs_) {
@@ -220,12 +224,13 @@ class Batch {
   }
 
   // The deck as a plain run with the report's name after it runs it,
-  // from its bytes. A deck that cannot be read is left to the run to
-  // open, which reports it as the plain run would.
+  // from its bytes. A deck that cannot be read, or that is its own report
+  // (OUTDIR/<stem>.report given as the deck), is left to the run to open,
+  // which refuses it as the plain run would, before the report is cut.
   void run_one(DeckRun& d) {
     analysis::RunRequest request;
     const platform::ReadOnlyFile file = platform::read_whole_file(d.deck);
-    if (file.ok) {
+    if (file.ok && !platform::same_existing_file(d.deck, d.report)) {
       request.deck_bytes = file.bytes;
       request.deck_label = d.deck;
       request.file_names = {d.report};
