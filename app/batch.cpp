@@ -266,10 +266,13 @@ class Batch {
     if (comparing()) compare(d);
   }
 
-  // The listing of a report that differs goes to OUTDIR/<stem>.compare.txt.
+  // The listing of a report that differs goes to OUTDIR/<stem>.compare.txt;
+  // one left there by an earlier batch is taken away otherwise.
   void compare(DeckRun& d) {
+    const std::string listing_file = in_folder(folder_, d.stem + ".compare.txt");
     if (!d.archived) {
       d.compare = "missing";
+      platform::remove_file(listing_file);
       return;
     }
     std::string listing;
@@ -277,12 +280,13 @@ class Batch {
     const int status = compare_report_files(*d.archived, d.report, [&](std::string_view t) { listing += t; }, error);
     if (status == 0) {
       d.compare = "same";
+      if (!platform::remove_file(listing_file)) d.errors += "floodeval: cannot remove " + listing_file + "\n";
       return;
     }
     d.compare = "differs";
     if (status == 2) listing += error + "\n";
     OutputFile out;
-    if (out.create(in_folder(folder_, d.stem + ".compare.txt"))) out.put(listing);
+    if (out.create(listing_file)) out.put(listing);
     if (!out.close()) d.errors += "floodeval: cannot write " + out.name() + "\n";
   }
 

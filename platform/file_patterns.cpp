@@ -1,4 +1,4 @@
-// Patterns and folders on a POSIX system: glob(3), opendir(3), mkdir(2).
+// Patterns and folders on a POSIX system: glob(3), opendir(3), mkdir(2), unlink(2).
 #include "platform/file_patterns.h"
 
 #include <algorithm>
@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <glob.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace floodeval::platform {
 
@@ -44,5 +45,7 @@ bool make_folder(const std::string& folder, std::string& reason) {
   reason = std::strerror(error == EEXIST ? ENOTDIR : error);
   return false;
 }
+
+bool remove_file(const std::string& name) { return ::unlink(name.c_str()) == 0 || errno == ENOENT; }
 
 }  // namespace floodeval::platform

@@ -1,6 +1,6 @@
 // Names from a pattern and from a folder, for a command line that names
 // many decks where no shell expands "*" and "?" (a Windows console), and
-// the folder a batch writes to.
+// the folder a batch writes to and what it takes away there.
 #pragma once
 
 #include <optional>
@@ -26,5 +26,8 @@ std::optional<std::vector<std::string>> folder_names(const std::string& folder);
 // Makes the folder, and none of its parents, unless it is there already.
 // False, with the system's reason, when it is not a folder afterwards.
 bool make_folder(const std::string& folder, std::string& reason);
+
+// Removes a file, when it is there; false when it stays.
+bool remove_file(const std::string& name);
 
 }  // namespace floodeval::platform

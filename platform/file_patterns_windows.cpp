@@ -1,4 +1,4 @@
-// Patterns and folders on Windows: FindFirstFileW, CreateDirectoryW. The
+// Patterns and folders on Windows: FindFirstFileW, CreateDirectoryW, DeleteFileW. The
 // system matches "*" and "?" in the last part of a name only, and a
 // folder part with either matches nothing.
 #include <windows.h>
@@ -78,6 +78,12 @@ bool make_folder(const std::string& folder, std::string& reason) {
   }
   reason = std::strerror(number);
   return false;
+}
+
+bool remove_file(const std::string& name) {
+  const std::wstring path = windows::literal_path(name);
+  if (path.empty()) return false;
+  return ::DeleteFileW(path.c_str()) || ::GetLastError() == ERROR_FILE_NOT_FOUND;
 }
 
 }  // namespace floodeval::platform

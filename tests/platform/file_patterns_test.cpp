@@ -72,6 +72,14 @@ TEST_F(Folder, MakesAFolderOnceAndRefusesAFileInItsPlace) {
   EXPECT_FALSE(reason.empty());
 }
 
+TEST_F(Folder, RemovesAFileThatIsThereAndIsDoneWithOneThatIsNot) {
+  EXPECT_TRUE(remove_file("dir/a.dat"));
+  EXPECT_FALSE(fs::exists("dir/a.dat"));
+  EXPECT_TRUE(remove_file("dir/a.dat"));
+  EXPECT_FALSE(remove_file("dir"));
+  EXPECT_TRUE(fs::is_directory("dir"));
+}
+
 TEST_F(Folder, AStreamReadsAFileInPiecesToItsEnd) {
   std::ofstream("long.txt", std::ios::binary) << std::string(100000, 'x') << "end";
   ReadOnlyStream stream;
