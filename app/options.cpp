@@ -20,7 +20,7 @@ constexpr std::array<OptionRow, 10> rows{{
      "run every DECK, each report to OUTDIR/<stem>.report"},
     {"jobs", "-j", "N", &Options::jobs, Action::run, "with --batch: N runs at once (default: every processor)"},
     {"compare-with", "", "ARCHIVE", &Options::compare_archive, Action::run,
-     "with --batch: compare each report with ARCHIVE's of the same stem"},
+     "with --batch: compare with ARCHIVE's report of each stem"},
     {"compare", "", "OLD", &Options::compare_old, Action::compare,
      "compare the report NEW with the archived report OLD"},
 }};
@@ -154,7 +154,8 @@ std::string help_text() {
   std::string text =
       "Usage: floodeval [OPTION]... [DECK [REPORT]]\n"
       "       floodeval --check DECK\n"
-      "       floodeval --batch OUTDIR [--json] [--csv] [--html] [-j N] [--compare-with ARCHIVE] DECK...\n"
+      "       floodeval --batch OUTDIR [--json] [--csv] [--html] [-j N]\n"
+      "                 [--compare-with ARCHIVE] DECK...\n"
       "       floodeval --compare OLD NEW\n"
       "Evaluate flood-protection works: read the input deck DECK and write the\n"
       "report to REPORT. A name left out is asked for on the console.\n"
