@@ -5,6 +5,7 @@
 #include <csignal>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include "analysis/exports/csv_export.h"
@@ -126,8 +127,13 @@ class Batch {
     for (int signal : {SIGINT, SIGTERM}) {
       if (std::signal(signal, on_interrupt) == SIG_IGN) std::signal(signal, SIG_IGN);
     }
+    // Where the system gives fewer threads than asked for (none in
+    // WebAssembly without threads), fewer runs go on at once.
     std::vector<std::thread> helpers;
-    for (int j = 1; j < jobs_; ++j) helpers.emplace_back([this] { work(); });
+    try {
+      for (int j = 1; j < jobs_; ++j) helpers.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+    }
     work();
     for (std::thread& t : helpers) t.join();
     return finish();
