@@ -329,8 +329,21 @@ class Comparer {
       }
       Record& o = examined_old();
       Record& n = new_.front();
-      if (o.text == n.text || (!o.title && same_shape(o, n))) {
-        if (o.text != n.text) numbers(o, n);
+      if (o.text == n.text) {
+        ++result_.records;
+        old_.pop_front();
+        new_.pop_front();
+        continue;
+      }
+      if (!o.title && same_shape(o, n)) {
+        // A year row left out looks like every later row's numbers
+        // changed: records that agree exactly a little further on say
+        // what happened.
+        if (const int extra = realign_exactly(); extra != 0) {
+          skip(extra);
+          continue;
+        }
+        numbers(o, n);
         ++result_.records;
         old_.pop_front();
         new_.pop_front();
@@ -340,10 +353,8 @@ class Comparer {
       // record may have been left out or put in. Where nothing lines up
       // again, the next few records are taken in pairs without a search.
       const int extra = o.title || cooldown_ > 0 ? 0 : realign();
-      if (extra > 0) {
-        for (int i = 0; i < extra; ++i) only_in_old();
-      } else if (extra < 0) {
-        for (int i = 0; i < -extra; ++i) only_in_new();
+      if (extra != 0) {
+        skip(extra);
       } else {
         if (cooldown_ == 0 && !o.title) cooldown_ = pairs_after_a_search;
         text(o, n);
@@ -363,6 +374,7 @@ class Comparer {
   static constexpr int window = 128;
   static constexpr int run = 3;
   static constexpr int pairs_after_a_search = 16;
+  static constexpr int near = 8;
 
   static bool fill(std::deque<Record>& records, RecordReader& reader, std::size_t count) {
     while (records.size() < count) {
@@ -383,18 +395,34 @@ class Comparer {
   }
 
   // Records put in (negative) or left out (positive) before the two
-  // reports go on alike; 0 when none are found.
+  // reports go on alike in their layout; 0 when none are found.
   int realign() {
     for (int d = 1; d <= window; ++d) {
-      if (agree_from(old_, old_reader_, d, new_, new_reader_)) return d;
-      if (agree_from(new_, new_reader_, d, old_, old_reader_)) return -d;
+      if (agree_from(old_, old_reader_, d, new_, new_reader_, false)) return d;
+      if (agree_from(new_, new_reader_, d, old_, old_reader_, false)) return -d;
     }
     return 0;
   }
 
-  // True when `a` from record `skip` on has the layout of `b` from its
-  // start, for `run` records or to the end of both.
-  static bool agree_from(std::deque<Record>& a, RecordReader& ra, int skip, std::deque<Record>& b, RecordReader& rb) {
+  // The same, for a few records, where the two go on with the same text.
+  int realign_exactly() {
+    for (int d = 1; d <= near; ++d) {
+      if (agree_from(old_, old_reader_, d, new_, new_reader_, true)) return d;
+      if (agree_from(new_, new_reader_, d, old_, old_reader_, true)) return -d;
+    }
+    return 0;
+  }
+
+  void skip(int extra) {
+    for (int i = 0; i < extra; ++i) only_in_old();
+    for (int i = 0; i < -extra; ++i) only_in_new();
+  }
+
+  // True when `a` from record `skip` on agrees with `b` from its start
+  // (in their text, or in their layout), for `run` records or to the end
+  // of both, and not only in empty records.
+  static bool agree_from(std::deque<Record>& a, RecordReader& ra, int skip, std::deque<Record>& b, RecordReader& rb,
+                         bool text) {
     const std::size_t from = static_cast<std::size_t>(skip);
     fill(a, ra, from + run);
     fill(b, rb, run);
@@ -403,8 +431,10 @@ class Comparer {
       const bool in_a = from + t < a.size();
       const bool in_b = t < b.size();
       if (!in_a || !in_b) return in_a == in_b && (something || t > 0);
-      if (!same_shape(a[from + t], b[t])) return false;
-      something = something || !a[from + t].text.empty();
+      Record& x = a[from + t];
+      Record& y = b[t];
+      if (text ? x.text != y.text : !same_shape(x, y)) return false;
+      something = something || !x.text.empty();
     }
     return something;
   }

@@ -36,6 +36,8 @@ std::string report(const std::string& title = "RIVER TOWN", const std::string& d
       "",
       "           N       (1)=(1+G)**N        (2)=(1+I)**N        (3)=(1)/(2)",
       "           1            1.0200              1.0600               .9623",
+      "           2            1.0404              1.1236               .9260",
+      "           3            1.0612              1.1910               .8910",
       "          ALPHA    =    1.2683",
   };
   std::string text;
@@ -136,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"a year row", base, replaced(base, "1.0600", "1.0601"),
              "old:19:45: " + case_1 + "year 1, (2)=(1+I)**N: 1.0600 against 1.0601 (+1 in the last digit)\n"},
         Case{"a value by its label", base, replaced(base, "1.2683", "1.2680"),
-             "old:20:25: " + case_1 + "ALPHA: 1.2683 against 1.2680 (-3 in the last digit)\n"},
+             "old:22:25: " + case_1 + "ALPHA: 1.2683 against 1.2680 (-3 in the last digit)\n"},
         Case{"asterisks for a value too wide", base, report("RIVER TOWN", " *********"),
              "old:9:24: " + case_1 + "frequency 10.0000, DAMAGE: 3.2000 against *********\n"},
         Case{"other digits after the point", base, replaced(base, "=       .02", "=      .020"),
@@ -160,8 +162,13 @@ INSTANTIATE_TEST_SUITE_P(
                       "1.0700"),
              "old:7:1: " + case_1 + "only in old: \"          UENCY               DAMAGE    FREQUENCY CONST.\"\n"
              "old:19:45: " + case_1 + "year 1, (2)=(1+I)**N: 1.0600 against 1.0700 (+100 in the last digit) (new:18)\n"},
+        // A row of the same layout as the next is left out, not changed.
+        Case{"a year row left out", base,
+             replaced(base, "           2            1.0404              1.1236               .9260\r\n", ""),
+             "old:20:1: " + case_1 + "only in old: \"           2            1.0404              1.1236               "
+             ".9260\"\n"},
         Case{"more records at the end", base, base + "EXTRA\r\n",
-             "new:21:1: case 1 (RIVER TOWN), only in new: \"EXTRA\"\n"},
+             "new:23:1: case 1 (RIVER TOWN), only in new: \"EXTRA\"\n"},
         Case{"an empty report", base.substr(0, 0), "x\n", "new:1:1: only in new: \"x\"\n"}),
     [](const testing::TestParamInfo<Case>& i) {
       std::string name;
@@ -171,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CompareReports, CountsInTheSummary) {
   const Listing same = compare(base, archived(base));
-  EXPECT_EQ(comparison_summary("old", "new", same.result), "old and new agree: 18 records compared\n");
+  EXPECT_EQ(comparison_summary("old", "new", same.result), "old and new agree: 20 records compared\n");
   const Listing changed = compare(base, replaced(report("RIVER CITY", "    3.2001"), "1.0600  ", "1.0601  "));
   EXPECT_EQ(comparison_summary("old", "new", changed.result),
             "old and new differ: 2 numbers in 2 records, 1 other record\n");
