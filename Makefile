@@ -106,8 +106,10 @@ test-browser: build wasm browser-deps
 # left out, with the reason, in tests/golden-windows. The example and
 # install checks run the program from CMake scripts, which cannot go
 # through the emulator, and are left out (the worked example is a case).
-# `make package-windows`: a zip of the program, the examples, the README
-# and the licence.
+# `make package-windows`: a zip of the program, the examples, the README,
+# the licence, the manual as HTML (rendered from doc/floodeval.1 by
+# Debian's groff, installed when missing) and doc/README-windows.txt, both
+# texts with CR LF line ends.
 # Wine runs in a prefix of the build folder's own, made once, without a
 # display or standard input, and with its messages off.
 WINDOWS_BUILD ?= build-windows
@@ -156,11 +158,21 @@ test-windows: windows $(WINEPREFIX_DIR)/system.reg
 	cd $(WINDOWS_BUILD)/golden && $(WINE_ENV) ctest --output-on-failure -j $(JOBS) </dev/null
 
 # The zip's program is stripped of its debugging sections; before the zip
-# is shown, the program unpacked from it reproduces the example's report.
-package-windows: windows $(WINEPREFIX_DIR)/system.reg
+# is shown, the program unpacked from it reproduces the example's report,
+# and the manual in it has every section of the page. The page's date of
+# rendering is left out, so that the same sources give the same zip.
+.PHONY: manual-deps
+manual-deps:
+	@dpkg -s groff >/dev/null 2>&1 || { apt-get update && \
+	  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends groff </dev/null; }
+
+package-windows: windows $(WINEPREFIX_DIR)/system.reg manual-deps
 	rm -rf $(WINDOWS_BUILD)/package $(WINDOWS_ZIP)
 	mkdir -p $(WINDOWS_BUILD)/package/floodeval/examples
 	x86_64-w64-mingw32-strip -o $(WINDOWS_BUILD)/package/floodeval/floodeval.exe $(WINDOWS_BUILD)/floodeval.exe
+	groff -mandoc -Thtml -ww doc/floodeval.1 | sed '/^<!-- CreationDate:/d; s/$$/\r/' \
+	  > $(WINDOWS_BUILD)/package/floodeval/floodeval.html
+	sed 's/$$/\r/' doc/README-windows.txt > $(WINDOWS_BUILD)/package/floodeval/README-windows.txt
 	cp README.md $(WINDOWS_BUILD)/package/floodeval/
 	test ! -f LICENSE || cp LICENSE $(WINDOWS_BUILD)/package/floodeval/
 	find examples -maxdepth 1 -type f -exec cp {} $(WINDOWS_BUILD)/package/floodeval/examples/ \;
@@ -168,6 +180,10 @@ package-windows: windows $(WINEPREFIX_DIR)/system.reg
 	rm -rf $(WINDOWS_BUILD)/package-check && mkdir -p $(WINDOWS_BUILD)/package-check
 	cd $(WINDOWS_BUILD)/package-check && unzip -q ../floodeval-windows.zip && cd floodeval/examples && \
 	  $(WINE_ENV) wine ../floodeval.exe example.dat check.report </dev/null >/dev/null && cmp check.report example.report
+	@for section in $$(sed -n 's/^\.SH "*\([^"]*\)"*$$/\1/p' doc/floodeval.1 | tr ' ' '_'); do \
+	  grep -q ">$$(echo $$section | tr '_' ' ')<" $(WINDOWS_BUILD)/package-check/floodeval/floodeval.html || \
+	    { echo "floodeval.html lacks the section $$section"; exit 1; }; \
+	done
 	@unzip -l $(WINDOWS_ZIP)
 
 # --- benchmarks
@@ -175,10 +191,13 @@ package-windows: windows $(WINEPREFIX_DIR)/system.reg
 # `dd bs=1024` floor on every processor and on one (bench/whole_run.sh
 # lists its knobs; BENCH_OTHER, a floodeval program such as an older
 # build, is timed beside it), then the export options against the plain
-# run and the page in the browser (bench/exports.sh), and the deck check's
-# memory on a large deck (bench/check_memory.sh), then --write-deck
-# against a run of the deck it writes (bench/write_deck.sh). Own build
-# folders; nothing here is part of `make test`.
+# run and the page in the browser (bench/exports.sh), the library's runs
+# (bench/library_run.sh), the deck check's memory on a large deck
+# (bench/check_memory.sh), --write-deck against a run of the deck it
+# writes (bench/write_deck.sh), and --batch of many decks against plain
+# runs one after another and through xargs -P, with --compare of two large
+# reports (bench/batch_run.sh). Own build folders; nothing here is part
+# of `make test`.
 # What it needs beyond the build is installed when missing (as root, no
 # questions asked).
 BENCH_PACKAGES = libbenchmark-dev valgrind python3 util-linux
@@ -202,6 +221,7 @@ bench: bench-build browser-deps
 	bench/library_run.sh build-bench
 	bench/check_memory.sh build-bench
 	bench/write_deck.sh build-bench
+	bench/batch_run.sh build-bench
 	$(MAKE) bench-python
 
 # `make bench-python`: floodeval.run in a loop against the C interface's

@@ -17,12 +17,13 @@ namespace {
 
 using runtime::Ending;
 
-std::unique_ptr<ExportWriter> writer_for(ExportKind kind) {
-  switch (kind) {
+std::unique_ptr<ExportWriter> writer_for(const ExportRequest& e) {
+  switch (e.kind) {
     case ExportKind::json: return std::make_unique<JsonExport>();
     case ExportKind::csv: return std::make_unique<CsvExport>();
     case ExportKind::html: return std::make_unique<HtmlExport>();
     case ExportKind::titles: return std::make_unique<TitlesExport>();
+    case ExportKind::csv_summary: return std::make_unique<CsvExport>(CsvSummary{e.deck});
   }
   return nullptr;
 }
@@ -55,7 +56,7 @@ class Run {
     if (!request.exports.empty()) {
       exports_ = std::make_unique<RunExports>(request.version);
       exports_->follow(*units_);
-      for (const ExportRequest& e : request.exports) exports_->add(writer_for(e.kind), *e.sink);
+      for (const ExportRequest& e : request.exports) exports_->add(writer_for(e), *e.sink);
     }
   }
 

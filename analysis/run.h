@@ -18,12 +18,14 @@
 namespace floodeval::analysis {
 
 // The titles are the cases' title bytes, one a line: for callers of the
-// library.
-enum class ExportKind { json, csv, html, titles };
+// library. csv_summary: the CSV table as one deck's part of a summary of
+// many (CsvSummary), the deck column holding `deck`.
+enum class ExportKind { json, csv, html, titles, csv_summary };
 
 struct ExportRequest {
   ExportKind kind;
   ExportSink* sink;  // outlives the run
+  std::string deck = {};
 };
 
 struct RunRequest {

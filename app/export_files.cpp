@@ -7,6 +7,7 @@
 
 #include "floodeval/version.h"
 #include "platform/console.h"
+#include "platform/file_patterns.h"
 #include "platform/file_system.h"
 #include "recordio/file_naming.h"
 

@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "analysis/run.h"
+#include "app/batch.h"
 #include "app/check_command.h"
 #include "app/export_files.h"
 #include "app/options.h"
 #include "app/write_deck_command.h"
+#include "app/report_compare.h"
 #include "platform/command_line.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
@@ -67,6 +69,8 @@ int main(int argc, char** argv) {
       break;
     case Action::check: status = floodeval::app::check_command(options.check_deck); break;
     case Action::write_deck: status = floodeval::app::write_deck_command(options); break;
+    case Action::batch: status = floodeval::app::batch_command(options); break;
+    case Action::compare: status = floodeval::app::compare_command(options.compare_old, options.files.front()); break;
     case Action::run: status = run_from_command_line(options); break;
   }
   platform::exit_process(status);

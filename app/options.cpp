@@ -8,7 +8,7 @@
 namespace floodeval::app {
 namespace {
 
-constexpr std::array<OptionRow, 7> rows{{
+constexpr std::array<OptionRow, 11> rows{{
     {"help", "-h", "", nullptr, Action::help, "show this help and exit"},
     {"version", "-V", "", nullptr, Action::version, "show the version and exit"},
     {"check", "", "DECK", &Options::check_deck, Action::check,
@@ -18,7 +18,27 @@ constexpr std::array<OptionRow, 7> rows{{
     {"json", "", "FILE", &Options::json_file, Action::run, "also write the run's values to FILE as JSON"},
     {"csv", "", "FILE", &Options::csv_file, Action::run, "also write a summary table to FILE as CSV"},
     {"html", "", "FILE", &Options::html_file, Action::run, "also write a page of charts and tables to FILE"},
+    {"batch", "", "OUTDIR", &Options::batch_folder, Action::batch,
+     "run every DECK, each report to OUTDIR/<stem>.report"},
+    {"jobs", "-j", "N", &Options::jobs, Action::run, "with --batch: N runs at once (default: every processor)"},
+    {"compare-with", "", "ARCHIVE", &Options::compare_archive, Action::run,
+     "with --batch: compare with ARCHIVE's report of each stem"},
+    {"compare", "", "OLD", &Options::compare_old, Action::compare,
+     "compare the report NEW with the archived report OLD"},
 }};
+
+bool is_export(const OptionRow& row) {
+  return row.value == &Options::json_file || row.value == &Options::csv_file || row.value == &Options::html_file;
+}
+
+// Whether --batch is among the options, which changes how others are read.
+bool asks_for_batch(std::span<const std::string_view> arguments) {
+  for (const std::string_view argument : arguments) {
+    if (argument == "--") return false;
+    if (argument == "--batch" || argument.starts_with("--batch=")) return true;
+  }
+  return false;
+}
 
 const OptionRow* find_long(std::string_view name) {
   for (const OptionRow& row : rows) {
@@ -27,11 +47,19 @@ const OptionRow* find_long(std::string_view name) {
   return nullptr;
 }
 
-const OptionRow* find_short(std::string_view argument) {
+const OptionRow* find_short(std::string_view argument, bool batch) {
   for (const OptionRow& row : rows) {
+    if (row.value == &Options::jobs && !batch) continue;
     if (!row.short_name.empty() && row.short_name == argument) return &row;
   }
   return nullptr;
+}
+
+std::string action_option(Action action) {
+  for (const OptionRow& row : rows) {
+    if (row.action == action) return "--" + std::string(row.long_name);
+  }
+  return {};
 }
 
 Options usage_error(std::string text) {
@@ -47,6 +75,7 @@ std::span<const OptionRow> option_table() { return rows; }
 
 Options parse_options(std::span<const std::string_view> arguments) {
   Options o;
+  const bool batch = asks_for_batch(arguments);
   bool options_ended = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view argument = arguments[i];
@@ -72,7 +101,7 @@ Options parse_options(std::span<const std::string_view> arguments) {
       row = find_long(name);
       if (row == nullptr) return usage_error("unknown option '" + std::string(argument) + "'");
     } else {
-      row = find_short(argument);
+      row = find_short(argument, batch);
       if (row == nullptr) {
         o.files.emplace_back(argument);
         continue;
@@ -80,6 +109,16 @@ Options parse_options(std::span<const std::string_view> arguments) {
     }
     const std::string shown = "--" + std::string(row->long_name);
     std::string_view value;
+    if (batch && is_export(*row)) {
+      // With --batch an export is a flag: each deck's goes beside its report.
+      if (has_attached) {
+        return usage_error("with --batch, " + shown + " takes no FILE: each deck's goes to OUTDIR/<stem>." +
+                           std::string(row->long_name));
+      }
+      if (!(o.*(row->value)).empty()) return usage_error("option '" + shown + "' is given twice");
+      o.*(row->value) = shown;
+      continue;
+    }
     if (row->value == nullptr) {
       if (has_attached) return usage_error("option '" + shown + "' takes no argument");
     } else if (has_attached) {
@@ -99,7 +138,12 @@ Options parse_options(std::span<const std::string_view> arguments) {
       o.action = row->action;
       return o;
     }
-    if (row->action != Action::run) o.action = row->action;
+    if (row->action != Action::run) {
+      if (o.action != Action::run && o.action != row->action) {
+        return usage_error("--" + std::string(row->long_name) + " cannot be given with " + action_option(o.action));
+      }
+      o.action = row->action;
+    }
   }
   if (o.action == Action::check && !o.files.empty()) {
     return usage_error("--check reads one deck and takes no file names ('" + o.files.front() + "')");
@@ -108,6 +152,14 @@ Options parse_options(std::span<const std::string_view> arguments) {
   if (o.action == Action::check && !(o.json_file.empty() && o.csv_file.empty() && o.html_file.empty())) {
     return usage_error("--check writes no report, and no --json, --csv or --html file either");
   }
+  const bool exports = !(o.json_file.empty() && o.csv_file.empty() && o.html_file.empty());
+  if (o.action == Action::compare) {
+    if (o.files.size() != 1) return usage_error("--compare takes the archived report OLD and one report NEW");
+    if (exports) return usage_error("--compare writes no --json, --csv or --html file");
+  }
+  if (o.action != Action::batch && !o.compare_archive.empty()) return usage_error("--compare-with needs --batch");
+  if (o.action != Action::batch && !o.jobs.empty()) return usage_error("--jobs needs --batch");
+  if (o.action == Action::batch && o.files.empty()) return usage_error("--batch needs at least one DECK");
   return o;
 }
 
@@ -116,6 +168,9 @@ std::string help_text() {
       "Usage: floodeval [OPTION]... [DECK [REPORT]]\n"
       "       floodeval --check DECK\n"
       "       floodeval --write-deck STUDY DECK\n"
+      "       floodeval --batch OUTDIR [--json] [--csv] [--html] [-j N]\n"
+      "                 [--compare-with ARCHIVE] DECK...\n"
+      "       floodeval --compare OLD NEW\n"
       "Evaluate flood-protection works: read the input deck DECK and write the\n"
       "report to REPORT. A name left out is asked for on the console.\n"
       "\n"
@@ -140,7 +195,9 @@ std::string help_text() {
       "1 after an input, file or limit error (F reports), a power error, or a\n"
       "check that found a mistake; 2 for a usage error or a deck --check cannot\n"
       "open; 128 plus nn after floating-point error M61nn; 255 after a\n"
-      "start-up error.\n"
+      "start-up error. --batch: 0 when every deck ran to its END card, 1 when\n"
+      "any did not; --compare: 0 when the reports agree, 1 when they differ, 2\n"
+      "when one cannot be read.\n"
       "\n"
       "See floodeval(1).\n";
   return text;

@@ -8,6 +8,10 @@
 // with a single "-", and "-" itself, stays a file name. "--" ends the
 // options; an argument beginning with "--" that names no option is a
 // usage error. Options may stand before, between or after the file names.
+//
+// With --batch the export options take no argument (each deck's export is
+// named after it in OUTDIR: the member then holds the option's own name),
+// and "-j" is an option; without it "-j" stays a file name, as before.
 #pragma once
 
 #include <span>
@@ -17,7 +21,7 @@
 
 namespace floodeval::app {
 
-enum class Action { run, help, version, check, write_deck, usage_error };
+enum class Action { run, help, version, check, write_deck, batch, compare, usage_error };
 
 struct Options {
   Action action = Action::run;
@@ -27,6 +31,10 @@ struct Options {
   std::string json_file;           // --json FILE: the run as one JSON document
   std::string csv_file;            // --csv FILE: the summary table
   std::string html_file;           // --html FILE: the page of charts and tables
+  std::string batch_folder;        // --batch OUTDIR: every file name a deck, run into OUTDIR
+  std::string compare_old;         // --compare OLD NEW: the archived report (NEW is the file name)
+  std::string compare_archive;     // --compare-with ARCHIVE: with --batch, the reports to compare with
+  std::string jobs;                // -j N, --jobs N: with --batch, the runs at once
   std::string error;               // the usage error's text, without a line end
 };
 
@@ -45,7 +53,8 @@ struct OptionRow {
 std::span<const OptionRow> option_table();
 
 // The first of --help and --version decides, and a usage error before it
-// wins; --check wants exactly its deck and no file names.
+// wins; --check wants exactly its deck and no file names, --compare its
+// two reports, --batch at least one deck.
 Options parse_options(std::span<const std::string_view> arguments);
 
 // What --help writes: usage, the two file arguments, one line per option,

@@ -48,15 +48,9 @@ int write_deck_command(const Options& options) {
   if (study_name.empty() || deck_name.empty()) {
     return refuse("floodeval: --write-deck needs the names of a study and of a deck (see 'floodeval --help')");
   }
-  platform::ReadOnlyFile file = platform::ReadOnlyFile::open(study_name);
-  std::string text;
-  for (std::string piece(1 << 16, '\0'); file.ok();) {
-    const platform::ReadResult r = file.read(piece.data(), piece.size());
-    text.append(piece, 0, r.count);
-    if (r.end_of_file || r.refused) break;
-  }
-  if (!file.ok()) return refuse("floodeval: cannot read " + study_name + ": " + file.reason());
-  const analysis::Study study = analysis::read_study(text);
+  const platform::WholeFile file = platform::read_whole_file(study_name);
+  if (!file.ok) return refuse("floodeval: cannot read " + study_name + ": " + file.reason);
+  const analysis::Study study = analysis::read_study(file.bytes);
   if (!study.error.empty()) return refuse(study_name + ":" + study.error);
   const analysis::WrittenDeck deck = analysis::write_deck(study.pvopt, study.deck_cases());
   if (deck.fault) return refuse(study_name + ":" + analysis::study_fault_text(study, *deck.fault));

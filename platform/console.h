@@ -15,6 +15,9 @@ inline constexpr Handle standard_error = 2;
 
 bool standard_input_is_interactive();
 
+// True when standard error is a terminal (a console on Windows).
+bool standard_error_is_terminal();
+
 // A process started with a standard handle closed would give that number
 // to the next file it opens, and the stop message or a report would land
 // in that file. Such a handle is pointed at the null device first.

@@ -12,6 +12,8 @@ namespace floodeval::platform {
 
 bool standard_input_is_interactive() { return windows::is_console(::GetStdHandle(STD_INPUT_HANDLE)); }
 
+bool standard_error_is_terminal() { return windows::is_console(::GetStdHandle(STD_ERROR_HANDLE)); }
+
 void open_missing_standard_handles() {
   // A process may be started without some standard handle; the null
   // device stands in for it, so that the stop message and the reports go

@@ -335,8 +335,6 @@ std::optional<FileIdentity> identity_of(Handle handle) {
   return identity_from(st);
 }
 
-bool remove_file(const std::string& name) { return ::unlink(name.c_str()) == 0; }
-
 bool same_existing_file(const std::string& a, const std::string& b) {
   const std::optional<FileIdentity> ia = identity_of(a);
   return ia && ia == identity_of(b);

@@ -121,10 +121,6 @@ std::optional<FileIdentity> identity_of(const std::string& name);
 // The identity of the file behind a handle, the standard streams' too.
 std::optional<FileIdentity> identity_of(Handle handle);
 
-// Removes a file the run created and has given up. False when it could
-// not be removed.
-bool remove_file(const std::string& name);
-
 // True when both names exist and reach the same file (hard links too).
 bool same_existing_file(const std::string& a, const std::string& b);
 

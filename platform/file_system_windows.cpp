@@ -9,6 +9,8 @@
 // stands: the user has named the object himself.
 #include <windows.h>
 
+#include <atomic>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -24,7 +26,9 @@ namespace windows {
 
 constexpr Handle first_file_handle = 3;
 constexpr int file_slots = 64;
-static HANDLE opened_files[file_slots];  // nullptr: a free slot
+// nullptr: a free slot. Runs on several threads open and close files at
+// once: a slot is taken and given back whole.
+static std::atomic<HANDLE> opened_files[file_slots];
 
 HANDLE native_handle(Handle handle) {
   switch (handle) {
@@ -34,8 +38,9 @@ HANDLE native_handle(Handle handle) {
     default: break;
   }
   const int slot = handle - first_file_handle;
-  if (slot < 0 || slot >= file_slots || opened_files[slot] == nullptr) return INVALID_HANDLE_VALUE;
-  return opened_files[slot];
+  if (slot < 0 || slot >= file_slots) return INVALID_HANDLE_VALUE;
+  HANDLE h = opened_files[slot].load();
+  return h == nullptr ? INVALID_HANDLE_VALUE : h;
 }
 
 bool is_console(HANDLE h) {
@@ -188,15 +193,20 @@ using windows::classify_open_error;
 OpenResult open_with(const std::wstring& path, DWORD access, DWORD disposition) {
   if (path.empty()) return {-1, OpenFailure::malformed};
   int slot = 0;
-  while (slot < windows::file_slots && windows::opened_files[slot] != nullptr) ++slot;
+  while (slot < windows::file_slots && windows::opened_files[slot].load() != nullptr) ++slot;
   if (slot == windows::file_slots) return {-1, OpenFailure::no_handle_left};
   // Others may read, write and remove the file meanwhile, as on Linux;
   // other runs are kept off by lock_for.
   HANDLE h = ::CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return {-1, classify_open_error(::GetLastError())};
-  windows::opened_files[slot] = h;
-  return {windows::first_file_handle + slot, OpenFailure::none};
+  // The slot seen free may have been taken meanwhile by another run.
+  const Handle handle = windows::hand_out(h);
+  if (handle < 0) {
+    ::CloseHandle(h);
+    return {-1, OpenFailure::no_handle_left};
+  }
+  return {handle, OpenFailure::none};
 }
 
 // Opens a file, a folder or a device without any access: enough to ask
@@ -280,20 +290,17 @@ std::wstring literal_path(const std::string& name) { return platform::literal_pa
 
 Handle hand_out(HANDLE h) {
   for (int slot = 0; slot < file_slots; ++slot) {
-    if (opened_files[slot] == nullptr) {
-      opened_files[slot] = h;
-      return first_file_handle + slot;
-    }
+    HANDLE free_slot = nullptr;
+    if (opened_files[slot].compare_exchange_strong(free_slot, h)) return first_file_handle + slot;
   }
   return -1;
 }
 
 HANDLE take_back(Handle handle) {
   const int slot = handle - first_file_handle;
-  if (slot < 0 || slot >= file_slots || opened_files[slot] == nullptr) return INVALID_HANDLE_VALUE;
-  HANDLE h = opened_files[slot];
-  opened_files[slot] = nullptr;
-  return h;
+  if (slot < 0 || slot >= file_slots) return INVALID_HANDLE_VALUE;
+  HANDLE h = opened_files[slot].exchange(nullptr);
+  return h == nullptr ? INVALID_HANDLE_VALUE : h;
 }
 
 }  // namespace windows
@@ -510,11 +517,6 @@ std::optional<FileIdentity> identity_of(const std::string& name) {
 }
 
 std::optional<FileIdentity> identity_of(Handle handle) { return identity_behind(native_handle(handle)); }
-
-bool remove_file(const std::string& name) {
-  const std::wstring path = literal_path(name);
-  return !path.empty() && ::DeleteFileW(path.c_str()) != 0;
-}
 
 bool same_existing_file(const std::string& a, const std::string& b) {
   const std::optional<FileIdentity> ia = identity_of(a);

@@ -19,6 +19,9 @@ void load_fpu_control_word(std::uint16_t word);
 #endif
 
 
+// The processors this process may run on (its affinity mask), at least 1.
+int usable_processors();
+
 [[noreturn]] void exit_process(int status);
 
 // Ends the process abnormally at once, as a fault would: with SIGABRT, or

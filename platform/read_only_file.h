@@ -40,4 +40,26 @@ class ReadOnlyFile {
   std::string reason_;
 };
 
+// A whole file, for one small enough to hold (a deck of a batch, a
+// study): its bytes, or why it could not be read.
+struct WholeFile {
+  bool ok = false;
+  std::string bytes;
+  std::string reason;
+};
+
+inline WholeFile read_whole_file(const std::string& name) {
+  WholeFile whole;
+  ReadOnlyFile file = ReadOnlyFile::open(name);
+  for (std::string piece(std::size_t{1} << 16, '\0'); file.ok();) {
+    const ReadResult r = file.read(piece.data(), piece.size());
+    whole.bytes.append(piece, 0, r.count);
+    if (r.end_of_file || r.refused || r.count < piece.size()) break;
+  }
+  whole.ok = file.ok();
+  whole.reason = file.reason();
+  if (!whole.ok) whole.bytes.clear();
+  return whole;
+}
+
 }  // namespace floodeval::platform

@@ -20,11 +20,27 @@ void real(Cursor& out, float v) { out.real(v, ""); }
 
 }  // namespace
 
+std::string csv_field(std::string_view text) {
+  std::string field(2 * text.size() + 2, '\0');
+  Cursor out{field.data()};
+  quoted(out, text);
+  field.resize(static_cast<std::size_t>(out.at - field.data()));
+  return field;
+}
+
 CsvExport::CsvExport() : room_(std::make_unique<CaseRoom>()) {}
+CsvExport::CsvExport(CsvSummary summary) : CsvExport() {
+  deck_field_ = csv_field(as_utf8(summary.deck)) + ',';
+  summary_ = std::move(summary);
+}
 CsvExport::~CsvExport() = default;
 
+std::string_view CsvExport::summary_header() {
+  return "deck,case,title,years,sumbefore,sumresid,redpv,alpha,redtv,g,i,n\r\n";
+}
+
 void CsvExport::begin(const RunHeader&) {
-  out_ += "case,title,years,sumbefore,sumresid,redpv,alpha,redtv\r\n";
+  if (!summary_) out_ += "case,title,years,sumbefore,sumresid,redpv,alpha,redtv\r\n";
 }
 
 void CsvExport::write_case(const CaseData& c, const CaseProgress& p) {
@@ -34,6 +50,15 @@ void CsvExport::write_case(const CaseData& c, const CaseProgress& p) {
   const int levels = c.level_count();
   char* const start = room_->data();
   Cursor out{start};
+  // A deck's name has no bound that the room allows for: a summary's rows
+  // are handed on one at a time, each after the name.
+  char* row = start;
+  const auto row_done = [&] {
+    if (!summary_) return;
+    out_ += deck_field_;
+    out_.append(row, static_cast<std::size_t>(out.at - row));
+    out.at = row;
+  };
   for (int k = 1; k <= levels || (k == 1 && levels == 0); ++k) {
     out.integer(p.number);
     out.put(',');
@@ -50,9 +75,18 @@ void CsvExport::write_case(const CaseData& c, const CaseProgress& p) {
     if (p.alpha) real(out, c.ALPHA);
     out.put(',');
     if (p.total_value && levels > 0) real(out, c.REDTV(k));
+    if (summary_) {
+      out.put(',');
+      if (p.economic_card) real(out, c.G);
+      out.put(',');
+      if (p.economic_card) real(out, c.I);
+      out.put(',');
+      if (p.economic_card) out.integer(c.N);
+    }
     out.put("\r\n");
+    row_done();
   }
-  out_.append(start, static_cast<std::size_t>(out.at - start));
+  if (!summary_) out_.append(start, static_cast<std::size_t>(out.at - start));
 }
 
 void CsvExport::end(int, std::string_view) {}

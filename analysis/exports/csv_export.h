@@ -5,15 +5,32 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "analysis/exports/export_text.h"
 #include "analysis/exports/export_writer.h"
 
 namespace floodeval::analysis {
 
+// The table of one deck among many: each row starts with the deck's name
+// and ends with the economic card's g, i and n (empty for a case without
+// one), and the header line is left to whoever joins the tables
+// (summary_header()).
+struct CsvSummary {
+  std::string deck;
+};
+
+// A field as the table writes text: always quoted, quotes doubled
+// ("A, "B"" -> "\"A, \"\"B\"\"\"").
+std::string csv_field(std::string_view text);
+
 class CsvExport final : public ExportWriter {
  public:
   CsvExport();
+  explicit CsvExport(CsvSummary summary);
+  static std::string_view summary_header();
   ~CsvExport() override;
   void begin(const RunHeader& run) override;
   void write_case(const CaseData& c, const CaseProgress& progress) override;
@@ -21,6 +38,8 @@ class CsvExport final : public ExportWriter {
 
  private:
   std::unique_ptr<CaseRoom> room_;
+  std::optional<CsvSummary> summary_;
+  std::string deck_field_;  // the deck's name quoted, and its comma
 };
 
 }  // namespace floodeval::analysis

@@ -248,6 +248,43 @@ std::size_t count(const std::string& text, const std::string& piece) {
   return n;
 }
 
+// A deck's part of a batch summary: the deck first, quoted as a title is,
+// g, i and n last and empty until the economic card is read; no header
+// line of its own.
+TEST(CsvExport, SummaryRowsCarryTheDeckAndTheEconomicCard) {
+  CaseData c = worked_example("TITLE");
+  c.NLEV = 1;
+  compute_damage(c);
+  CsvExport csv(CsvSummary{"decks/a \"b\".dat"});
+  csv.begin(RunHeader{});
+  CaseProgress p = computed_case(9, 1);
+  csv.write_case(c, p);
+  EXPECT_EQ(csv.text(), "\"decks/a \"\"b\"\".dat\",7,\"TITLE\",10,1.5959998,1.096,0.49999988,,,,,\r\n");
+  csv.text().clear();
+  c.G = 0.02f;
+  c.I = 0.06f;
+  c.N = 30;
+  p.economic_card = true;
+  csv.write_case(c, p);
+  EXPECT_EQ(csv.text(), "\"decks/a \"\"b\"\".dat\",7,\"TITLE\",10,1.5959998,1.096,0.49999988,,,0.02,0.06,30\r\n");
+  EXPECT_EQ(CsvExport::summary_header(), "deck,case,title,years,sumbefore,sumresid,redpv,alpha,redtv,g,i,n\r\n");
+}
+
+// A deck's name longer than the room of a whole case still fits.
+TEST(CsvExport, SummaryTakesADeckNameOfAnyLength) {
+  CaseData c = worked_example("TITLE");
+  c.NLEV = 5;
+  for (int k = 1; k <= 5; ++k) c.YEARS(k) = 10 * k;
+  compute_damage(c);
+  const std::string deck(CaseRoom().size(), '"');
+  CsvExport csv(CsvSummary{deck});
+  csv.write_case(c, computed_case(9, 5));
+  EXPECT_EQ(count(csv.text(), "\r\n"), 5u);
+  const std::string field = '"' + std::string(2 * deck.size(), '"') + "\",7,";
+  EXPECT_EQ(csv.text().substr(0, field.size()), field);
+  EXPECT_EQ(csv.text().find(field, 1), csv.text().find("\r\n") + 2);
+}
+
 // The path of one level's shading: a subpath ("M") per interval it keeps.
 std::string shading_of(const std::string& html, int level) {
   const std::string start = "<path class=\"resid l" + std::to_string(level) + "\" d=\"";

@@ -90,7 +90,25 @@ INSTANTIATE_TEST_SUITE_P(
         // --write-deck and its study; the deck to write is the file name.
         Case{{"--write-deck", "s.json", "d.dat"}, Action::write_deck, {"d.dat"}, ""},
         Case{{"d.dat", "--write-deck=s.csv"}, Action::write_deck, {"d.dat"}, ""},
-        Case{{"--write-deck"}, Action::usage_error, {}, "needs a STUDY argument"}),
+        Case{{"--write-deck"}, Action::usage_error, {}, "needs a STUDY argument"},
+        // --batch: every file name a deck; "-j" an option only there.
+        Case{{"--batch", "out", "a.dat", "b.dat"}, Action::batch, {"a.dat", "b.dat"}, ""},
+        Case{{"a.dat", "--batch=out", "-j", "3", "b.dat"}, Action::batch, {"a.dat", "b.dat"}, ""},
+        Case{{"--batch", "out", "--json", "--csv", "a.dat"}, Action::batch, {"a.dat"}, ""},
+        Case{{"-j", "3"}, Action::run, {"-j", "3"}, ""},
+        Case{{"--", "--batch", "out", "-j"}, Action::run, {"--batch", "out", "-j"}, ""},
+        Case{{"--batch", "out"}, Action::usage_error, {}, "at least one DECK"},
+        Case{{"--batch", "out", "--json=a.json", "a.dat"}, Action::usage_error, {}, "OUTDIR/<stem>.json"},
+        Case{{"--batch", "out", "--check", "a.dat"}, Action::usage_error, {}, "--batch"},
+        Case{{"--jobs", "2", "a.dat"}, Action::usage_error, {}, "--jobs needs --batch"},
+        Case{{"--compare-with", "old", "a.dat"}, Action::usage_error, {}, "--compare-with needs --batch"},
+        // --compare: the archived report as its argument, the new one the file name.
+        Case{{"--compare", "old.report", "new.report"}, Action::compare, {"new.report"}, ""},
+        Case{{"new.report", "--compare=old.report"}, Action::compare, {"new.report"}, ""},
+        Case{{"--compare", "old.report"}, Action::usage_error, {}, "one report NEW"},
+        Case{{"--compare", "old", "a", "b"}, Action::usage_error, {}, "one report NEW"},
+        Case{{"--compare", "old", "new", "--csv", "x.csv"}, Action::usage_error, {}, "--csv"},
+        Case{{"--compare", "old", "--batch", "out", "new"}, Action::usage_error, {}, "cannot be given with"}),
     [](const testing::TestParamInfo<Case>& i) {
       // The case's number and its arguments, in the characters a test name may hold.
       std::string name = std::to_string(i.index);
@@ -100,6 +118,20 @@ INSTANTIATE_TEST_SUITE_P(
       }
       return name;
     });
+
+// With --batch the exports are asked for, not named: each member holds its
+// option's name; the other batch options keep their arguments.
+TEST(ParseOptions, BatchKeepsItsFolderJobsArchiveAndExports) {
+  const std::vector<std::string_view> arguments{"--batch", "out", "--html", "-j", "4", "--compare-with=archive", "a.dat"};
+  const Options o = parse_options(arguments);
+  ASSERT_EQ(o.action, Action::batch) << o.error;
+  EXPECT_EQ(o.batch_folder, "out");
+  EXPECT_EQ(o.jobs, "4");
+  EXPECT_EQ(o.compare_archive, "archive");
+  EXPECT_EQ(o.html_file, "--html");
+  EXPECT_EQ(o.json_file, "");
+  EXPECT_EQ(o.csv_file, "");
+}
 
 TEST(HelpText, ListsEveryOptionOnALineOfItsOwn) {
   const std::string help = help_text();

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/file_patterns.h"
 #include "platform/file_system.h"
 
 namespace floodeval::platform {
@@ -77,7 +78,6 @@ TEST(FileIdentity, OneFileWhateverReachesIt) {
   (void)close_handle(other.handle);
   EXPECT_TRUE(remove_file(base + "b.txt"));
   EXPECT_FALSE(identity_of(base + "b.txt").has_value());
-  EXPECT_FALSE(remove_file(base + "b.txt"));
   std::filesystem::remove_all(folder);
 }
 

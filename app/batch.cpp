@@ -1,0 +1,406 @@
+#include "app/batch.h"
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+
+#include "analysis/exports/csv_export.h"
+#include "analysis/exports/export_text.h"
+#include "analysis/run.h"
+#include "app/export_files.h"
+#include "app/report_compare.h"
+#include "floodeval/version.h"
+#include "platform/console.h"
+#include "platform/file_patterns.h"
+#include "platform/file_system.h"
+#include "platform/machine.h"
+#include "platform/read_only_file.h"
+#include "runtime/termination.h"
+
+namespace floodeval::app {
+namespace {
+
+namespace exit_status = runtime::exit_status;
+
+// Set by SIGINT or SIGTERM: no deck starts after it; the runs under way
+// finish. A second signal ends the process as the first would have.
+std::atomic<bool> interrupted{false};
+
+extern "C" void on_interrupt(int signal) {
+  interrupted.store(true);
+  std::signal(signal, SIG_DFL);
+}
+
+std::string in_folder(const std::string& folder, const std::string& name) {
+  if (folder.ends_with('/') || folder.ends_with('\\')) return folder + name;
+  return folder + "/" + name;
+}
+
+// Stems are compared without letter case: on Windows, where the two
+// reports would be one file, as everywhere else.
+std::string folded(std::string text) {
+  for (char& ch : text) {
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  }
+  return text;
+}
+
+std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+class StringSink final : public analysis::ExportSink {
+ public:
+  void put(std::string_view piece) override { text.append(piece); }
+  std::string text;
+};
+
+// A file of the batch's own, written row by row. A failure is kept and
+// named at the end.
+class OutputFile {
+ public:
+  // Created, or an existing one emptied.
+  bool create(std::string name) {
+    name_ = std::move(name);
+    const platform::OpenResult opened = platform::exists(name_)
+                                            ? platform::open_existing(name_, platform::FirstUse::write)
+                                            : platform::create_file(name_);
+    if (opened.failure != platform::OpenFailure::none) return false;
+    handle_ = opened.handle;
+    if (platform::cut_if_regular(handle_, 0) != platform::WriteFailure::none) failed_ = true;
+    return true;
+  }
+  void put(std::string_view text) {
+    if (handle_ >= 0 && !failed_ &&
+        platform::write_block(handle_, text.data(), text.size()) != platform::WriteFailure::none) {
+      failed_ = true;
+    }
+  }
+  // False when any of the text was lost.
+  bool close() {
+    if (handle_ >= 0 && platform::close_handle(handle_) != platform::WriteFailure::none) failed_ = true;
+    handle_ = -1;
+    return !failed_;
+  }
+  const std::string& name() const { return name_; }
+
+ private:
+  std::string name_;
+  platform::Handle handle_ = -1;
+  bool failed_ = false;
+};
+
+struct DeckRun {
+  std::string deck;  // as given: the label in every message
+  std::string stem;
+  std::string report;
+  std::optional<std::string> archived;  // ARCHIVE's report of the stem
+  bool done = false;
+  int status = 0;
+  std::string message;  // the stop message or the first line of the ending
+  std::string errors;   // the run's standard error
+  std::string summary;  // its rows of summary.csv
+  std::string compare;  // same, differs or missing
+};
+
+class Batch {
+ public:
+  explicit Batch(const Options& options) : options_(options) {}
+
+  int go() {
+    if (const std::string error = plan(); !error.empty()) {
+      platform::write_text(platform::standard_error, "floodeval: " + error + "\n");
+      return exit_status::usage;
+    }
+    std::string reason;
+    if (!platform::make_folder(folder_, reason)) {
+      platform::write_text(platform::standard_error, "floodeval: cannot make the folder " + folder_ + ": " + reason + "\n");
+      return exit_status::usage;
+    }
+    for (OutputFile* file : {&runs_file_, &summary_file_}) {
+      if (!file->create(in_folder(folder_, file == &runs_file_ ? "runs.csv" : "summary.csv"))) {
+        platform::write_text(platform::standard_error, "floodeval: cannot create " + file->name() + "\n");
+        return exit_status::usage;
+      }
+    }
+    runs_file_.put(comparing() ? "deck,status,message,compare\r\n" : "deck,status,message\r\n");
+    summary_file_.put(analysis::CsvExport::summary_header());
+
+    progress_shown_ = platform::standard_error_is_terminal();
+    started_ = std::chrono::steady_clock::now();
+    // A signal ignored when the batch started (SIGINT in a background job
+    // of a shell) stays ignored.
+    for (int signal : {SIGINT, SIGTERM}) {
+      if (std::signal(signal, on_interrupt) == SIG_IGN) std::signal(signal, SIG_IGN);
+    }
+    // Where the system gives fewer threads than asked for (none in
+    // WebAssembly without threads), fewer runs go on at once.
+    std::vector<std::thread> helpers;
+    try {
+      for (int j = 1; j < jobs_; ++j) helpers.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+    }
+    work();
+    for (std::thread& t : helpers) t.join();
+    return finish();
+  }
+
+ private:
+  bool comparing() const { return !options_.compare_archive.empty(); }
+
+  // The decks, their stems and outputs, and the archived reports, or the
+  // usage error that stops the batch before it writes anything.
+  std::string plan() {
+    folder_ = options_.batch_folder;
+    if (folder_.empty()) return "--batch needs the name of a folder (see 'floodeval --help')";
+    if (options_.jobs.empty()) {
+      jobs_ = platform::usable_processors();
+    } else {
+      const std::string& j = options_.jobs;
+      if (j.empty() || j.size() > 4 || j.find_first_not_of("0123456789") != std::string::npos || std::stoi(j) < 1) {
+        return "--jobs wants a number of runs from 1 to 9999, not '" + j + "'";
+      }
+      jobs_ = std::stoi(j);
+    }
+    for (const std::string& given : options_.files) {
+      // Where no shell expanded a pattern (a Windows console), the
+      // program does; a name that exists is taken as it stands.
+      if (platform::is_pattern(given) && !platform::exists(given)) {
+        const std::vector<std::string> found = platform::expand_pattern(given);
+        if (found.empty()) return "no deck matches '" + given + "'";
+        for (const std::string& deck : found) add_deck(deck);
+      } else {
+        add_deck(given);
+      }
+    }
+    std::vector<std::pair<std::string, std::size_t>> stems;
+    for (std::size_t i = 0; i < runs_.size(); ++i) {
+      const std::string& stem = runs_[i].stem;
+      if (stem.empty()) return "the deck name '" + runs_[i].deck + "' has no file name to name its report after";
+      const std::string key = folded(stem);
+      if (!options_.csv_file.empty() && (key == "runs" || key == "summary")) {
+        return "the deck " + runs_[i].deck + " would write its --csv file over " + in_folder(folder_, key + ".csv");
+      }
+      for (const auto& [other, k] : stems) {
+        if (other == key) {
+          return "the decks " + runs_[k].deck + " and " + runs_[i].deck + " have the same stem '" + stem +
+                 "': their reports would be one file";
+        }
+      }
+      stems.emplace_back(key, i);
+    }
+    if (comparing()) {
+      if (platform::same_existing_file(options_.compare_archive, folder_)) {
+        return "the archive " + options_.compare_archive + " is the folder " + folder_ +
+               ": its reports would be replaced before they are compared";
+      }
+      const std::optional<std::vector<std::string>> names = platform::folder_names(options_.compare_archive);
+      if (!names) return "cannot read the folder " + options_.compare_archive;
+      for (DeckRun& run : runs_) {
+        const std::string key = folded(run.stem);
+        for (const std::string& name : *names) {
+          if (folded(deck_stem(name)) != key && folded(name) != key) continue;
+          if (run.archived) {
+            return "the archive has two reports for the deck " + run.deck + ": " + *run.archived + " and " +
+                   in_folder(options_.compare_archive, name);
+          }
+          run.archived = in_folder(options_.compare_archive, name);
+        }
+      }
+    }
+    jobs_ = std::min<int>(jobs_, static_cast<int>(runs_.size()));
+    return {};
+  }
+
+  void add_deck(const std::string& deck) {
+    DeckRun run;
+    run.deck = deck;
+    run.stem = deck_stem(deck);
+    run.report = in_folder(folder_, run.stem + ".report");
+    runs_.push_back(std::move(run));
+  }
+
+  void work() {
+    for (;;) {
+      if (interrupted.load()) return;
+      const std::size_t i = next_.fetch_add(1);
+      if (i >= runs_.size()) return;
+      run_one(runs_[i]);
+      const std::lock_guard<std::mutex> hold(lock_);
+      runs_[i].done = true;
+      ++done_;
+      if (runs_[i].status != exit_status::success) ++failed_;
+      write_finished();
+      show_progress();
+    }
+  }
+
+  // The deck as a plain run with the report's name after it runs it,
+  // from its bytes. A deck that cannot be read, or that is its own report
+  // (OUTDIR/<stem>.report given as the deck), is left to the run to open,
+  // which refuses it as the plain run would, before the report is cut.
+  void run_one(DeckRun& d) {
+    analysis::RunRequest request;
+    const platform::WholeFile file = platform::read_whole_file(d.deck);
+    if (file.ok && !platform::same_existing_file(d.deck, d.report)) {
+      request.deck_bytes = file.bytes;
+      request.deck_label = d.deck;
+      request.file_names = {d.report};
+    } else {
+      request.file_names = {d.deck, d.report};
+    }
+    Options named = options_;
+    named.files = {d.deck, d.report};
+    const auto name_export = [&](std::string& option, const char* extension) {
+      if (!option.empty()) option = in_folder(folder_, d.stem + extension);
+    };
+    name_export(named.json_file, ".json");
+    name_export(named.csv_file, ".csv");
+    name_export(named.html_file, ".html");
+    ExportFiles exports;
+    if (const std::string error = exports.set_up(named, request); !error.empty()) {
+      d.status = exit_status::error;
+      d.message = error;
+      d.errors = error + "\n";
+      return;
+    }
+    StringSink summary;
+    request.exports.push_back({analysis::ExportKind::csv_summary, &summary, d.deck});
+    request.version = std::string(version);
+    const analysis::RunResult result = analysis::run_deck(request);
+    const bool whole = exports.close();
+    d.status = whole ? result.status : exit_status::error;
+    d.errors = result.standard_error;
+    d.message = result.internal_error ? "internal error: " + first_line(result.standard_error)
+                                      : first_line(result.ending_text);
+    if (result.internal_error && d.status == exit_status::success) d.status = exit_status::error;
+    d.summary = std::move(summary.text);
+    if (comparing()) compare(d);
+  }
+
+  // The listing of a report that differs goes to OUTDIR/<stem>.compare.txt;
+  // one left there by an earlier batch is taken away otherwise.
+  void compare(DeckRun& d) {
+    const std::string listing_file = in_folder(folder_, d.stem + ".compare.txt");
+    if (!d.archived) {
+      d.compare = "missing";
+      platform::remove_file(listing_file);
+      return;
+    }
+    std::string listing;
+    std::string error;
+    const int status = compare_report_files(*d.archived, d.report, [&](std::string_view t) { listing += t; }, error);
+    if (status == 0) {
+      d.compare = "same";
+      if (!platform::remove_file(listing_file)) d.errors += "floodeval: cannot remove " + listing_file + "\n";
+      return;
+    }
+    d.compare = "differs";
+    if (status == 2) listing += error + "\n";
+    OutputFile out;
+    if (out.create(listing_file)) out.put(listing);
+    if (!out.close()) d.errors += "floodeval: cannot write " + out.name() + "\n";
+  }
+
+  // runs.csv and summary.csv take the decks in the order given, each as
+  // soon as it and every deck before it are done: the rows written are
+  // whole whenever the batch stops.
+  void write_finished() {
+    while (written_ < runs_.size() && runs_[written_].done) {
+      DeckRun& d = runs_[written_++];
+      std::string row = analysis::csv_field(analysis::as_utf8(d.deck)) + "," + std::to_string(d.status) + "," +
+                        analysis::csv_field(analysis::as_utf8(d.message));
+      if (comparing()) row += "," + d.compare;
+      runs_file_.put(row + "\r\n");
+      summary_file_.put(d.summary);
+      d.summary.clear();
+      d.summary.shrink_to_fit();
+    }
+  }
+
+  void show_progress() {
+    if (!progress_shown_) return;
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+    const double left = elapsed / static_cast<double>(done_) * static_cast<double>(runs_.size() - done_);
+    const long seconds = static_cast<long>(left + 0.5);
+    std::string line = "\rfloodeval: " + std::to_string(done_) + " of " + std::to_string(runs_.size()) +
+                       " decks done, " + std::to_string(failed_) + " failed, about " + std::to_string(seconds / 60) +
+                       ":" + (seconds % 60 < 10 ? "0" : "") + std::to_string(seconds % 60) + " left ";
+    progress_width_ = std::max(progress_width_, line.size());
+    platform::write_text(platform::standard_error, line);
+  }
+
+  int finish() {
+    if (progress_shown_ && progress_width_ > 0) {
+      platform::write_text(platform::standard_error, "\r" + std::string(progress_width_, ' ') + "\r");
+    }
+    int status = exit_status::success;
+    std::size_t same = 0, differ = 0, missing = 0;
+    std::string errors;
+    for (const DeckRun& d : runs_) {
+      if (!d.done) continue;
+      if (d.status != exit_status::success) status = exit_status::error;
+      same += d.compare == "same";
+      differ += d.compare == "differs";
+      missing += d.compare == "missing";
+      // Each line of a deck's messages is marked with the deck.
+      for (std::size_t at = 0; at < d.errors.size();) {
+        const std::size_t end = std::min(d.errors.find('\n', at), d.errors.size());
+        const std::string line = d.errors.substr(at, end - at);
+        if (!line.empty() && line != "\r") errors += d.deck + ": " + line + "\n";
+        at = end + 1;
+      }
+    }
+    for (OutputFile* file : {&runs_file_, &summary_file_}) {
+      if (!file->close()) {
+        errors += "floodeval: " + file->name() + " could not be written whole\n";
+        status = exit_status::error;
+      }
+    }
+    if (done_ < runs_.size()) {
+      errors += "floodeval: interrupted: " + std::to_string(done_) + " of " + std::to_string(runs_.size()) +
+                " decks were run (" + runs_file_.name() + " lists them)\n";
+      status = exit_status::error;
+    }
+    platform::write_text(platform::standard_error, errors);
+    std::string line = "floodeval: " + std::to_string(done_) + (done_ == 1 ? " deck: " : " decks: ") +
+                       std::to_string(done_ - failed_) + " ran to the stop, " + std::to_string(failed_) + " failed";
+    if (comparing()) {
+      line += "; reports: " + std::to_string(same) + " same, " + std::to_string(differ) + " differ, " +
+              std::to_string(missing) + " missing in the archive";
+    }
+    platform::write_text(platform::standard_output, line + " (" + runs_file_.name() + ")\n");
+    return status;
+  }
+
+  const Options& options_;
+  std::string folder_;
+  int jobs_ = 1;
+  std::vector<DeckRun> runs_;
+  OutputFile runs_file_;
+  OutputFile summary_file_;
+  std::atomic<std::size_t> next_{0};
+  std::mutex lock_;
+  std::size_t done_ = 0;
+  std::size_t failed_ = 0;
+  std::size_t written_ = 0;
+  bool progress_shown_ = false;
+  std::size_t progress_width_ = 0;
+  std::chrono::steady_clock::time_point started_;
+};
+
+}  // namespace
+
+std::string deck_stem(const std::string& deck) {
+  const std::size_t cut = deck.find_last_of("/\\");
+  std::string name = cut == std::string::npos ? deck : deck.substr(cut + 1);
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  return name;
+}
+
+int batch_command(const Options& options) { return Batch(options).go(); }
+
+}  // namespace floodeval::app

@@ -1,0 +1,27 @@
+// floodeval --batch OUTDIR DECK...: every deck run as a plain run
+// `floodeval DECK OUTDIR/<stem>.report` would run it, several at once,
+// each deck's bytes read first (so a deck that may not be written to is
+// run all the same). OUTDIR then holds each report (and the exports
+// asked for, named after the deck), runs.csv (each deck's status and the
+// first line of its ending) and summary.csv (the CSV tables of all decks
+// in one), the decks in the order they were given. With --compare-with
+// ARCHIVE each report is also compared with the archived report of its
+// stem, and a report that differs gets OUTDIR/<stem>.compare.txt.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+
+namespace floodeval::app {
+
+// The part of a deck's name its outputs are named after: the last part of
+// the name, without its last extension ("decks/ab.dat" -> "ab").
+std::string deck_stem(const std::string& deck);
+
+// 0 when every deck ran to its stop, 1 when any did not (or the batch was
+// interrupted), 2 for a usage error, found before anything is written.
+int batch_command(const Options& options);
+
+}  // namespace floodeval::app

@@ -1,0 +1,593 @@
+#include "app/report_compare.h"
+
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/read_only_file.h"
+
+namespace floodeval::app {
+namespace {
+
+constexpr char ctrl_z = '\x1a';
+
+// A field of a record: a run of characters without blanks. A number is an
+// optional sign, digits and a point, or a field filled with asterisks
+// (a value too wide for its field).
+struct Token {
+  int first = 0;  // columns, from 1
+  int last = 0;
+  bool number = false;
+};
+
+struct Record {
+  std::string text;  // without line end, trailing blanks and page eject
+  long long line = 0;
+  bool after_eject = false;
+  bool examined = false;  // its place in the report is known
+  bool title = false;
+  bool tokenized = false;
+  std::vector<Token> tokens;
+};
+
+bool is_number(std::string_view t) {
+  if (t.find_first_not_of('*') == std::string_view::npos) return true;
+  std::size_t i = t.front() == '-' ? 1 : 0;
+  int digits = 0;
+  bool point = false;
+  for (; i < t.size(); ++i) {
+    if (t[i] >= '0' && t[i] <= '9') {
+      ++digits;
+    } else if (t[i] == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  return digits > 0;
+}
+
+const std::vector<Token>& tokens_of(Record& r) {
+  if (r.tokenized) return r.tokens;
+  r.tokenized = true;
+  const std::string& s = r.text;
+  for (std::size_t i = 0; i < s.size();) {
+    if (s[i] == ' ') {
+      ++i;
+      continue;
+    }
+    const std::size_t end = std::min(s.find(' ', i), s.size());
+    Token t;
+    t.first = static_cast<int>(i) + 1;
+    t.last = static_cast<int>(end);
+    t.number = is_number(std::string_view(s).substr(i, end - i));
+    r.tokens.push_back(t);
+    i = end;
+  }
+  return r.tokens;
+}
+
+std::string_view token_text(const Record& r, const Token& t) {
+  return std::string_view(r.text).substr(static_cast<std::size_t>(t.first - 1),
+                                         static_cast<std::size_t>(t.last - t.first + 1));
+}
+
+// The same layout: the same texts in the same columns, and numbers
+// ending in the same columns (a field is filled from the right).
+bool same_shape(Record& a, Record& b) {
+  const std::vector<Token>& x = tokens_of(a);
+  const std::vector<Token>& y = tokens_of(b);
+  if (x.size() != y.size()) return false;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    if (x[i].number != y[i].number || x[i].last != y[i].last) return false;
+    if (!x[i].number && (x[i].first != y[i].first || token_text(a, x[i]) != token_text(b, y[i]))) return false;
+  }
+  return true;
+}
+
+// Records one at a time from a byte source, normalised as they are read.
+class RecordReader {
+ public:
+  explicit RecordReader(const ByteSource& source) : source_(source), block_(64 * 1024) {}
+
+  bool failed() const { return failed_; }
+
+  bool next(Record& r) {
+    for (;;) {
+      std::string& text = r.text;
+      text.clear();
+      bool line_end = false;
+      while (!line_end) {
+        if (at_ == end_ && !refill()) break;
+        const char* start = block_.data() + at_;
+        const void* found = std::memchr(start, '\n', end_ - at_);
+        const std::size_t n = found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - start)
+                                               : end_ - at_;
+        text.append(start, n);
+        at_ += n;
+        if (found != nullptr) {
+          ++at_;
+          line_end = true;
+        }
+      }
+      if (!line_end) {
+        // The last line of the data: a Ctrl-Z at its very end marks the
+        // end of a file on old systems.
+        if (!text.empty() && text.back() == ctrl_z) text.pop_back();
+        if (text.empty()) return false;
+      }
+      r.line = ++line_;
+      bool eject = false;
+      std::size_t from = 0;
+      while (from < text.size() && text[from] == '\f') ++from;
+      if (from > 0) {
+        eject = true;
+        text.erase(0, from);
+      } else if (!text.empty() && text[0] == '1') {
+        eject = true;
+        text[0] = ' ';
+      }
+      const std::size_t kept = text.find_last_not_of(" \r");
+      text.resize(kept == std::string::npos ? 0 : kept + 1);
+      if (eject && text.empty()) {
+        eject_pending_ = true;
+        if (!line_end) return false;
+        continue;
+      }
+      r.after_eject = eject || eject_pending_;
+      eject_pending_ = false;
+      r.examined = r.title = r.tokenized = false;
+      r.tokens.clear();
+      return true;
+    }
+  }
+
+ private:
+  bool refill() {
+    if (ended_) return false;
+    const long n = source_(block_.data(), block_.size());
+    if (n <= 0) {
+      ended_ = true;
+      failed_ = n < 0;
+      return false;
+    }
+    at_ = 0;
+    end_ = static_cast<std::size_t>(n);
+    return true;
+  }
+
+  const ByteSource& source_;
+  std::vector<char> block_;
+  std::size_t at_ = 0;
+  std::size_t end_ = 0;
+  bool ended_ = false;
+  bool failed_ = false;
+  bool eject_pending_ = false;
+  long long line_ = 0;
+};
+
+// A number as printed: its digits as an integer and how many follow the
+// point; none for asterisks or more digits than an integer holds.
+struct Printed {
+  bool valid = false;
+  std::int64_t digits = 0;
+  int decimals = 0;
+};
+
+Printed printed(std::string_view t) {
+  Printed p;
+  if (t.front() == '*') return p;
+  const bool negative = t.front() == '-';
+  int count = 0;
+  bool point = false;
+  for (char ch : t.substr(negative ? 1 : 0)) {
+    if (ch == '.') {
+      point = true;
+      continue;
+    }
+    if (++count > 17) return p;
+    p.digits = p.digits * 10 + (ch - '0');
+    if (point) ++p.decimals;
+  }
+  if (negative) p.digits = -p.digits;
+  p.valid = true;
+  return p;
+}
+
+std::int64_t scaled(const Printed& p, int decimals) {
+  std::int64_t v = p.digits;
+  for (int i = p.decimals; i < decimals; ++i) v *= 10;
+  return v;
+}
+
+// "+3 in the last digit", or the unit when the two show different digits.
+std::string difference(std::string_view old_text, std::string_view new_text) {
+  const Printed a = printed(old_text);
+  const Printed b = printed(new_text);
+  if (!a.valid || !b.valid) return {};
+  const int decimals = std::max(a.decimals, b.decimals);
+  const std::int64_t d = scaled(b, decimals) - scaled(a, decimals);
+  std::string text = " (" + std::string(d > 0 ? "+" : "") + std::to_string(d);
+  if (a.decimals == b.decimals) return text + " in the last digit)";
+  std::string unit = decimals == 0 ? "1" : "0." + std::string(static_cast<std::size_t>(decimals - 1), '0') + "1";
+  return text + " in units of " + unit + ")";
+}
+
+// The report's text as a listing shows it: quoted, control characters
+// as \xNN.
+std::string shown(std::string_view text) {
+  std::string out = "\"";
+  for (unsigned char ch : text) {
+    if (ch < 32 || ch == 127) {
+      static const char hex[] = "0123456789abcdef";
+      out += "\\x";
+      out += hex[ch >> 4];
+      out += hex[ch & 15];
+    } else {
+      out += static_cast<char>(ch);
+    }
+  }
+  return out + "\"";
+}
+
+std::string trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
+
+// Where in the report a record stands, followed through the archived one:
+// the case (its number and title), damage table or economic section, and
+// the levels' headings of the case.
+class ReportPlace {
+ public:
+  // Takes the record's place in the report; true for a case's title.
+  bool take(const Record& r) {
+    if (r.after_eject) expect_title_ = true;
+    if (expect_title_ && !r.text.empty()) {
+      expect_title_ = false;
+      if (r.text.starts_with("          RATE  OF  INCOME")) {
+        economic_ = true;
+        return false;
+      }
+      ++case_number_;
+      title_ = trimmed(r.text);
+      economic_ = false;
+      levels_.clear();
+      return true;
+    }
+    if (r.text.starts_with("          FREQ-     DAMAGE")) {
+      // W2: the level headings stand in columns 61 to 70, 71 to 80, ...
+      levels_.clear();
+      for (std::size_t at = 60; at < r.text.size(); at += 10) levels_.push_back(trimmed(r.text.substr(at, 10)));
+    }
+    return false;
+  }
+
+  // "case 2 (TITLE)", or empty before the first case.
+  std::string case_text() const {
+    if (case_number_ == 0) return {};
+    return "case " + std::to_string(case_number_) + " (" + title_ + ")";
+  }
+
+  // The heading of the column whose fields end at `last`.
+  std::string heading(int last) const {
+    if (economic_) {
+      switch (last) {
+        case 12: return "N";
+        case 30: return "(1)=(1+G)**N";
+        case 50: return "(2)=(1+I)**N";
+        case 70: return "(3)=(1)/(2)";
+      }
+    }
+    switch (last) {
+      case 19: return "FREQUENCY";
+      case 29: return "DAMAGE";
+      case 39: return "AVERAGE DAMAGE";
+      case 49: return "DISCRETE FREQUENCY";
+      case 59: return "BEFORE";
+    }
+    if (last >= 69 && (last - 69) % 10 == 0) {
+      const std::size_t k = static_cast<std::size_t>(last - 69) / 10;
+      if (k < levels_.size() && !levels_[k].empty()) return levels_[k];
+      return "level " + std::to_string(k + 1);
+    }
+    return "column " + std::to_string(last);
+  }
+
+  bool economic() const { return economic_; }
+  int case_number() const { return case_number_; }
+
+ private:
+  bool expect_title_ = false;
+  bool economic_ = false;
+  int case_number_ = 0;
+  std::string title_;
+  std::vector<std::string> levels_;
+};
+
+class Comparer {
+ public:
+  Comparer(std::string_view old_name, const ByteSource& old_bytes, std::string_view new_name,
+           const ByteSource& new_bytes, const std::function<void(std::string_view)>& out)
+      : old_name_(old_name), new_name_(new_name), old_reader_(old_bytes), new_reader_(new_bytes), out_(out) {}
+
+  Comparison go() {
+    for (;;) {
+      const bool has_old = fill(old_, old_reader_, 1);
+      const bool has_new = fill(new_, new_reader_, 1);
+      if (!has_old && !has_new) break;
+      if (!has_new) {
+        only_in_old();
+        continue;
+      }
+      if (!has_old) {
+        only_in_new();
+        continue;
+      }
+      Record& o = examined_old();
+      Record& n = new_.front();
+      if (o.text == n.text) {
+        ++result_.records;
+        old_.pop_front();
+        new_.pop_front();
+        continue;
+      }
+      if (!o.title && same_shape(o, n)) {
+        // A year row left out looks like every later row's numbers
+        // changed: records that agree exactly a little further on say
+        // what happened.
+        if (const int extra = realign_exactly(); extra != 0) {
+          skip(extra);
+          continue;
+        }
+        numbers(o, n);
+        ++result_.records;
+        old_.pop_front();
+        new_.pop_front();
+        continue;
+      }
+      // A title that differs is one record that differs; elsewhere a
+      // record may have been left out or put in. Where nothing lines up
+      // again, the next few records are taken in pairs without a search.
+      const int extra = o.title || cooldown_ > 0 ? 0 : realign();
+      if (extra != 0) {
+        skip(extra);
+      } else {
+        if (cooldown_ == 0 && !o.title) cooldown_ = pairs_after_a_search;
+        text(o, n);
+        ++result_.records;
+        old_.pop_front();
+        new_.pop_front();
+      }
+      if (cooldown_ > 0) --cooldown_;
+    }
+    result_.read_failed = old_reader_.failed() || new_reader_.failed();
+    return result_;
+  }
+
+ private:
+  // How far ahead a record left out or put in is looked for, and how
+  // many records in a row must then agree in their layout.
+  static constexpr int window = 128;
+  static constexpr int run = 3;
+  static constexpr int pairs_after_a_search = 16;
+  static constexpr int near = 8;
+
+  static bool fill(std::deque<Record>& records, RecordReader& reader, std::size_t count) {
+    while (records.size() < count) {
+      Record r;
+      if (!reader.next(r)) break;
+      records.push_back(std::move(r));
+    }
+    return records.size() >= count;
+  }
+
+  Record& examined_old() {
+    Record& o = old_.front();
+    if (!o.examined) {
+      o.examined = true;
+      o.title = place_.take(o);
+    }
+    return o;
+  }
+
+  // Records put in (negative) or left out (positive) before the two
+  // reports go on alike in their layout; 0 when none are found.
+  int realign() {
+    for (int d = 1; d <= window; ++d) {
+      if (agree_from(old_, old_reader_, d, new_, new_reader_, false)) return d;
+      if (agree_from(new_, new_reader_, d, old_, old_reader_, false)) return -d;
+    }
+    return 0;
+  }
+
+  // The same, for a few records, where the two go on with the same text.
+  int realign_exactly() {
+    for (int d = 1; d <= near; ++d) {
+      if (agree_from(old_, old_reader_, d, new_, new_reader_, true)) return d;
+      if (agree_from(new_, new_reader_, d, old_, old_reader_, true)) return -d;
+    }
+    return 0;
+  }
+
+  void skip(int extra) {
+    for (int i = 0; i < extra; ++i) only_in_old();
+    for (int i = 0; i < -extra; ++i) only_in_new();
+  }
+
+  // True when `a` from record `skip` on agrees with `b` from its start
+  // (in their text, or in their layout), for `run` records or to the end
+  // of both, and not only in empty records.
+  static bool agree_from(std::deque<Record>& a, RecordReader& ra, int skip, std::deque<Record>& b, RecordReader& rb,
+                         bool text) {
+    const std::size_t from = static_cast<std::size_t>(skip);
+    fill(a, ra, from + run);
+    fill(b, rb, run);
+    bool something = false;
+    for (std::size_t t = 0; t < run; ++t) {
+      const bool in_a = from + t < a.size();
+      const bool in_b = t < b.size();
+      if (!in_a || !in_b) return in_a == in_b && (something || t > 0);
+      Record& x = a[from + t];
+      Record& y = b[t];
+      if (text ? x.text != y.text : !same_shape(x, y)) return false;
+      something = something || !x.text.empty();
+    }
+    return something;
+  }
+
+  std::string where(std::string_view name, const Record& r, int column) const {
+    std::string text(name);
+    text += ':' + std::to_string(r.line) + ':' + std::to_string(column) + ": ";
+    const std::string in_case = place_.case_text();
+    if (!in_case.empty()) text += in_case + ", ";
+    return text;
+  }
+
+  std::string new_line(const Record& o, const Record& n) const {
+    if (n.line == o.line) return "\n";
+    return " (" + std::string(new_name_) + ":" + std::to_string(n.line) + ")\n";
+  }
+
+  void numbers(Record& o, Record& n) {
+    const std::vector<Token>& x = tokens_of(o);
+    const std::vector<Token>& y = tokens_of(n);
+    // The row: the frequency or the year in the first field, or the
+    // record's own words before its numbers ("SUM", "ALPHA").
+    std::string row;
+    bool labelled = false;
+    std::size_t first_number = 0;
+    while (first_number < x.size() && !x[first_number].number) {
+      const std::string_view word = token_text(o, x[first_number]);
+      if (word == "=") {
+        labelled = true;
+      } else {
+        row += (row.empty() ? "" : " ") + std::string(word);
+      }
+      ++first_number;
+    }
+    if (first_number == 0 && !x.empty()) {
+      const bool year = place_.economic() && x[0].last == 12;
+      row = (year ? "year " : "frequency ") + std::string(token_text(o, x[0]));
+    }
+    ++result_.number_lines;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      if (!x[i].number) continue;
+      const std::string_view a = token_text(o, x[i]);
+      const std::string_view b = token_text(n, y[i]);
+      if (a == b) continue;
+      ++result_.numbers;
+      std::string line = where(old_name_, o, x[i].first);
+      if (!row.empty()) line += row;
+      if (!labelled) line += (row.empty() ? "" : ", ") + place_.heading(x[i].last);
+      line += ": " + std::string(a) + " against " + std::string(b) + difference(a, b) + new_line(o, n);
+      out_(line);
+    }
+  }
+
+  void text(Record& o, Record& n) {
+    std::size_t at = 0;
+    while (at < o.text.size() && at < n.text.size() && o.text[at] == n.text[at]) ++at;
+    ++result_.text_lines;
+    std::string line = where(old_name_, o, static_cast<int>(at) + 1);
+    line += o.title ? "the title differs: " : "the record differs: ";
+    line += shown(o.text) + " against " + shown(n.text) + new_line(o, n);
+    out_(line);
+  }
+
+  void only_in_old() {
+    Record& o = examined_old();
+    ++result_.text_lines;
+    ++result_.records;
+    out_(where(old_name_, o, 1) + "only in " + std::string(old_name_) + ": " + shown(o.text) + "\n");
+    old_.pop_front();
+  }
+
+  void only_in_new() {
+    const Record& n = new_.front();
+    ++result_.text_lines;
+    out_(where(new_name_, n, 1) + "only in " + std::string(new_name_) + ": " + shown(n.text) + "\n");
+    new_.pop_front();
+  }
+
+  std::string_view old_name_;
+  std::string_view new_name_;
+  RecordReader old_reader_;
+  RecordReader new_reader_;
+  const std::function<void(std::string_view)>& out_;
+  std::deque<Record> old_;
+  std::deque<Record> new_;
+  ReportPlace place_;
+  Comparison result_;
+  int cooldown_ = 0;
+};
+
+}  // namespace
+
+Comparison compare_reports(std::string_view old_name, const ByteSource& old_bytes, std::string_view new_name,
+                           const ByteSource& new_bytes, const std::function<void(std::string_view)>& out) {
+  return Comparer(old_name, old_bytes, new_name, new_bytes, out).go();
+}
+
+std::string comparison_summary(std::string_view old_name, std::string_view new_name, const Comparison& c) {
+  std::string text = std::string(old_name) + " and " + std::string(new_name);
+  if (c.agree()) return text + " agree: " + std::to_string(c.records) + " records compared\n";
+  text += " differ: " + std::to_string(c.numbers) + (c.numbers == 1 ? " number" : " numbers") + " in " +
+          std::to_string(c.number_lines) + (c.number_lines == 1 ? " record, " : " records, ") +
+          std::to_string(c.text_lines) + (c.text_lines == 1 ? " other record" : " other records") + "\n";
+  return text;
+}
+
+int compare_report_files(const std::string& old_name, const std::string& new_name,
+                         const std::function<void(std::string_view)>& out, std::string& error) {
+  platform::ReadOnlyFile old_file = platform::ReadOnlyFile::open(old_name);
+  platform::ReadOnlyFile new_file = platform::ReadOnlyFile::open(new_name);
+  for (auto [file, name] : {std::pair{&old_file, &old_name}, std::pair{&new_file, &new_name}}) {
+    if (!file->ok()) {
+      error = "cannot read " + *name + ": " + file->reason();
+      return 2;
+    }
+  }
+  // Bytes read; 0 at the end of the data, -1 when the system refused.
+  const auto source = [](platform::ReadOnlyFile& file) {
+    return [&file](char* b, std::size_t n) -> long {
+      const platform::ReadResult r = file.read(b, n);
+      if (r.count > 0) return static_cast<long>(r.count);
+      return file.ok() ? 0 : -1;
+    };
+  };
+  const ByteSource old_bytes = source(old_file);
+  const ByteSource new_bytes = source(new_file);
+  const Comparison c = compare_reports(old_name, old_bytes, new_name, new_bytes, out);
+  if (c.read_failed) {
+    const bool old_failed = !old_file.reason().empty();
+    error = "cannot read " + (old_failed ? old_name : new_name) + ": " +
+            (old_failed ? old_file.reason() : new_file.reason());
+    return 2;
+  }
+  out(comparison_summary(old_name, new_name, c));
+  return c.agree() ? 0 : 1;
+}
+
+int compare_command(const std::string& old_name, const std::string& new_name) {
+  // The listing leaves in large pieces: a report that differs everywhere
+  // may list millions of lines.
+  std::string pending;
+  const auto out = [&](std::string_view text) {
+    pending += text;
+    if (pending.size() >= 64 * 1024) {
+      platform::write_text(platform::standard_output, pending);
+      pending.clear();
+    }
+  };
+  std::string error;
+  const int status = compare_report_files(old_name, new_name, out, error);
+  platform::write_text(platform::standard_output, pending);
+  if (status == 2) platform::write_text(platform::standard_error, "floodeval: " + error + "\n");
+  return status;
+}
+
+}  // namespace floodeval::app

@@ -1,0 +1,195 @@
+#include "app/report_compare.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace floodeval::app {
+namespace {
+
+// A report as the program writes it: CR LF, the title padded to column
+// 90, the headings' trailing blanks.
+std::string report(const std::string& title = "RIVER TOWN", const std::string& damage = "    3.2000") {
+  std::string padded = "          " + title;
+  padded.resize(90, ' ');
+  const std::vector<std::string> lines{
+      "1",
+      "",
+      padded,
+      "",
+      "",
+      "          FREQ-     DAMAGE    AVERAGE   DISCRETE  BEFORE       25YEAR    50YEAR ",
+      "          UENCY               DAMAGE    FREQUENCY CONST.",
+      "            40.0000     .0000     .0000     .0000     .0000     .0000     .0000",
+      "            10.0000" + damage + "    1.6000     .3000     .4800     .0000     .0000",
+      "",
+      "",
+      "          SUM                                         .4800     .0000     .0000",
+      "          REDUCTION(PRESENT VALUE)                              .4800     .4800",
+      "1",
+      "",
+      "          RATE  OF  INCOME  INCREASE   =       .02",
+      "",
+      "           N       (1)=(1+G)**N        (2)=(1+I)**N        (3)=(1)/(2)",
+      "           1            1.0200              1.0600               .9623",
+      "           2            1.0404              1.1236               .9260",
+      "           3            1.0612              1.1910               .8910",
+      "          ALPHA    =    1.2683",
+  };
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+// The archive's way of keeping a report: LF, no trailing blanks.
+std::string archived(const std::string& text) {
+  std::string out;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find("\r\n", at);
+    std::string line = text.substr(at, end - at);
+    line.erase(line.find_last_not_of(' ') + 1);
+    out += line + "\n";
+    at = end + 2;
+  }
+  return out;
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  text.replace(text.find(from), from.size(), to);
+  return text;
+}
+
+// A source handing out its text a few bytes at a time, so that records
+// cross the reads.
+ByteSource pieces(const std::string& text, std::size_t piece = 7) {
+  auto at = std::make_shared<std::size_t>(0);
+  return [text, piece, at](char* buffer, std::size_t size) -> long {
+    const std::size_t n = std::min({size, piece, text.size() - *at});
+    std::memcpy(buffer, text.data() + *at, n);
+    *at += n;
+    return static_cast<long>(n);
+  };
+}
+
+struct Listing {
+  Comparison result;
+  std::string text;
+};
+
+Listing compare(const std::string& old_text, const std::string& new_text) {
+  Listing l;
+  l.result = compare_reports("old", pieces(old_text), "new", pieces(new_text),
+                             [&](std::string_view line) { l.text += line; });
+  return l;
+}
+
+struct Case {
+  const char* what;
+  std::string old_text;
+  std::string new_text;
+  std::string listing;  // empty: the reports agree
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
+
+class CompareReports : public testing::TestWithParam<Case> {};
+
+TEST_P(CompareReports, ListsWhatDiffers) {
+  const Case& c = GetParam();
+  const Listing l = compare(c.old_text, c.new_text);
+  EXPECT_EQ(l.text, c.listing);
+  EXPECT_EQ(l.result.agree(), c.listing.empty());
+  EXPECT_FALSE(l.result.read_failed);
+}
+
+const std::string base = report();
+const std::string case_1 = "case 1 (RIVER TOWN), ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CompareReports,
+    testing::Values(
+        Case{"the same bytes", base, base, ""},
+        // What an archive does to a report does not count.
+        Case{"LF and no trailing blanks", archived(base), base, ""},
+        Case{"a final Ctrl-Z", base + "\x1a", archived(base), ""},
+        Case{"a final Ctrl-Z after a last line without its end", base + "END\x1a", base + "END", ""},
+        Case{"a form feed for the page eject", replaced(base, "1\r\n", "\f\r\n"), base, ""},
+        Case{"a form feed in front of a record", replaced(base, "1\r\n\r\n          RATE", "\r\n\f          RATE"),
+             base, ""},
+        Case{"a form feed against 1 in column 1 and LF", replaced(base, "1\r\n", "\f\r\n"), archived(base), ""},
+        // A Ctrl-Z that is not the last byte is text.
+        Case{"a Ctrl-Z inside", replaced(base, "UENCY", "\x1a" "ENCY"), base,
+             "old:7:11: " + case_1 + "the record differs: \"          \\x1aENCY               DAMAGE    FREQUENCY "
+             "CONST.\" against \"          UENCY               DAMAGE    FREQUENCY CONST.\"\n"},
+        // Numbers: case, row, column heading, both values, the difference.
+        Case{"a changed damage", base, report("RIVER TOWN", "    3.2001"),
+             "old:9:24: " + case_1 + "frequency 10.0000, DAMAGE: 3.2000 against 3.2001 (+1 in the last digit)\n"},
+        Case{"a level's column, named by the header line", base,
+             replaced(base, "  .4800     .4800\r", "  .4800     .4700\r"),
+             "old:13:75: " + case_1 + "REDUCTION(PRESENT VALUE), 50YEAR: .4800 against .4700 (-100 in the last digit)\n"},
+        Case{"a sum", base, replaced(base, "SUM                                         .4800",
+                                     "SUM                                         .4810"),
+             "old:12:55: " + case_1 + "SUM, BEFORE: .4800 against .4810 (+10 in the last digit)\n"},
+        Case{"a year row", base, replaced(base, "1.0600", "1.0601"),
+             "old:19:45: " + case_1 + "year 1, (2)=(1+I)**N: 1.0600 against 1.0601 (+1 in the last digit)\n"},
+        Case{"a value by its label", base, replaced(base, "1.2683", "1.2680"),
+             "old:22:25: " + case_1 + "ALPHA: 1.2683 against 1.2680 (-3 in the last digit)\n"},
+        Case{"asterisks for a value too wide", base, report("RIVER TOWN", " *********"),
+             "old:9:24: " + case_1 + "frequency 10.0000, DAMAGE: 3.2000 against *********\n"},
+        Case{"other digits after the point", base, replaced(base, "=       .02", "=      .020"),
+             "old:16:48: case 1 (RIVER TOWN), RATE OF INCOME INCREASE: .02 against .020 (0 in units of 0.001)\n"},
+        // Text.
+        Case{"a changed title", base, report("RIVER CITY"),
+             "old:3:17: case 1 (RIVER TOWN), the title differs: \"          RIVER TOWN\" against \"          RIVER "
+             "CITY\"\n"},
+        Case{"a changed heading", base, replaced(base, "UENCY ", "UENCY*"),
+             "old:7:16: " + case_1 + "the record differs: \"          UENCY               DAMAGE    FREQUENCY "
+             "CONST.\" against \"          UENCY*              DAMAGE    FREQUENCY CONST.\"\n"},
+        // Records put in or left out; the rest still lines up.
+        Case{"a record put in", base, replaced(base, "          SUM", "\r\n          SUM"),
+             "new:12:1: " + case_1 + "only in new: \"\"\n"},
+        Case{"records left out", base,
+             replaced(base, "          SUM                                         .4800     .0000     .0000\r\n", ""),
+             "old:12:1: " + case_1 + "only in old: \"          SUM                                         .4800     "
+             ".0000     .0000\"\n"},
+        Case{"a record left out and a number changed after it", base,
+             replaced(replaced(base, "          UENCY               DAMAGE    FREQUENCY CONST.\r\n", ""), "1.0600",
+                      "1.0700"),
+             "old:7:1: " + case_1 + "only in old: \"          UENCY               DAMAGE    FREQUENCY CONST.\"\n"
+             "old:19:45: " + case_1 + "year 1, (2)=(1+I)**N: 1.0600 against 1.0700 (+100 in the last digit) (new:18)\n"},
+        // A row of the same layout as the next is left out, not changed.
+        Case{"a year row left out", base,
+             replaced(base, "           2            1.0404              1.1236               .9260\r\n", ""),
+             "old:20:1: " + case_1 + "only in old: \"           2            1.0404              1.1236               "
+             ".9260\"\n"},
+        Case{"more records at the end", base, base + "EXTRA\r\n",
+             "new:23:1: case 1 (RIVER TOWN), only in new: \"EXTRA\"\n"},
+        Case{"an empty report", base.substr(0, 0), "x\n", "new:1:1: only in new: \"x\"\n"}),
+    [](const testing::TestParamInfo<Case>& i) {
+      std::string name;
+      for (const char* c = i.param.what; *c != '\0'; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+      return name;
+    });
+
+TEST(CompareReports, CountsInTheSummary) {
+  const Listing same = compare(base, archived(base));
+  EXPECT_EQ(comparison_summary("old", "new", same.result), "old and new agree: 20 records compared\n");
+  const Listing changed = compare(base, replaced(report("RIVER CITY", "    3.2001"), "1.0600  ", "1.0601  "));
+  EXPECT_EQ(comparison_summary("old", "new", changed.result),
+            "old and new differ: 2 numbers in 2 records, 1 other record\n");
+}
+
+TEST(CompareReports, AReadThatFailsStopsTheComparison) {
+  const ByteSource failing = [](char*, std::size_t) -> long { return -1; };
+  const Comparison c = compare_reports("old", pieces(base), "new", failing, [](std::string_view) {});
+  EXPECT_TRUE(c.read_failed);
+  EXPECT_FALSE(c.agree());
+}
+
+}  // namespace
+}  // namespace floodeval::app
