@@ -11,11 +11,8 @@
 #include "analysis/deck_check.h"
 #include "analysis/deck_writer.h"
 #include "analysis/study_reader.h"
-#include "runtime/termination.h"
 
 namespace {
-
-[[noreturn]] void run_end_reached(int) { std::abort(); }
 
 bool form_finding(const std::string& message) {
   for (std::string_view form : {"is not a number", "is not a whole number", "goes on in column", "outside every field",
@@ -28,11 +25,8 @@ bool form_finding(const std::string& message) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool once = [] {
-    floodeval::runtime::set_run_end_hook(run_end_reached);
-    return true;
-  }();
-  (void)once;
+  // An ending raised out of the readers, the writer or the check is a
+  // finding of the fuzzer's.
   using namespace floodeval::analysis;
   const Study study = read_study(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!study.error.empty()) {
