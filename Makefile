@@ -93,7 +93,7 @@ browser-deps:
 
 test-browser: build wasm browser-deps
 	node tests/browser/export_page_test.mjs $(abspath $(BUILD))/app/floodeval
-	node tests/browser/web_page_test.mjs $(CURDIR)/$(WASM_BUILD)/web/index.html
+	node tests/browser/web_page_test.mjs $(CURDIR)/$(WASM_BUILD)/web/index.html $(abspath $(BUILD))/app/floodeval
 	node tests/browser/page_worker_test.mjs $(CURDIR)/$(WASM_BUILD)/web
 
 # --- Windows
