@@ -177,8 +177,11 @@ package-windows: windows $(WINEPREFIX_DIR)/system.reg
 # build, is timed beside it), then the export options against the plain
 # run and the page in the browser (bench/exports.sh), and the deck check's
 # memory on a large deck (bench/check_memory.sh), then --write-deck
-# against a run of the deck it writes (bench/write_deck.sh). Own build
-# folders; nothing here is part of `make test`.
+# against a run of the deck it writes (bench/write_deck.sh), then the page
+# of `make wasm` in headless Chromium: the example deck from its button to
+# the report on screen, and a keystroke in a 15-point case to the page
+# redrawn (tests/browser/page_edit_time.mjs). Own build folders; nothing
+# here is part of `make test`.
 # What it needs beyond the build is installed when missing (as root, no
 # questions asked).
 BENCH_PACKAGES = libbenchmark-dev valgrind python3 util-linux
@@ -195,13 +198,14 @@ bench-build: bench-deps
 	cmake --build build-bench -j $(JOBS)
 
 BENCH_OTHER ?=
-bench: bench-build browser-deps
+bench: bench-build wasm browser-deps
 	build-bench/bench/hot_paths_bench
 	bench/whole_run.sh build-bench $(BENCH_OTHER)
 	bench/exports.sh build-bench
 	bench/library_run.sh build-bench
 	bench/check_memory.sh build-bench
 	bench/write_deck.sh build-bench
+	node tests/browser/page_edit_time.mjs $(WASM_BUILD)/web/index.html
 	$(MAKE) bench-python
 
 # `make bench-python`: floodeval.run in a loop against the C interface's
