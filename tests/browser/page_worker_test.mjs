@@ -4,7 +4,8 @@
 // deck.dat and report.txt, with or without the exports, no other file
 // and nothing set up beforehand), one after another in the one module, gives the status,
 // messages, report and exports its case expects, byte for byte; decks the
-// golden cases lack give what the program gives under node.
+// golden cases lack give what the program gives under node; decks checked
+// and studies written give what --check and --write-deck give.
 //
 //   node page_worker_test.mjs [PAGE_BUILD_FOLDER]
 import assert from 'node:assert/strict';

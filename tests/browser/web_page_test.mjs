@@ -598,3 +598,22 @@ test('the last run\'s deck taken into the form writes a deck of the same report'
   assert.ok(got.bytes.equals(exampleReport), 'the form\'s deck gives another report');
   await page.close();
 });
+
+// A study file opened in the form, JSON or CSV: the deck the program
+// writes of it, in the editor, run; a JSON study fills the form as well.
+test('a study opened in the form gives the deck --write-deck gives', async () => {
+  const { page, problems } = await openPage();
+  for (const name of ['study.json', 'study.csv']) {
+    const file = join(root, 'examples', name);
+    await nextRun(page, async () => (await page.$('#f-study')).uploadFile(file));
+    const cli = program({ [name]: readFileSync(file) }, ['--write-deck', name, 'deck.dat']);
+    assert.equal(cli.status, 0, cli.stderr);
+    assert.equal(await page.$eval('#paste', (t) => t.value), cli.file('deck.dat').toString('latin1'), name);
+    const got = await download(page, '#download-report');
+    assert.equal(got.name, `study.report`);
+    assert.ok(got.bytes.equals(exampleReport), `${name}: the deck gives another report`);
+  }
+  assert.equal(await page.$eval('#f-title', (t) => t.value), 'FLOOD DAMAGE EXAMPLE');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
