@@ -93,7 +93,7 @@ browser-deps:
 
 test-browser: build wasm browser-deps
 	node tests/browser/export_page_test.mjs $(abspath $(BUILD))/app/floodeval
-	node tests/browser/web_page_test.mjs $(CURDIR)/$(WASM_BUILD)/web/index.html
+	node tests/browser/web_page_test.mjs $(CURDIR)/$(WASM_BUILD)/web/index.html $(abspath $(BUILD))/app/floodeval
 	node tests/browser/page_worker_test.mjs $(CURDIR)/$(WASM_BUILD)/web
 
 # --- Windows
@@ -196,8 +196,11 @@ package-windows: windows $(WINEPREFIX_DIR)/system.reg manual-deps
 # (bench/check_memory.sh), --write-deck against a run of the deck it
 # writes (bench/write_deck.sh), and --batch of many decks against plain
 # runs one after another and through xargs -P, with --compare of two large
-# reports (bench/batch_run.sh). Own build folders; nothing here is part
-# of `make test`.
+# reports (bench/batch_run.sh), then the page of `make wasm` in headless
+# Chromium: the example deck from its button to the report on screen, and
+# a keystroke in a 15-point case to the page redrawn
+# (tests/browser/page_edit_time.mjs). Own build folders; nothing here is
+# part of `make test`.
 # What it needs beyond the build is installed when missing (as root, no
 # questions asked).
 BENCH_PACKAGES = libbenchmark-dev valgrind python3 util-linux
@@ -214,7 +217,7 @@ bench-build: bench-deps
 	cmake --build build-bench -j $(JOBS)
 
 BENCH_OTHER ?=
-bench: bench-build browser-deps
+bench: bench-build wasm browser-deps
 	build-bench/bench/hot_paths_bench
 	bench/whole_run.sh build-bench $(BENCH_OTHER)
 	bench/exports.sh build-bench
@@ -222,6 +225,7 @@ bench: bench-build browser-deps
 	bench/check_memory.sh build-bench
 	bench/write_deck.sh build-bench
 	bench/batch_run.sh build-bench
+	node tests/browser/page_edit_time.mjs $(WASM_BUILD)/web/index.html
 	$(MAKE) bench-python
 
 # `make bench-python`: floodeval.run in a loop against the C interface's

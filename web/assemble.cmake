@@ -1,11 +1,12 @@
-# Puts the worker's script and the module into the page, each as the text
-# of a script element the page does not run itself. Set TEMPLATE, WORKER,
-# MODULE and OUTPUT with -D.
+# Puts the worker's script, the module and the example deck into the page,
+# each as the text of a script element the page does not run itself. Set
+# TEMPLATE, WORKER, MODULE, EXAMPLE and OUTPUT with -D.
 cmake_minimum_required(VERSION 3.20)
 file(READ ${TEMPLATE} page)
 file(READ ${WORKER} worker)
 file(READ ${MODULE} module)
-foreach(part worker module)
+file(READ ${EXAMPLE} example)
+foreach(part worker module example)
   # The text of a script element ends at the first "</script"; "<!--"
   # changes how the rest is read.
   string(TOLOWER "${${part}}" lower)
@@ -17,4 +18,5 @@ foreach(part worker module)
 endforeach()
 string(REPLACE "/*@WORKER@*/" "${worker}" page "${page}")
 string(REPLACE "/*@MODULE@*/" "${module}" page "${page}")
+string(REPLACE "/*@EXAMPLE@*/" "${example}" page "${page}")
 file(WRITE ${OUTPUT} "${page}")

@@ -4,7 +4,8 @@
 // deck.dat and report.txt, with or without the exports, no other file
 // and nothing set up beforehand), one after another in the one module, gives the status,
 // messages, report and exports its case expects, byte for byte; decks the
-// golden cases lack give what the program gives under node.
+// golden cases lack give what the program gives under node; decks checked
+// and studies written give what --check and --write-deck give.
 //
 //   node page_worker_test.mjs [PAGE_BUILD_FOLDER]
 import assert from 'node:assert/strict';
@@ -138,6 +139,59 @@ test('decks beyond the golden cases give what the program gives under node', asy
       if (expected) same(`${title}: ${f}`, r[kind], expected);
       else assert.equal(r[kind], null, `${title}: ${f} made`);
     }
+  }
+  assert.equal(scope.instances, 1);
+});
+
+// The answer of the worker to one message.
+async function ask(scope, data) {
+  const before = scope.posted.length;
+  await scope.onmessage({ data });
+  assert.equal(scope.posted.length, before + 1);
+  const answer = scope.posted[before];
+  assert.equal(answer.failure, undefined);
+  return answer;
+}
+
+// The program under node in a folder of its own holding `files`; its
+// status, standard output and error, and the file `out` it wrote.
+function underNode(work, files, args, out) {
+  const folder = mkdtempSync(join(work, 'run-'));
+  for (const [name, bytes] of Object.entries(files)) writeFileSync(join(folder, name), bytes);
+  const cli = spawnSync('node', [program, ...args], { cwd: folder, input: '' });
+  return { ...cli, out: out && existsSync(join(folder, out)) ? readFileSync(join(folder, out)) : null };
+}
+
+// The check and the deck writer answer in the module that runs the decks,
+// with what --check and --write-deck give.
+test('decks checked and written in the worker as the program checks and writes them', async (t) => {
+  const scope = workerScope();
+  const work = mkdtempSync(join(tmpdir(), 'floodeval-worker-'));
+  t.after(() => rmSync(work, { recursive: true, force: true }));
+  const mistakes = readFileSync(join(root, 'tests/browser/mistakes.dat'));
+  for (const [title, deck, found] of [['the example', example, []],
+    ['a deck with a field shifted, a comma decimal and a rate of 3.5', mistakes, [5, 6, 16]]]) {
+    const r = await ask(scope, { check: new Uint8Array(deck), deckName: 'pasted.dat' });
+    const cli = underNode(work, { 'pasted.dat': deck }, ['--check', 'pasted.dat']);
+    assert.equal(r.kind, 'check');
+    assert.equal(r.status, cli.status, `${title}: status`);
+    assert.equal(r.text, cli.stdout.toString(), `${title}: findings`);
+    assert.deepEqual(Array.from(r.findings, (f) => f.line), found, `${title}: lines`);
+    for (const f of r.findings) assert.ok(cli.stdout.toString().includes(`pasted.dat:${f.line}:${f.column}: ${f.kind}: ${f.message}\n`));
+  }
+  // A study of the examples, one whose value does not fit its field, and
+  // one that is no JSON.
+  const study = readFileSync(join(root, 'examples/study.json'), 'utf8');
+  const studies = [['study.json', study], ['study.csv', readFileSync(join(root, 'examples/study.csv'), 'utf8')],
+    ['wide.json', study.replace('"dmg": 50.0', '"dmg": 123456789012.0')], ['broken.json', '{"pvopt": 1, "cases": [']];
+  for (const [name, text] of studies) {
+    const r = await ask(scope, { study: new TextEncoder().encode(text), studyName: name });
+    const cli = underNode(work, { [name]: text }, ['--write-deck', name, 'deck.dat'], 'deck.dat');
+    assert.equal(r.kind, 'deck');
+    assert.equal(r.status, cli.status, `${name}: status`);
+    if (cli.out) same(`${name}: the deck`, r.deck, cli.out);
+    else assert.equal(r.deck, null, `${name}: a deck written`);
+    same(`${name}: standard error`, r.stderr, cli.stderr);
   }
   assert.equal(scope.instances, 1);
 });

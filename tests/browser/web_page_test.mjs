@@ -4,8 +4,15 @@
 // buttons, with its messages, status and charts; decks in a row run in
 // one worker and its one module; a long deck leaves the page responsive.
 //
-//   node web_page_test.mjs [PAGE]
+// The example deck at a click, the deck editor's ruler and field names,
+// the check's findings on their lines, the form that writes the deck, and
+// the chart's legend, notes, rates as read and the summary: the decks the
+// form writes and the findings are those of the program (FLOODEVAL, the
+// program of this machine's build).
+//
+//   node web_page_test.mjs [PAGE [FLOODEVAL]]
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import { copyFileSync, mkdtempSync, readFileSync, existsSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -16,6 +23,7 @@ import { launchChromium } from './chromium.mjs';
 const root = resolve(import.meta.dirname, '../..');
 const pagePath = resolve(process.argv[2] ?? join(root, 'build-wasm/web/index.html'));
 const golden = (name, file) => join(root, 'tests/golden', name, file);
+const floodeval = resolve(process.argv[3] ?? join(root, 'build/app/floodeval'));
 
 let browser;
 let profile;
@@ -286,11 +294,16 @@ test('a deck of 10,000 cases leaves the page responsive', async () => {
     ms: Number(document.body.dataset.lastRunMs), gap: window.longestGap,
     pages: document.querySelectorAll('#report .page').length,
     charts: document.getElementById('charts').shadowRoot.querySelectorAll('figure svg').length,
-    more: document.getElementById('charts').shadowRoot.querySelector('.more')?.textContent }));
+    more: document.getElementById('charts').shadowRoot.querySelector('.more:not(.rows)')?.textContent,
+    summaryRows: document.getElementById('charts').shadowRoot.querySelectorAll('table.summary tbody tr').length,
+    summaryMore: document.getElementById('charts').shadowRoot.querySelector('.more.rows')?.textContent }));
   assert.equal(r.status, 0);
   // The first cases' charts; the HTML download has them all.
   assert.equal(r.charts, 12);
   assert.match(r.more, /first 12 of 10000 cases/);
+  // The summary's first rows, likewise.
+  assert.equal(r.summaryRows, 50);
+  assert.match(r.summaryMore, /first 50 of 10000 cases/);
   const pagesPerCase = (readFileSync(join(root, 'examples/example.report'), 'latin1').match(/^1/gm) || []).length;
   assert.equal(r.pages, 10000 * pagesPerCase);
   assert.ok(r.gap < 500, `the page stood still for ${Math.round(r.gap)} ms`);
@@ -331,5 +344,276 @@ test('a deck given while another runs takes its place', async () => {
   const r = await runDeck(page, 'drop', join(root, 'examples/example.dat'));
   await checkOutcome(page, cases[0], r, { exports: false });
   assert.deepEqual(await modules(page), { workers: 2, instances: 2 });
+  await page.close();
+});
+
+// The program of this machine in a folder of its own holding `files`:
+// its status, its standard output and error, and the files it wrote.
+function program(files, args) {
+  const folder = mkdtempSync(join(profile, 'program-'));
+  for (const [name, bytes] of Object.entries(files)) writeFileSync(join(folder, name), bytes);
+  const run = spawnSync(floodeval, args, { cwd: folder, input: '' });
+  const file = (name) => (existsSync(join(folder, name)) ? readFileSync(join(folder, name)) : null);
+  return { status: run.status, stdout: run.stdout.toString('latin1'), stderr: run.stderr.toString('latin1'), file };
+}
+
+// What the page shows beside the run: the check, the summary and, per
+// chart, its legend, its notes and its rates.
+const shownBeside = (page) => page.evaluate(() => {
+  const root = document.getElementById('charts').shadowRoot;
+  const cells = (row) => [...row.children].map((c) => c.textContent.trim());
+  return {
+    checkStatus: document.getElementById('check-status').textContent,
+    checkShown: !document.getElementById('check').hidden,
+    findings: [...document.querySelectorAll('#findings li')].map((li) => ({
+      line: Number(li.dataset.line), kind: li.className, text: li.querySelector('.message').textContent,
+      card: li.querySelector('pre').textContent })),
+    gutter: [...document.querySelectorAll('#gutter span')].map((s) => [s.textContent, s.className]),
+    summary: [...(root?.querySelectorAll('table.summary tbody tr') ?? [])].map(cells),
+    figures: [...(root?.querySelectorAll('figure') ?? [])].map((f) => ({
+      legend: [...f.querySelectorAll('ul.legend li')].map((li) => [li.className, li.textContent]),
+      notes: [...f.querySelectorAll('p.note')].map((p) => p.textContent),
+      rates: [...f.querySelectorAll('table.rates tbody tr')].map(cells) })),
+  };
+});
+
+// Waits for the next run of the page to be wholly on screen, after `act`.
+async function nextRun(page, act) {
+  const runs = await page.evaluate(() => Number(document.body.dataset.runs || 0));
+  await act();
+  await page.waitForFunction((n) => Number(document.body.dataset.runs || 0) > n &&
+    document.body.dataset.reportShown === 'whole', { timeout: 30000 }, runs);
+}
+
+const exampleDeck = readFileSync(join(root, 'examples/example.dat'), 'latin1');
+const exampleReport = readFileSync(join(root, 'examples/example.report'));
+
+test('the example deck at a click: in the editor, run, its report, legend, rates as read and summary', async () => {
+  const { page, requests, problems } = await openPage();
+  await nextRun(page, () => page.click('#try-example'));
+  assert.equal(await page.$eval('#paste', (t) => t.value), exampleDeck);
+  const got = await download(page, '#download-report');
+  assert.equal(got.name, 'example.report');
+  assert.ok(got.bytes.equals(exampleReport), 'the report differs from the example report');
+  const r = await shownBeside(page);
+  assert.equal(r.checkStatus, 'The check of example.dat found nothing to warn of.');
+  assert.deepEqual([r.findings, r.gutter], [[], []]);
+  // The figures of the report: its SUM and REDUCTION lines, its rates.
+  assert.deepEqual(r.summary, [['1', 'FLOOD DAMAGE EXAMPLE', '1.5960',
+    '10-year .5000 (.5444)', '100-year 1.3150 (1.4317)', '500-year 1.5550 (1.6930)']]);
+  assert.equal(r.figures.length, 1);
+  assert.deepEqual(r.figures[0].legend, [['l1', '10-year level: 1.0960 of 1.5960 remains'],
+    ['l2', '100-year level: .2810 of 1.5960 remains'], ['l3', '500-year level: .0409 of 1.5960 remains']]);
+  assert.deepEqual(r.figures[0].rates.slice(0, 3), [['Rate of income increase', '.03', '0.03'],
+    ['Rate of interest', '.08', '0.08'], ['Life of facilities (years)', '5', '5']]);
+  // The legend's swatches are the colours of the chart's shadings.
+  const colours = await page.evaluate(() => {
+    const root = document.getElementById('charts').shadowRoot;
+    return [1, 2, 3].map((k) => [getComputedStyle(root.querySelector(`path.resid.l${k}`)).fill,
+      getComputedStyle(root.querySelector(`ul.legend li.l${k}`), '::before').backgroundColor]);
+  });
+  for (const [fill, swatch] of colours) assert.equal(fill, swatch);
+  assert.deepEqual(requests, [], 'the page reached out');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('levels that share an interval are noted, a rate is shown as read, and the summary covers every case', async () => {
+  const { page } = await openPage();
+  const r0 = await runDeck(page, 'drop', join(import.meta.dirname, 'shared-levels.dat'));
+  assert.equal(r0.status, 0);
+  const r = await shownBeside(page);
+  assert.deepEqual(r.summary.map((row) => row.slice(0, 3)),
+    [['1', 'SHARED LEVELS', '2.2940'], ['2', 'FLOOD DAMAGE EXAMPLE', '1.5960'], ['3', 'MILL CREEK & <LOWER> WARD', r.summary[2][2]]]);
+  assert.deepEqual(r.summary[0].slice(3), ['100-year 1.9700 (2.1502)', '200-year 1.9700 (2.1502)']);
+  assert.equal(r.figures.length, 3);
+  assert.equal(r.figures[0].notes.filter((n) => /100-year and 200-year levels/.test(n)).length, 1);
+  assert.ok(r.figures[1].notes.every((n) => !/leave the same intervals/.test(n)));
+  // 0.035 is printed .04 in the report, and shown as read beside it.
+  assert.deepEqual(r.figures[0].rates[1], ['Rate of interest', '.04', '0.035']);
+  assert.deepEqual(r.figures.map((f) => f.legend.length), [2, 3, 2]);
+  await page.close();
+});
+
+// The editor's text set as typing would leave it, the cursor put at a
+// line and column, and what the page names there.
+async function fieldAt(page, line, column) {
+  return page.evaluate((l, c) => {
+    const t = document.getElementById('paste');
+    const lines = t.value.split('\n');
+    let at = c - 1;
+    for (let i = 0; i < l - 1; ++i) at += lines[i].length + 1;
+    t.focus();
+    t.setSelectionRange(at, at);
+    t.dispatchEvent(new Event('click'));
+    const f = document.getElementById('field');
+    return { card: f.dataset.card, field: f.dataset.field, text: f.textContent,
+      here: document.querySelector('#ruler .here')?.textContent ?? null };
+  }, line, column);
+}
+const setEditor = (page, text) => page.$eval('#paste', (t, v) => {
+  t.value = v;
+  t.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: 'insertText' }));
+}, text);
+
+test('the editor names the field under the cursor, the card known from the deck\'s counts', async () => {
+  const { page, problems } = await openPage();
+  await nextRun(page, () => page.click('#try-example'));
+  // line, column: the card, the field (none beyond the card's fields), the ruler's marked field
+  const example = [
+    [1, 5, 'option', 'PVOPT', 'PVOPT'], [1, 6, 'option', undefined, null],
+    [2, 10, 'title', 'TITLE, word 3', 'TITLE'.padEnd(80, '-')], [3, 5, 'count', 'NPT', 'NPT--'], [3, 6, 'count', 'NLEV', 'NLEV·'],
+    [4, 1, 'point', 'FREQ(1)', 'FREQ------'], [5, 11, 'point', 'DMG(2)', 'DMG·······'], [12, 20, 'point', 'DMG(9)', 'DMG·······'],
+    [12, 21, 'point', undefined, null], [13, 3, 'level', 'YEARS(1)', 'YEARS'], [15, 5, 'level', 'YEARS(3)', 'YEARS'],
+    [16, 10, 'economic', 'G', 'G---------'], [16, 11, 'economic', 'I', 'I·········'], [16, 25, 'economic', 'N', 'N----'],
+    [17, 2, 'end', 'END', 'END-'],
+  ];
+  for (const [line, column, card, field, here] of example) {
+    const got = await fieldAt(page, line, column);
+    assert.deepEqual([got.card, got.field, got.here], [card, field, here], `line ${line}, column ${column}: ${got.text}`);
+  }
+  assert.match((await fieldAt(page, 5, 11)).text, /^Line 5, column 11: point card 2 of 9 \(case 1\): DMG\(2\), columns 11-20 \(F10\.2\)/);
+  // Another count card, no economic section: the cards that follow are
+  // read from the new counts.
+  await setEditor(page, '    0\nFIRST\n    2    1\n      50.0       0.0\n       1.0      22.0\n  100\nSECOND\n    1    0\n' +
+    '      10.0       4.0\nEND\nnot read\n');
+  const changed = [[4, 12, 'point', 'DMG(1)'], [6, 1, 'level', 'YEARS(1)'], [7, 1, 'title', 'TITLE, word 1'],
+    [8, 7, 'count', 'NLEV'], [9, 3, 'point', 'FREQ(1)'], [10, 1, 'end', 'END'], [11, 1, 'after', undefined]];
+  for (const [line, column, card, field] of changed) {
+    const got = await fieldAt(page, line, column);
+    assert.deepEqual([got.card, got.field], [card, field], `line ${line}, column ${column}: ${got.text}`);
+  }
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// The three mistakes a newcomer makes: DMG shifted one column to the
+// right, a decimal comma, a rate of 3.5 for 3.5%.
+const mistakes = readFileSync(join(import.meta.dirname, 'mistakes.dat'), 'latin1');
+
+test('the check\'s findings are shown on their lines, before the run and beside its result', async () => {
+  const { page, problems } = await openPage();
+  await page.$eval('#live', (box) => { box.checked = false; });
+  await setEditor(page, mistakes);
+  await nextRun(page, () => page.click('#run-paste'));
+  const cli = program({ 'pasted.dat': mistakes }, ['--check', 'pasted.dat']);
+  assert.equal(cli.status, 1);
+  const expected = cli.stdout.trimEnd().split('\n').map((l) => /^pasted\.dat:(\d+):(\d+): (\w+): (.*)$/.exec(l));
+  assert.deepEqual(expected.map((m) => Number(m[1])), [5, 6, 16]);
+  const r = await shownBeside(page);
+  assert.equal(r.checkStatus, 'The check of pasted.dat found 3 warnings:');
+  assert.deepEqual(r.findings.map((f) => [f.line, f.kind, f.text]), expected.map((m) => [Number(m[1]), m[3], m[4]]));
+  // Each under its line's text, a caret at its column.
+  const lines = mistakes.split('\n');
+  assert.deepEqual(r.findings.map((f) => f.card), expected.map((m) => `${lines[m[1] - 1]}\n${' '.repeat(m[2] - 1)}^`));
+  assert.deepEqual(r.gutter, [['! 5', 'warning'], ['! 6', 'warning'], ['! 16', 'warning']]);
+  // The run beside it: it ends normally, which alone would say nothing was wrong.
+  assert.equal(await page.$eval('#status', (s) => s.textContent), 'The run ended normally: exit status 0');
+  assert.match((await fieldAt(page, 16, 15)).text, /I, columns 11-20.*Warning at column 18: I "3\.5" read as a rate of 350%/);
+  // A finding's place puts the cursor there.
+  await page.click('#findings li:nth-child(2) .where');
+  assert.match(await page.$eval('#field', (f) => f.textContent), /^Line 6, column 19: point card 3 of 9/);
+  // Put right, line by line as typed, the findings go.
+  await page.$eval('#live', (box) => { box.checked = true; });
+  await nextRun(page, () => setEditor(page, exampleDeck));
+  await page.$eval('#paste', (t) => t.setSelectionRange(t.value.length, t.value.length));
+  await nextRun(page, () => page.type('#paste', ' '));
+  assert.deepEqual((await shownBeside(page)).gutter, []);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// The form filled as a user would: the points, the levels, the rates in
+// per cent. Returns the study the same values make for --write-deck.
+async function fillForm(page, { title, points, years, g, i, n }) {
+  await page.click('#form-box summary');
+  await page.type('#f-title', title);
+  for (let k = 1; k < points.length; ++k) await page.click('#f-add-point');
+  for (const [k, [freq, dmg]] of points.entries()) {
+    await page.type(`#f-points tbody tr:nth-child(${k + 1}) td:nth-child(1) input`, freq);
+    await page.type(`#f-points tbody tr:nth-child(${k + 1}) td:nth-child(2) input`, dmg);
+  }
+  for (const [k, y] of years.entries()) await page.type(`#f-levels input:nth-child(${k + 1})`, y);
+  await page.type('#f-g', g);
+  await page.type('#f-i', i);
+  await page.type('#f-n', n);
+}
+
+const formStudy = (c, rates) => JSON.stringify({ pvopt: 1, cases: [{ title: c.title,
+  points: c.points.map(([freq, dmg]) => ({ freq: Number(freq), dmg: Number(dmg) })),
+  years: c.years.map(Number), economics: rates }] });
+
+test('the form writes a deck through the deck writer, which runs as the program\'s own', async () => {
+  // 15 points, a rate of 3.5% and one of 7.25%.
+  // Every level in an interval of its own.
+  const points = ['60', '50', '40', '30', '20', '15', '10', '8', '5', '3', '2', '1', '0.3', '0.15', '0.05']
+    .map((freq, k) => [freq, String(1.5 * k * k)]);
+  const values = { title: 'FORM CASE', points,
+    years: ['10', '100', '250', '500', '1000'], g: '3.5', i: '7.25', n: '30' };
+  const { page, problems } = await openPage();
+  await fillForm(page, values);
+  await nextRun(page, () => page.click('#f-write'));
+  const cli = program({ 'study.json': formStudy(values, { g: 0.035, i: 0.0725, n: 30 }) }, ['--write-deck', 'study.json', 'deck.dat']);
+  assert.equal(cli.status, 0, cli.stderr);
+  // The deck in the editor is the program's, and so is the report of it.
+  assert.equal(await page.$eval('#paste', (t) => t.value), cli.file('deck.dat').toString('latin1'));
+  const run = program({ 'deck.dat': cli.file('deck.dat') }, ['deck.dat', 'report.txt']);
+  const got = await download(page, '#download-report');
+  assert.equal(got.name, 'form.report');
+  assert.ok(got.bytes.equals(run.file('report.txt')), 'the report of the form\'s deck differs from the program\'s');
+  assert.equal((await shownBeside(page)).checkStatus, 'The check of form.dat found nothing to warn of.');
+  // A value that fits no field: no deck, and the writer's reason.
+  await page.$eval('#f-points tbody tr:nth-child(15) td:nth-child(2) input', (box) => {
+    box.value = '123456789012';
+    box.dispatchEvent(new Event('input'));
+  });
+  await page.click('#f-write');
+  await page.waitForFunction(() => document.body.dataset.formError !== undefined);
+  const wide = program({ 'form.json': formStudy({ ...values, points: [...values.points.slice(0, 14), ['0.05', '123456789012']] },
+    { g: 0.035, i: 0.0725, n: 30 }) }, ['--write-deck', 'form.json', 'deck.dat']);
+  assert.equal(wide.status, 2);
+  assert.match(wide.stderr, /cases\[0\]\.points\[14\]\.dmg/);
+  // The line of the JSON differs: the page's study is laid out otherwise.
+  const reason = (text) => text.trimEnd().replace(/^form\.json:\d+: /, '');
+  assert.equal(reason((await page.$eval('#f-error', (e) => e.textContent)).replace(/^No deck written: /, '')), reason(wide.stderr));
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('the last run\'s deck taken into the form writes a deck of the same report', async () => {
+  const { page } = await openPage();
+  await nextRun(page, () => page.click('#try-example'));
+  await page.click('#f-from-run');
+  const form = await page.evaluate(() => ({ title: document.getElementById('f-title').value,
+    points: [...document.querySelectorAll('#f-points tbody tr')].map((r) => [...r.querySelectorAll('input')].map((i) => i.value)),
+    years: [...document.querySelectorAll('#f-levels input')].map((i) => i.value),
+    rates: ['g', 'i', 'n'].map((k) => document.getElementById('f-' + k).value) }));
+  assert.equal(form.title, 'FLOOD DAMAGE EXAMPLE');
+  assert.equal(form.points.length, 9);
+  assert.deepEqual(form.points[7], ['0.19', '41']);
+  assert.deepEqual(form.years, ['10', '100', '500', '', '']);
+  assert.deepEqual(form.rates, ['3', '8', '5']);
+  await nextRun(page, () => page.click('#f-write'));
+  const got = await download(page, '#download-report');
+  assert.ok(got.bytes.equals(exampleReport), 'the form\'s deck gives another report');
+  await page.close();
+});
+
+// A study file opened in the form, JSON or CSV: the deck the program
+// writes of it, in the editor, run; a JSON study fills the form as well.
+test('a study opened in the form gives the deck --write-deck gives', async () => {
+  const { page, problems } = await openPage();
+  for (const name of ['study.json', 'study.csv']) {
+    const file = join(root, 'examples', name);
+    await nextRun(page, async () => (await page.$('#f-study')).uploadFile(file));
+    const cli = program({ [name]: readFileSync(file) }, ['--write-deck', name, 'deck.dat']);
+    assert.equal(cli.status, 0, cli.stderr);
+    assert.equal(await page.$eval('#paste', (t) => t.value), cli.file('deck.dat').toString('latin1'), name);
+    const got = await download(page, '#download-report');
+    assert.equal(got.name, `study.report`);
+    assert.ok(got.bytes.equals(exampleReport), `${name}: the deck gives another report`);
+  }
+  assert.equal(await page.$eval('#f-title', (t) => t.value), 'FLOOD DAMAGE EXAMPLE');
+  assert.deepEqual(problems, []);
   await page.close();
 });
