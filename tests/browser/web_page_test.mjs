@@ -546,7 +546,7 @@ const formStudy = (c, rates) => JSON.stringify({ pvopt: 1, cases: [{ title: c.ti
 test('the form writes a deck through the deck writer, which runs as the program\'s own', async () => {
   // 15 points, a rate of 3.5% and one of 7.25%.
   // Every level in an interval of its own.
-  const points = ['60', '50', '40', '30', '20', '15', '10', '8', '5', '3', '2', '1', '0.3', '0.15', '0.05']
+  const points = ['60', '50', '40', '30', '20', '15', '10', '5', '3', '2', '1', '0.5', '0.3', '0.15', '0.05']
     .map((freq, k) => [freq, String(1.5 * k * k)]);
   const values = { title: 'FORM CASE', points,
     years: ['10', '100', '250', '500', '1000'], g: '3.5', i: '7.25', n: '30' };
