@@ -40,7 +40,7 @@ expected=$(
     echo ./usr/share/doc/floodeval/copyright
     echo ./usr/share/doc/floodeval/changelog.gz
     echo ./usr/share/lintian/overrides/floodeval
-    for f in "$source_dir"/examples/*.dat "$source_dir"/examples/*.report; do
+    for f in "$source_dir"/examples/*.dat "$source_dir"/examples/*.report "$source_dir"/examples/study.*; do
       echo "./usr/share/doc/floodeval/examples/$(basename "$f")"
     done
   } | sort
