@@ -3,6 +3,7 @@
 #include "analysis/card_layouts.h"
 #include "analysis/limits.h"
 #include "analysis/report_layouts.h"
+#include "recordio/file_output.h"
 #include "recordio/statements.h"
 #include "runtime/power.h"
 
@@ -30,28 +31,28 @@ class ReportSteps final : public EconomicSteps {
     switch (item) {
       case Stored::crf:
         // W10: economic block
-        write_statement(units, report_unit, layouts::economic_block, {value(c.G), value(c.I), value(c.N)});
+        write_statement<layouts::economic_block>(units, report_unit, {value(c.G), value(c.I), value(c.N)});
         // W11: year header
-        write_statement(units, report_unit, layouts::year_header, {});
+        write_statement<layouts::year_header>(units, report_unit, {});
         break;
       case Stored::year:
         // W12: year row
-        write_statement(units, report_unit, layouts::year_row,
+        write_statement<layouts::year_row>(units, report_unit,
                         {value(index), value(c.GROW(index)), value(c.DISC(index)), value(c.RATIO(index))});
         break;
       case Stored::ratio_sum:
         // W13: ratio sum block
-        write_statement(units, report_unit, layouts::ratio_sum_block, {value(c.SUMRATIO)});
+        write_statement<layouts::ratio_sum_block>(units, report_unit, {value(c.SUMRATIO)});
         break;
       case Stored::alpha:
         // W14: alpha block
-        write_statement(units, report_unit, layouts::alpha_block, {value(c.ALPHA)});
+        write_statement<layouts::alpha_block>(units, report_unit, {value(c.ALPHA)});
         break;
       case Stored::total_value:
         // W15: the reduction line again
-        write_statement(units, report_unit, layouts::reduction_line, {values(c.REDPV.first(), c.level_count())});
+        write_statement<layouts::reduction_line>(units, report_unit, {values(c.REDPV.first(), c.level_count())});
         // W16: total-value line
-        write_statement(units, report_unit, layouts::total_value_line, {values(c.REDTV.first(), c.level_count())});
+        write_statement<layouts::total_value_line>(units, report_unit, {values(c.REDTV.first(), c.level_count())});
         break;
       default: break;
     }

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <optional>
 #include <span>
+#include <type_traits>
+#include <utility>
 
 #include "recordio/output_editing.h"
 #include "runtime/runtime_error.h"
@@ -164,6 +166,146 @@ std::optional<runtime::RunTimeError> form_planned_records(const FormatProgram& f
     // new record (see next_data_item).
     if (!element_waits()) return std::nullopt;
     part = &plan.parts[1];
+  }
+}
+
+// The plan of a layout known when the program is compiled, carried out
+// with every decision of it taken then: each record's text is a constant,
+// each field's editor a direct call for its shape, and only the list is
+// looked at as the records are formed. It forms what form_planned_records
+// forms from the same plan.
+namespace compiled_plan {
+
+template <const FormatProgram& format, int s>
+[[gnu::always_inline]] inline void edit_slot(const char* element, char* out) {
+  constexpr PlanSlot slot = format.plan.slots[static_cast<std::size_t>(s)];
+  constexpr int w = slot.width;
+  constexpr int d = slot.decimals;
+  if constexpr (slot.kind == ItemKind::integer && is_short_shape(w, 0)) {
+    std::int32_t v;
+    std::memcpy(&v, element, 4);
+    if (!short_fields::edit_integer(v, w, out)) [[unlikely]] edit_integer_digits(v, w, out);
+  } else if constexpr (slot.kind == ItemKind::fixed && is_short_shape(w, d)) {
+    float v;
+    std::memcpy(&v, element, 4);
+    if (!short_fields::edit_fixed(v, w, d, out)) [[unlikely]] edit_fixed_units(v, w, d, out);
+  } else if constexpr (slot.kind == ItemKind::character && w >= 1 && w <= max_short_width) {
+    field_editors::character_of<w>(element, w, d, out);
+  } else {
+    slot.edit(element, w, d, out);
+  }
+}
+
+// The first slot of record r: its slots follow those of the record before.
+template <const FormatProgram& format, int r>
+inline constexpr int first_slot = r == 0 ? 0 : format.plan.records[static_cast<std::size_t>(r - 1)].slots_end;
+
+template <const FormatProgram& format, class Emit>
+struct Former {
+  Former(Emit& to, std::span<const ListEntry> list, char* room)
+      : emit(to), next(list.data()), end(list.data() + list.size()), own(room) {}
+
+  Emit& emit;
+  const ListEntry* next;
+  const ListEntry* end;
+  ElementKind kind = ElementKind::integer;
+  const char* element = nullptr;
+  std::int32_t left = 0;
+  std::optional<runtime::RunTimeError> error;
+  char* text = nullptr;
+  // Where a record is formed when the emitter offers no room for it.
+  char* const own;
+
+  [[gnu::always_inline]] bool element_waits() {
+    if (left > 0) return true;
+    while (next != end && next->count <= 0) ++next;
+    if (next == end) return false;
+    kind = next->kind;
+    element = static_cast<const char*>(next->first);
+    left = next->count;
+    ++next;
+    return true;
+  }
+
+  [[gnu::always_inline]] void finish(int length) {
+    if constexpr (requires { emit.end_in_place(length); }) {
+      if (text != own) {
+        emit.end_in_place(length);
+        return;
+      }
+    }
+    emit(static_cast<const char*>(own), length);
+  }
+
+  // False where the list ends in the slot (the record is cut there) or
+  // its element is of a kind the field refuses.
+  template <int s>
+  [[gnu::always_inline]] bool slot() {
+    constexpr PlanSlot planned = format.plan.slots[static_cast<std::size_t>(s)];
+    if (!element_waits()) {
+      finish(planned.length_before);
+      return false;
+    }
+    if ((planned.refuses >> static_cast<unsigned>(kind)) & 1u) {
+      error = mismatch_error(kind);
+      return false;
+    }
+    edit_slot<format, s>(element, text + planned.column);
+    element += 4;
+    --left;
+    return true;
+  }
+
+  template <int r>
+  [[gnu::always_inline]] bool record() {
+    constexpr PlanRecord planned = format.plan.records[static_cast<std::size_t>(r)];
+    constexpr int stored = plan_text_length(planned.length);
+    constexpr int first = first_slot<format, r>;
+    text = own;
+    if constexpr (requires { emit.place(0); }) {
+      if (char* room = emit.place(stored)) text = room;
+    }
+    std::memcpy(text, format.plan.texts.data() + planned.text_at, stored);
+    const bool whole = [this]<int... k>(std::integer_sequence<int, k...>) {
+      return (slot<first + k>() && ...);
+    }(std::make_integer_sequence<int, planned.slots_end - first>());
+    if (!whole) return false;
+    finish(planned.length);
+    return true;
+  }
+
+  // The records of part p, in turn; false where the list stopped them.
+  template <int p>
+  [[gnu::always_inline]] bool part() {
+    constexpr PlanPart planned = format.plan.parts[static_cast<std::size_t>(p)];
+    return [this]<int... r>(std::integer_sequence<int, r...>) {
+      return (record<planned.first_record + r>() && ...);
+    }(std::make_integer_sequence<int, planned.records_end - planned.first_record>());
+  }
+};
+
+}  // namespace compiled_plan
+
+template <const FormatProgram& format, class Emit>
+std::optional<runtime::RunTimeError> form_compiled_records(std::span<const ListEntry> list, Emit&& emit) {
+  if constexpr (!format.plan.usable) {
+    return form_walked_records(format, list, emit);
+  } else {
+    // Without a data item a value is the walk's to answer.
+    if constexpr (format.reversion < 0) {
+      if (!list.empty()) return form_walked_records(format, list, emit);
+    }
+    // An empty record copies no text; its room is still not left unset.
+    char own[plan_text_length(max_record_length)];
+    own[0] = ' ';
+    compiled_plan::Former<format, std::remove_reference_t<Emit>> former{emit, list, own};
+    if (!former.template part<0>()) return former.error;
+    // Values remain: the layout goes on from its reversion point, in a
+    // new record (see next_data_item).
+    while (former.element_waits()) {
+      if (!former.template part<1>()) return former.error;
+    }
+    return std::nullopt;
   }
 }
 
