@@ -16,12 +16,12 @@ inline constexpr int block_size = file_buffer_size;
 // data item cannot take is raised.
 void form_statement_here(UnitRecord& unit, StaticLayout layout, TransferList list);
 
-// Writes the values of `list` to `unit` in the records of `layout`, a
-// layout of the program's own, formed as the compiled plan has it.
-template <const FormatProgram& layout>
-void write_statement(UnitTable& units, int unit_number, TransferList list) {
+// Writes `elements` to `unit` in the records of `layout`, a layout of the
+// program's own, formed as its compiled plan has it (form_typed_records).
+template <const FormatProgram& layout, class... Elements>
+void write_statement(UnitTable& units, int unit_number, const Elements&... elements) {
   UnitRecord& unit = units.begin_statement(unit_number, Direction::write);
-  if (const auto error = form_compiled_records<layout>(list, RecordsToUnit{unit})) {
+  if (const auto error = form_typed_records<layout>(RecordsToUnit{unit}, elements...)) {
     runtime::raise_run_time_error(*error);
   }
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 #include <span>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -305,6 +306,192 @@ std::optional<runtime::RunTimeError> form_compiled_records(std::span<const ListE
     while (former.element_waits()) {
       if (!former.template part<1>()) return former.error;
     }
+    return std::nullopt;
+  }
+}
+
+// A run of consecutive elements, last in a list whose element kinds are
+// known when the program is compiled.
+template <class T>
+struct ElementRun {
+  const T* first;
+  std::int32_t count;
+};
+inline ElementRun<float> run_of(const float* first, std::int32_t count) { return {first, count}; }
+inline ElementRun<std::int32_t> run_of(const std::int32_t* first, std::int32_t count) { return {first, count}; }
+inline ElementRun<Word> run_of(const Word* first, std::int32_t count) { return {first, count}; }
+
+namespace compiled_plan {
+
+template <class T>
+struct ElementOf {
+  static constexpr ElementKind kind = std::is_same_v<T, float> ? ElementKind::real
+                                      : std::is_same_v<T, Word> ? ElementKind::character
+                                                                : ElementKind::integer;
+  static_assert(std::is_same_v<T, float> || std::is_same_v<T, Word> || std::is_same_v<T, std::int32_t>);
+};
+
+template <class T>
+struct IsRun : std::false_type {};
+template <class T>
+struct IsRun<ElementRun<T>> : std::true_type {
+  using element = T;
+};
+
+inline ListEntry entry_of(const std::int32_t& v) { return value(v); }
+inline ListEntry entry_of(const float& v) { return value(v); }
+template <class T>
+ListEntry entry_of(const ElementRun<T>& run) {
+  return values(run.first, run.count);
+}
+
+// The slots of part 0 of a plan.
+template <const FormatProgram& format>
+inline constexpr int first_part_slots =
+    format.plan.records[static_cast<std::size_t>(format.plan.parts[0].records_end - 1)].slots_end;
+
+// The records of a list of `singles` single elements, then a run when
+// `Run` is one: which field each element goes to is known here, and
+// whether it takes the element's kind. The run's length is the only thing
+// looked at as the records are formed; it ends within part 0.
+template <const FormatProgram& format, class Emit, class Run, class... Singles>
+struct TypedFormer {
+  Emit& emit;
+  std::array<const char*, sizeof...(Singles)> singles;
+  const char* run_first = nullptr;
+  std::int32_t run_count = 0;
+  char* text = nullptr;
+  char* own = nullptr;
+
+  static constexpr int single_count = static_cast<int>(sizeof...(Singles));
+
+  [[gnu::always_inline]] void finish(int length) {
+    if constexpr (requires { emit.end_in_place(length); }) {
+      if (text != own) {
+        emit.end_in_place(length);
+        return;
+      }
+    }
+    emit(static_cast<const char*>(own), length);
+  }
+
+  // False where the list ends in the slot: the record is cut there.
+  template <int s>
+  [[gnu::always_inline]] bool slot() {
+    constexpr PlanSlot planned = format.plan.slots[static_cast<std::size_t>(s)];
+    const char* element;
+    if constexpr (s < single_count) {
+      using T = std::tuple_element_t<static_cast<std::size_t>(s), std::tuple<Singles...>>;
+      static_assert(((planned.refuses >> static_cast<unsigned>(ElementOf<T>::kind)) & 1u) == 0,
+                    "an element of a kind its field refuses");
+      element = singles[static_cast<std::size_t>(s)];
+    } else if constexpr (IsRun<Run>::value) {
+      static_assert(((planned.refuses >> static_cast<unsigned>(ElementOf<typename IsRun<Run>::element>::kind)) &
+                     1u) == 0,
+                    "an element of a kind its field refuses");
+      if (s - single_count >= run_count) {
+        finish(planned.length_before);
+        return false;
+      }
+      element = run_first + 4 * (s - single_count);
+    } else {
+      finish(planned.length_before);
+      return false;
+    }
+    edit_slot<format, s>(element, text + planned.column);
+    return true;
+  }
+
+  template <int... k>
+  [[gnu::always_inline]] bool slots(std::integer_sequence<int, k...>) {
+    return (slot<k>() && ...);
+  }
+
+  template <int r>
+  [[gnu::always_inline]] bool record() {
+    constexpr PlanRecord planned = format.plan.records[static_cast<std::size_t>(r)];
+    constexpr int stored = plan_text_length(planned.length);
+    constexpr int first = first_slot<format, r>;
+    text = own;
+    if constexpr (requires { emit.place(0); }) {
+      if (char* room = emit.place(stored)) text = room;
+    }
+    std::memcpy(text, format.plan.texts.data() + planned.text_at, stored);
+    if (!slots(offset_sequence<first>(std::make_integer_sequence<int, planned.slots_end - first>()))) return false;
+    finish(planned.length);
+    return true;
+  }
+
+  template <int... r>
+  [[gnu::always_inline]] void records(std::integer_sequence<int, r...>) {
+    (record<r>() && ...);
+  }
+
+  template <int first, int... k>
+  static constexpr std::integer_sequence<int, (first + k)...> offset_sequence(std::integer_sequence<int, k...>) {
+    return {};
+  }
+};
+
+}  // namespace compiled_plan
+
+namespace compiled_plan {
+
+template <class... Elements>
+struct ListShape {
+  static constexpr int count = static_cast<int>(sizeof...(Elements));
+  using Last = std::tuple_element_t<count == 0 ? 0 : count - 1, std::tuple<Elements..., void>>;
+  static constexpr bool has_run = count > 0 && IsRun<Last>::value;
+  static constexpr int singles = count - (has_run ? 1 : 0);
+  using Run = std::conditional_t<has_run, Last, void>;
+};
+
+template <const FormatProgram& format, class Emit, class... Elements, std::size_t... i>
+[[gnu::always_inline]] inline void form_typed(Emit& emit, std::index_sequence<i...>, const Elements&... elements) {
+  using Shape = ListShape<Elements...>;
+  using Former = TypedFormer<format, Emit, typename Shape::Run, std::tuple_element_t<i, std::tuple<Elements...>>...>;
+  const std::tuple<const Elements&...> all{elements...};
+  char own[plan_text_length(max_record_length)];
+  // An empty record copies no text; its room is still not left unset.
+  own[0] = ' ';
+  Former former{emit, {reinterpret_cast<const char*>(&std::get<i>(all))...}, nullptr, 0, nullptr, own};
+  if constexpr (Shape::has_run) {
+    former.run_first = reinterpret_cast<const char*>(std::get<Shape::count - 1>(all).first);
+    former.run_count = std::get<Shape::count - 1>(all).count;
+  }
+  former.records(std::make_integer_sequence<int, format.plan.parts[0].records_end>());
+}
+
+template <class... Elements>
+std::int32_t run_count(const Elements&... elements) {
+  using Shape = ListShape<Elements...>;
+  return std::get<Shape::count - 1>(std::tuple<const Elements&...>{elements...}).count;
+}
+
+}  // namespace compiled_plan
+
+// Forms the records of `format` for the elements given: single integers
+// or reals, then at most one run (run_of), each of a kind its field
+// takes, or the program does not compile. What comes out is what
+// form_compiled_records forms from the same elements as a list.
+template <const FormatProgram& format, class Emit, class... Elements>
+[[gnu::always_inline]] inline std::optional<runtime::RunTimeError> form_typed_records(Emit&& emit,
+                                                                                     const Elements&... elements) {
+  using namespace compiled_plan;
+  using Shape = ListShape<Elements...>;
+  if constexpr (!format.plan.usable || (format.reversion < 0 && Shape::count > 0) ||
+                Shape::singles > first_part_slots<format>) {
+    const ListEntry list[] = {entry_of(elements)..., ListEntry{ElementKind::integer, 0, nullptr}};
+    return form_compiled_records<format>(std::span<const ListEntry>(list, sizeof...(Elements)), emit);
+  } else {
+    if constexpr (Shape::has_run) {
+      // A run past part 0 goes on from the reversion point: the list's way.
+      if (run_count(elements...) > first_part_slots<format> - Shape::singles) [[unlikely]] {
+        const ListEntry list[] = {entry_of(elements)...};
+        return form_compiled_records<format>(std::span<const ListEntry>(list), emit);
+      }
+    }
+    form_typed<format>(emit, std::make_index_sequence<static_cast<std::size_t>(Shape::singles)>(), elements...);
     return std::nullopt;
   }
 }

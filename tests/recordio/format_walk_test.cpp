@@ -400,13 +400,76 @@ TEST(OutputPlan, CompiledFieldsShowWhatTheWalkShows) {
       ADD_FAILURE() << "row " << row << ":\n" << shown(by_compiled) << "walked:\n" << shown(walked);
       return false;
     };
+    const auto typed = [&]<const FormatProgram& program>(auto... elements) {
+      return formed([&](auto emit) { return form_typed_records<program>(emit, elements...); });
+    };
     if (!same(interval_row, interval, compiled<interval_row>(interval)) ||
         !same(year_row, year_list, compiled<year_row>(year_list)) ||
-        !same(economic_block, economic, compiled<economic_block>(economic))) {
+        !same(economic_block, economic, compiled<economic_block>(economic)) ||
+        !same(interval_row, interval, typed.operator()<interval_row>(run_of(reals, 10))) ||
+        !same(year_row, year_list, typed.operator()<year_row>(year, reals[0], reals[1], reals[2])) ||
+        !same(economic_block, economic, typed.operator()<economic_block>(reals[3], reals[4], year))) {
       break;
     }
   }
-  EXPECT_EQ(compared, 3 * rows);
+  EXPECT_EQ(compared, 6 * rows);
+}
+
+// The elements as the report's write statements give them, single and
+// then in a run, against the walk of the same list: each record and
+// where the elements stop it, in a record of its own or formed in place.
+template <const FormatProgram& program, class... Elements>
+void expect_typed_as_walked(const char* name, const Elements&... elements) {
+  const ListEntry list[] = {compiled_plan::entry_of(elements)..., ListEntry{ElementKind::integer, 0, nullptr}};
+  const std::span<const ListEntry> entries(list, sizeof...(Elements));
+  const Formed walked = formed([&](auto emit) { return form_walked_records(program, entries, emit); });
+  const Formed typed = formed([&](auto emit) { return form_typed_records<program>(emit, elements...); });
+  EXPECT_EQ(typed, walked) << name << ", " << sizeof...(Elements) << " elements:\n"
+                           << shown(typed) << "walked:\n" << shown(walked);
+  Formed in_place;
+  InPlace emit{in_place};
+  in_place.error = form_typed_records<program>(emit, elements...);
+  EXPECT_EQ(in_place, walked) << name << ", " << sizeof...(Elements) << " elements, in place:\n"
+                              << shown(in_place) << "walked:\n" << shown(walked);
+}
+
+TEST(OutputPlan, TypedListsFormTheRecordsTheWalkForms) {
+  using namespace analysis::layouts;
+  const float reals[12] = {1.5f, -0.25f, 123.4567f, 0.00004f, -99999.0f, 1e9f, 7.0f, 0.5f, 3.25f, -1.0f, 2.0f, 4.0f};
+  const std::int32_t ints[8] = {2, 5, 10, 25, 50, 100, -7, 123456};
+  Word words[24];
+  for (int i = 0; i < 24; ++i) words[i] = {'T', static_cast<char>('a' + i), ' ', static_cast<char>('0' + i % 10)};
+  // Runs that end early, fill the fields, and go on past the last field
+  // of the record into the reversion.
+  for (std::int32_t n = 0; n <= 12; ++n) {
+    const std::int32_t five = std::min(n, 5);
+    expect_typed_as_walked<interval_row>("interval_row", reals[0], reals[1], reals[2], reals[3], reals[4],
+                                         run_of(reals + 5, std::min(n, 7)));
+    expect_typed_as_walked<interval_row>("interval_row, a run", run_of(reals, n));
+    expect_typed_as_walked<sum_line>("sum_line", reals[0], run_of(reals + 1, std::min(n, 11)));
+    expect_typed_as_walked<reduction_line>("reduction_line", run_of(reals, n));
+    expect_typed_as_walked<total_value_line>("total_value_line", run_of(reals, n));
+    expect_typed_as_walked<level_header_1>("level_header_1", run_of(ints, std::min(n, 8)));
+    expect_typed_as_walked<title_block>("title_block", run_of(words, 2 * n));
+    expect_typed_as_walked<ratio_sum_block>("ratio_sum_block", run_of(reals, five));
+  }
+  expect_typed_as_walked<year_row>("year_row", ints[0], reals[0], reals[1], reals[2]);
+  expect_typed_as_walked<year_row>("year_row", ints[7], reals[4], reals[5]);
+  expect_typed_as_walked<year_row>("year_row", ints[6]);
+  expect_typed_as_walked<year_row>("year_row");
+  expect_typed_as_walked<economic_block>("economic_block", reals[0], reals[1], ints[3]);
+  expect_typed_as_walked<economic_block>("economic_block", reals[2], reals[5]);
+  expect_typed_as_walked<economic_block>("economic_block");
+  expect_typed_as_walked<alpha_block>("alpha_block", reals[2]);
+  expect_typed_as_walked<alpha_block>("alpha_block");
+  expect_typed_as_walked<ratio_sum_block>("ratio_sum_block", reals[3]);
+  expect_typed_as_walked<spacer>("spacer");
+  expect_typed_as_walked<rule_line>("rule_line");
+  expect_typed_as_walked<units_line>("units_line");
+  expect_typed_as_walked<level_header_2>("level_header_2");
+  expect_typed_as_walked<year_header>("year_header");
+  // Without a data item, a value is the walk's answer to give.
+  expect_typed_as_walked<rule_line>("rule_line, a value", reals[0]);
 }
 
 // A layout the plan does not cover is walked, compiled or not.
