@@ -542,6 +542,50 @@ TEST(NumericFieldReader, PlainFieldsInPlaceAgreeWithReaderAndConversion) {
   EXPECT_GT(plain_integers, 10000);
 }
 
+// Fields as decks punch them: right-justified after a run of blanks of
+// every length, the blanks alone, and a record that ends among them or
+// after them; blanks and tabs inside too. The in-place reading, which
+// passes over leading blanks first, against the reader and conversion.
+TEST(NumericFieldReader, PlainFieldsAfterBlanksAgreeWithReaderAndConversion) {
+  constexpr std::string_view bodies[] = {"",     "0",     "7",   "-3",    "+12",  "42.69", "-0.25", ".5",
+                                         "1.",   "00120", "9 9", "1\t2", "-",    "+.",    "3\r",  "\n",
+                                         "12,4", "1E2",   "#7",  "--1",   "0.0376", "123456789", "1234567890"};
+  int compared = 0;
+  for (const std::string_view body : bodies) {
+    for (int blanks = 0; blanks <= 12; ++blanks) {
+      for (int w = 1; w <= 12; ++w) {
+        std::string record = std::string(static_cast<std::size_t>(blanks), ' ') + std::string(body);
+        record.resize(std::max<std::size_t>(record.size(), static_cast<std::size_t>(w)), ' ');
+        for (int d = 0; d <= 4; d += 2) {
+          float real;
+          int taken;
+          if (read_plain_real(record.data(), w, d, real, taken)) {
+            ++compared;
+            StringSource source(record);
+            const NumericField field = read_numeric_field(source, w);
+            const Converted<float> general = scaled_real(field.view(), d);
+            ASSERT_FALSE(general.error.has_value()) << '"' << record << "\" w=" << w;
+            ASSERT_EQ(bits(real), bits(general.value)) << '"' << record << "\" w=" << w << " d=" << d;
+            ASSERT_EQ(static_cast<std::size_t>(taken), source.position()) << '"' << record << "\" w=" << w;
+          }
+        }
+        std::int32_t integer;
+        int taken;
+        if (read_plain_integer(record.data(), w, integer, taken)) {
+          ++compared;
+          StringSource source(record);
+          const NumericField field = read_numeric_field(source, w);
+          const Converted<std::int32_t> general = converted_integer(field.view());
+          ASSERT_FALSE(general.error.has_value()) << '"' << record << "\" w=" << w;
+          ASSERT_EQ(integer, general.value) << '"' << record << "\" w=" << w;
+          ASSERT_EQ(static_cast<std::size_t>(taken), source.position()) << '"' << record << "\" w=" << w;
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 3000);
+}
+
 // Fields that look plain but are not stay with the general way, errors
 // and all.
 TEST(NumericFieldReader, FieldsThatAreNotPlainGoTheGeneralWay) {
