@@ -104,18 +104,19 @@ std::optional<runtime::RunTimeError> form_walked_records(const FormatProgram& fo
   return std::nullopt;
 }
 
-template <class Emit>
-std::optional<runtime::RunTimeError> form_planned_records(const FormatProgram& format,
-                                                          std::span<const ListEntry> list, Emit&& emit) {
-  const OutputPlan& plan = format.plan;
-  // The list's elements one by one: `left` of them from `element` on, in
-  // the entry before `next`.
-  const ListEntry* next = list.data();
-  const ListEntry* const end = next + list.size();
+// The list's elements one by one: `left` of them from `element` on, in
+// the entry before `next`.
+struct ListElements {
+  explicit ListElements(std::span<const ListEntry> list) : next(list.data()), end(list.data() + list.size()) {}
+
+  const ListEntry* next;
+  const ListEntry* end;
   ElementKind kind = ElementKind::integer;
   const char* element = nullptr;
   std::int32_t left = 0;
-  const auto element_waits = [&] {
+
+  // Whether an element is left; `element` is then the next.
+  [[gnu::always_inline]] bool waits() {
     if (left > 0) return true;
     while (next != end && next->count <= 0) ++next;
     if (next == end) return false;
@@ -124,7 +125,18 @@ std::optional<runtime::RunTimeError> form_planned_records(const FormatProgram& f
     left = next->count;
     ++next;
     return true;
-  };
+  }
+  void taken() {
+    element += 4;
+    --left;
+  }
+};
+
+template <class Emit>
+std::optional<runtime::RunTimeError> form_planned_records(const FormatProgram& format,
+                                                          std::span<const ListEntry> list, Emit&& emit) {
+  const OutputPlan& plan = format.plan;
+  ListElements elements{list};
   // A record is formed where the emitter offers room for it, else here.
   char own[plan_text_length(max_record_length)];
   char* text = own;
@@ -150,22 +162,21 @@ std::optional<runtime::RunTimeError> form_planned_records(const FormatProgram& f
       const char* from = plan.texts.data() + record.text_at;
       for (int at = 0; at < stored; at += plan_text_unit) std::memcpy(text + at, from + at, plan_text_unit);
       for (const PlanSlot* slots_end = plan.slots.data() + record.slots_end; slot != slots_end; ++slot) {
-        if (!element_waits()) {
+        if (!elements.waits()) {
           finish(slot->length_before);
           return std::nullopt;
         }
         // Any element goes to an A field: an integer or real gives its
         // four stored bytes.
-        if ((slot->refuses >> static_cast<unsigned>(kind)) & 1u) return mismatch_error(kind);
-        slot->edit(element, slot->width, slot->decimals, text + slot->column);
-        element += 4;
-        --left;
+        if ((slot->refuses >> static_cast<unsigned>(elements.kind)) & 1u) return mismatch_error(elements.kind);
+        slot->edit(elements.element, slot->width, slot->decimals, text + slot->column);
+        elements.taken();
       }
       finish(record.length);
     }
     // Values remain: the layout goes on from its reversion point, in a
     // new record (see next_data_item).
-    if (!element_waits()) return std::nullopt;
+    if (!elements.waits()) return std::nullopt;
     part = &plan.parts[1];
   }
 }
@@ -201,32 +212,17 @@ template <const FormatProgram& format, int s>
 template <const FormatProgram& format, int r>
 inline constexpr int first_slot = r == 0 ? 0 : format.plan.records[static_cast<std::size_t>(r - 1)].slots_end;
 
-template <const FormatProgram& format, class Emit>
-struct Former {
-  Former(Emit& to, std::span<const ListEntry> list, char* room)
-      : emit(to), next(list.data()), end(list.data() + list.size()), own(room) {}
-
+// The records of a plan, formed in turn where the emitter offers room or
+// else in `own`; `Fields` puts an element in each slot (its slot<s>),
+// false where the list ends there, the record cut, or where the element
+// is refused.
+template <const FormatProgram& format, class Emit, class Fields>
+struct PlannedRecords {
   Emit& emit;
-  const ListEntry* next;
-  const ListEntry* end;
-  ElementKind kind = ElementKind::integer;
-  const char* element = nullptr;
-  std::int32_t left = 0;
-  std::optional<runtime::RunTimeError> error;
-  char* text = nullptr;
-  // Where a record is formed when the emitter offers no room for it.
   char* const own;
+  char* text = nullptr;
 
-  [[gnu::always_inline]] bool element_waits() {
-    if (left > 0) return true;
-    while (next != end && next->count <= 0) ++next;
-    if (next == end) return false;
-    kind = next->kind;
-    element = static_cast<const char*>(next->first);
-    left = next->count;
-    ++next;
-    return true;
-  }
+  PlannedRecords(Emit& to, char* room) : emit(to), own(room) {}
 
   [[gnu::always_inline]] void finish(int length) {
     if constexpr (requires { emit.end_in_place(length); }) {
@@ -238,23 +234,14 @@ struct Former {
     emit(static_cast<const char*>(own), length);
   }
 
-  // False where the list ends in the slot (the record is cut there) or
-  // its element is of a kind the field refuses.
-  template <int s>
-  [[gnu::always_inline]] bool slot() {
-    constexpr PlanSlot planned = format.plan.slots[static_cast<std::size_t>(s)];
-    if (!element_waits()) {
-      finish(planned.length_before);
-      return false;
-    }
-    if ((planned.refuses >> static_cast<unsigned>(kind)) & 1u) {
-      error = mismatch_error(kind);
-      return false;
-    }
-    edit_slot<format, s>(element, text + planned.column);
-    element += 4;
-    --left;
-    return true;
+  template <int... s>
+  [[gnu::always_inline]] bool slots(std::integer_sequence<int, s...>) {
+    return (static_cast<Fields*>(this)->template slot<s>() && ...);
+  }
+
+  template <int first, int... k>
+  static constexpr std::integer_sequence<int, (first + k)...> offset_sequence(std::integer_sequence<int, k...>) {
+    return {};
   }
 
   template <int r>
@@ -267,21 +254,48 @@ struct Former {
       if (char* room = emit.place(stored)) text = room;
     }
     std::memcpy(text, format.plan.texts.data() + planned.text_at, stored);
-    const bool whole = [this]<int... k>(std::integer_sequence<int, k...>) {
-      return (slot<first + k>() && ...);
-    }(std::make_integer_sequence<int, planned.slots_end - first>());
-    if (!whole) return false;
+    if (!slots(offset_sequence<first>(std::make_integer_sequence<int, planned.slots_end - first>()))) return false;
     finish(planned.length);
     return true;
+  }
+
+  template <int... r>
+  [[gnu::always_inline]] bool records(std::integer_sequence<int, r...>) {
+    return (record<r>() && ...);
   }
 
   // The records of part p, in turn; false where the list stopped them.
   template <int p>
   [[gnu::always_inline]] bool part() {
     constexpr PlanPart planned = format.plan.parts[static_cast<std::size_t>(p)];
-    return [this]<int... r>(std::integer_sequence<int, r...>) {
-      return (record<planned.first_record + r>() && ...);
-    }(std::make_integer_sequence<int, planned.records_end - planned.first_record>());
+    return records(offset_sequence<planned.first_record>(
+        std::make_integer_sequence<int, planned.records_end - planned.first_record>()));
+  }
+};
+
+// The fields of a list whose elements are looked at one by one.
+template <const FormatProgram& format, class Emit>
+struct Former : PlannedRecords<format, Emit, Former<format, Emit>> {
+  Former(Emit& to, std::span<const ListEntry> list, char* room)
+      : PlannedRecords<format, Emit, Former>(to, room), elements(list) {}
+
+  ListElements elements;
+  std::optional<runtime::RunTimeError> error;
+
+  template <int s>
+  [[gnu::always_inline]] bool slot() {
+    constexpr PlanSlot planned = format.plan.slots[static_cast<std::size_t>(s)];
+    if (!elements.waits()) {
+      this->finish(planned.length_before);
+      return false;
+    }
+    if ((planned.refuses >> static_cast<unsigned>(elements.kind)) & 1u) {
+      error = mismatch_error(elements.kind);
+      return false;
+    }
+    edit_slot<format, s>(elements.element, this->text + planned.column);
+    elements.taken();
+    return true;
   }
 };
 
@@ -303,7 +317,7 @@ std::optional<runtime::RunTimeError> form_compiled_records(std::span<const ListE
     if (!former.template part<0>()) return former.error;
     // Values remain: the layout goes on from its reversion point, in a
     // new record (see next_data_item).
-    while (former.element_waits()) {
+    while (former.elements.waits()) {
       if (!former.template part<1>()) return former.error;
     }
     return std::nullopt;
@@ -355,27 +369,16 @@ inline constexpr int first_part_slots =
 // whether it takes the element's kind. The run's length is the only thing
 // looked at as the records are formed; it ends within part 0.
 template <const FormatProgram& format, class Emit, class Run, class... Singles>
-struct TypedFormer {
-  Emit& emit;
+struct TypedFormer : PlannedRecords<format, Emit, TypedFormer<format, Emit, Run, Singles...>> {
+  TypedFormer(Emit& to, char* room, std::array<const char*, sizeof...(Singles)> single_elements)
+      : PlannedRecords<format, Emit, TypedFormer>(to, room), singles(single_elements) {}
+
   std::array<const char*, sizeof...(Singles)> singles;
   const char* run_first = nullptr;
   std::int32_t run_count = 0;
-  char* text = nullptr;
-  char* own = nullptr;
 
   static constexpr int single_count = static_cast<int>(sizeof...(Singles));
 
-  [[gnu::always_inline]] void finish(int length) {
-    if constexpr (requires { emit.end_in_place(length); }) {
-      if (text != own) {
-        emit.end_in_place(length);
-        return;
-      }
-    }
-    emit(static_cast<const char*>(own), length);
-  }
-
-  // False where the list ends in the slot: the record is cut there.
   template <int s>
   [[gnu::always_inline]] bool slot() {
     constexpr PlanSlot planned = format.plan.slots[static_cast<std::size_t>(s)];
@@ -390,46 +393,16 @@ struct TypedFormer {
                      1u) == 0,
                     "an element of a kind its field refuses");
       if (s - single_count >= run_count) {
-        finish(planned.length_before);
+        this->finish(planned.length_before);
         return false;
       }
       element = run_first + 4 * (s - single_count);
     } else {
-      finish(planned.length_before);
+      this->finish(planned.length_before);
       return false;
     }
-    edit_slot<format, s>(element, text + planned.column);
+    edit_slot<format, s>(element, this->text + planned.column);
     return true;
-  }
-
-  template <int... k>
-  [[gnu::always_inline]] bool slots(std::integer_sequence<int, k...>) {
-    return (slot<k>() && ...);
-  }
-
-  template <int r>
-  [[gnu::always_inline]] bool record() {
-    constexpr PlanRecord planned = format.plan.records[static_cast<std::size_t>(r)];
-    constexpr int stored = plan_text_length(planned.length);
-    constexpr int first = first_slot<format, r>;
-    text = own;
-    if constexpr (requires { emit.place(0); }) {
-      if (char* room = emit.place(stored)) text = room;
-    }
-    std::memcpy(text, format.plan.texts.data() + planned.text_at, stored);
-    if (!slots(offset_sequence<first>(std::make_integer_sequence<int, planned.slots_end - first>()))) return false;
-    finish(planned.length);
-    return true;
-  }
-
-  template <int... r>
-  [[gnu::always_inline]] void records(std::integer_sequence<int, r...>) {
-    (record<r>() && ...);
-  }
-
-  template <int first, int... k>
-  static constexpr std::integer_sequence<int, (first + k)...> offset_sequence(std::integer_sequence<int, k...>) {
-    return {};
   }
 };
 
@@ -454,12 +427,12 @@ template <const FormatProgram& format, class Emit, class... Elements, std::size_
   char own[plan_text_length(max_record_length)];
   // An empty record copies no text; its room is still not left unset.
   own[0] = ' ';
-  Former former{emit, {reinterpret_cast<const char*>(&std::get<i>(all))...}, nullptr, 0, nullptr, own};
+  Former former{emit, own, {reinterpret_cast<const char*>(&std::get<i>(all))...}};
   if constexpr (Shape::has_run) {
     former.run_first = reinterpret_cast<const char*>(std::get<Shape::count - 1>(all).first);
     former.run_count = std::get<Shape::count - 1>(all).count;
   }
-  former.records(std::make_integer_sequence<int, format.plan.parts[0].records_end>());
+  former.template part<0>();
 }
 
 template <class... Elements>
