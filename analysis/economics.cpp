@@ -3,6 +3,7 @@
 #include "analysis/card_layouts.h"
 #include "analysis/limits.h"
 #include "analysis/report_layouts.h"
+#include "recordio/file_output.h"
 #include "recordio/statements.h"
 #include "runtime/power.h"
 
@@ -10,8 +11,7 @@ namespace floodeval::analysis {
 namespace {
 
 using recordio::place;
-using recordio::value;
-using recordio::values;
+using recordio::run_of;
 using recordio::write_statement;
 using runtime::extended;
 using runtime::power_operation;
@@ -30,28 +30,27 @@ class ReportSteps final : public EconomicSteps {
     switch (item) {
       case Stored::crf:
         // W10: economic block
-        write_statement(units, report_unit, layouts::economic_block, {value(c.G), value(c.I), value(c.N)});
+        write_statement<layouts::economic_block>(units, report_unit, c.G, c.I, c.N);
         // W11: year header
-        write_statement(units, report_unit, layouts::year_header, {});
+        write_statement<layouts::year_header>(units, report_unit);
         break;
       case Stored::year:
         // W12: year row
-        write_statement(units, report_unit, layouts::year_row,
-                        {value(index), value(c.GROW(index)), value(c.DISC(index)), value(c.RATIO(index))});
+        write_statement<layouts::year_row>(units, report_unit, index, c.GROW(index), c.DISC(index), c.RATIO(index));
         break;
       case Stored::ratio_sum:
         // W13: ratio sum block
-        write_statement(units, report_unit, layouts::ratio_sum_block, {value(c.SUMRATIO)});
+        write_statement<layouts::ratio_sum_block>(units, report_unit, c.SUMRATIO);
         break;
       case Stored::alpha:
         // W14: alpha block
-        write_statement(units, report_unit, layouts::alpha_block, {value(c.ALPHA)});
+        write_statement<layouts::alpha_block>(units, report_unit, c.ALPHA);
         break;
       case Stored::total_value:
         // W15: the reduction line again
-        write_statement(units, report_unit, layouts::reduction_line, {values(c.REDPV.first(), c.level_count())});
+        write_statement<layouts::reduction_line>(units, report_unit, run_of(c.REDPV.first(), c.level_count()));
         // W16: total-value line
-        write_statement(units, report_unit, layouts::total_value_line, {values(c.REDTV.first(), c.level_count())});
+        write_statement<layouts::total_value_line>(units, report_unit, run_of(c.REDTV.first(), c.level_count()));
         break;
       default: break;
     }

@@ -8,6 +8,7 @@
 #include "analysis/economics.h"
 #include "analysis/limits.h"
 #include "analysis/report_layouts.h"
+#include "recordio/file_output.h"
 #include "recordio/statements.h"
 
 namespace floodeval::analysis {
@@ -16,8 +17,7 @@ namespace {
 using recordio::place;
 using recordio::places;
 using recordio::read_statement;
-using recordio::value;
-using recordio::values;
+using recordio::run_of;
 using recordio::write_statement;
 
 // Columns 1 to 4 as one 4-byte unit: exactly "END ", upper case, blank.
@@ -26,27 +26,25 @@ bool is_end_card(const Word& first) { return std::memcmp(first.data(), "END ", 4
 void write_damage_report(recordio::UnitTable& units, const CaseData& c) {
   const std::int32_t levels = c.level_count();
   // W1: title block
-  write_statement(units, report_unit, layouts::title_block, {values(c.TITLE.data(), 20)});
+  write_statement<layouts::title_block>(units, report_unit, run_of(c.TITLE.data(), 20));
   // W2: level header, two statements
-  write_statement(units, report_unit, layouts::level_header_1, {values(c.YEARS.first(), levels)});
-  write_statement(units, report_unit, layouts::level_header_2, {});
+  write_statement<layouts::level_header_1>(units, report_unit, run_of(c.YEARS.first(), levels));
+  write_statement<layouts::level_header_2>(units, report_unit);
   // W3, W4, W5: rule, units, rule
-  write_statement(units, report_unit, layouts::rule_line, {});
-  write_statement(units, report_unit, layouts::units_line, {});
-  write_statement(units, report_unit, layouts::rule_line, {});
+  write_statement<layouts::rule_line>(units, report_unit);
+  write_statement<layouts::units_line>(units, report_unit);
+  write_statement<layouts::rule_line>(units, report_unit);
   // W6: spacer
-  write_statement(units, report_unit, layouts::spacer, {});
+  write_statement<layouts::spacer>(units, report_unit);
   // W7: interval rows
   for (int j = 1; j <= c.NPT; ++j) {
-    write_statement(units, report_unit, layouts::interval_row,
-                    {value(c.FREQ(j)), value(c.DMG(j)), value(c.AVGDMG(j)), value(c.DISFREQ(j)),
-                     value(c.BEFORE(j)), values(c.RESID_run(j), levels)});
+    write_statement<layouts::interval_row>(units, report_unit, c.FREQ(j), c.DMG(j), c.AVGDMG(j), c.DISFREQ(j),
+                     c.BEFORE(j), run_of(c.RESID_run(j), levels));
   }
   // W8: sum line
-  write_statement(units, report_unit, layouts::sum_line,
-                  {value(c.SUMBEFORE), values(c.SUMRESID.first(), levels)});
+  write_statement<layouts::sum_line>(units, report_unit, c.SUMBEFORE, run_of(c.SUMRESID.first(), levels));
   // W9: reduction line
-  write_statement(units, report_unit, layouts::reduction_line, {values(c.REDPV.first(), levels)});
+  write_statement<layouts::reduction_line>(units, report_unit, run_of(c.REDPV.first(), levels));
 }
 
 }  // namespace

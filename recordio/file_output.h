@@ -4,6 +4,7 @@
 // unit table's block_full and settle, unit_table.h).
 #pragma once
 
+#include "recordio/format_walk.h"
 #include "recordio/statements.h"
 #include "recordio/unit_table.h"
 
@@ -14,5 +15,15 @@ inline constexpr int block_size = file_buffer_size;
 // Forms a statement's records through the unit's buffer; an element its
 // data item cannot take is raised.
 void form_statement_here(UnitRecord& unit, StaticLayout layout, TransferList list);
+
+// Writes `elements` to `unit` in the records of `layout`, a layout of the
+// program's own, formed as its compiled plan has it (form_typed_records).
+template <const FormatProgram& layout, class... Elements>
+void write_statement(UnitTable& units, int unit_number, const Elements&... elements) {
+  UnitRecord& unit = units.begin_statement(unit_number, Direction::write);
+  if (const auto error = form_typed_records<layout>(RecordsToUnit{unit}, elements...)) {
+    runtime::raise_run_time_error(*error);
+  }
+}
 
 }  // namespace floodeval::recordio

@@ -79,6 +79,10 @@ template <bool columns>
   bool sign_allowed = true;
   int significant = 0;
   int i = 0;
+  // A punched field mostly begins with blanks, which change nothing.
+  if constexpr (columns) {
+    while (i < w && at[i] == ' ') ++i;
+  }
   for (; i < w; ++i) {
     const char c = at[i];
     if (c >= '0' && c <= '9') {
@@ -136,6 +140,25 @@ inline constexpr double exact_powers_of_ten[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1
   const auto magnitude = static_cast<std::int32_t>(field.digits);
   value = field.negative ? -magnitude : magnitude;
   return true;
+}
+
+// Whether a carriage return or line feed is among the w characters at
+// `at`: four at a time, a byte equal to one of them found as a zero byte
+// of the word with its pattern taken out.
+inline bool holds_record_end(const char* at, int w) {
+  constexpr std::uint32_t ones = 0x01010101u;
+  constexpr std::uint32_t highs = 0x80808080u;
+  const auto has_zero_byte = [](std::uint32_t v) { return ((v - ones) & ~v & highs) != 0; };
+  int i = 0;
+  for (; i + 4 <= w; i += 4) {
+    std::uint32_t word;
+    std::memcpy(&word, at + i, 4);
+    if (has_zero_byte(word ^ (ones * '\r')) || has_zero_byte(word ^ (ones * '\n'))) return true;
+  }
+  for (; i < w; ++i) {
+    if (at[i] == '\r' || at[i] == '\n') return true;
+  }
+  return false;
 }
 
 }  // namespace input_detail
@@ -230,9 +253,7 @@ void read_character_field(Source& source, int w, char* item, int length) {
   int take = w > length ? length : w;
   if constexpr (requires { source.contiguous(w); }) {
     if (const char* at = source.contiguous(w)) {
-      bool record_end = false;
-      for (int i = 0; i < w; ++i) record_end |= at[i] == '\r' || at[i] == '\n';
-      if (!record_end) {
+      if (!input_detail::holds_record_end(at, w)) {
         std::memcpy(item, at + skip, static_cast<std::size_t>(take));
         for (int filled = take; filled < length; ++filled) item[filled] = ' ';
         source.advance_by(w);

@@ -217,6 +217,19 @@ Formed formed_in_place(const FormatProgram& program, std::span<const ListEntry> 
   return out;
 }
 
+// The same, formed by the layout's compiled plan.
+template <const FormatProgram& program>
+Formed compiled(std::span<const ListEntry> list) {
+  return formed([&](auto emit) { return form_compiled_records<program>(list, emit); });
+}
+template <const FormatProgram& program>
+Formed compiled_in_place(std::span<const ListEntry> list) {
+  Formed out;
+  InPlace emit{out};
+  out.error = form_compiled_records<program>(list, emit);
+  return out;
+}
+
 std::string shown(const Formed& f) {
   std::string text;
   for (const std::string& record : f.records) text += "[" + record + "]\n";
@@ -229,7 +242,10 @@ std::string shown(const Formed& f) {
 struct PlannedLayout {
   const char* name;
   const FormatProgram* program;
+  Formed (*compiled)(std::span<const ListEntry>);
+  Formed (*compiled_in_place)(std::span<const ListEntry>);
 };
+#define PLANNED(layout) {#layout, &layout, &compiled<layout>, &compiled_in_place<layout>}
 constexpr auto repeated_with_breaks = format(R"~(("<", 3I3, "X", /, 2(F6.2, "|"), /))~");
 constexpr auto reverting_after_a_tab = format(R"~((T5, "A", 2X, I2, /, T3, 3(F5.1, 1X)))~");
 constexpr auto reverting_to_the_start = format(R"~((I3, "=", A4, 3X))~");
@@ -238,28 +254,28 @@ constexpr auto tab_forward = format(R"~((I2, T10, F8.3, T30, A2))~");
 constexpr auto no_data = format(R"~(("X", /, 3X, "Y"))~");
 constexpr auto wide_fields = format("(F25.3, I20, F12.9, 2X, F3.0, I1)");
 constexpr PlannedLayout planned_layouts[] = {
-    {"title_block", &analysis::layouts::title_block},
-    {"level_header_1", &analysis::layouts::level_header_1},
-    {"level_header_2", &analysis::layouts::level_header_2},
-    {"rule_line", &analysis::layouts::rule_line},
-    {"units_line", &analysis::layouts::units_line},
-    {"spacer", &analysis::layouts::spacer},
-    {"interval_row", &analysis::layouts::interval_row},
-    {"sum_line", &analysis::layouts::sum_line},
-    {"reduction_line", &analysis::layouts::reduction_line},
-    {"economic_block", &analysis::layouts::economic_block},
-    {"year_header", &analysis::layouts::year_header},
-    {"year_row", &analysis::layouts::year_row},
-    {"ratio_sum_block", &analysis::layouts::ratio_sum_block},
-    {"alpha_block", &analysis::layouts::alpha_block},
-    {"total_value_line", &analysis::layouts::total_value_line},
-    {"repeated_with_breaks", &repeated_with_breaks},
-    {"reverting_after_a_tab", &reverting_after_a_tab},
-    {"reverting_to_the_start", &reverting_to_the_start},
-    {"blanks_before_text", &blanks_before_text},
-    {"tab_forward", &tab_forward},
-    {"no_data", &no_data},
-    {"wide_fields", &wide_fields},
+    PLANNED(analysis::layouts::title_block),
+    PLANNED(analysis::layouts::level_header_1),
+    PLANNED(analysis::layouts::level_header_2),
+    PLANNED(analysis::layouts::rule_line),
+    PLANNED(analysis::layouts::units_line),
+    PLANNED(analysis::layouts::spacer),
+    PLANNED(analysis::layouts::interval_row),
+    PLANNED(analysis::layouts::sum_line),
+    PLANNED(analysis::layouts::reduction_line),
+    PLANNED(analysis::layouts::economic_block),
+    PLANNED(analysis::layouts::year_header),
+    PLANNED(analysis::layouts::year_row),
+    PLANNED(analysis::layouts::ratio_sum_block),
+    PLANNED(analysis::layouts::alpha_block),
+    PLANNED(analysis::layouts::total_value_line),
+    PLANNED(repeated_with_breaks),
+    PLANNED(reverting_after_a_tab),
+    PLANNED(reverting_to_the_start),
+    PLANNED(blanks_before_text),
+    PLANNED(tab_forward),
+    PLANNED(no_data),
+    PLANNED(wide_fields),
 };
 
 TEST(OutputPlan, EveryReportLayoutIsPlanned) {
@@ -320,6 +336,13 @@ TEST(OutputPlan, FormsTheRecordsTheWalkForms) {
         const Formed chosen = formed([&](auto emit) { return form_output_records(program, entries, emit); });
         EXPECT_EQ(chosen, walked) << layout.name << ", " << length << " elements, wrong at " << wrong << ":\n"
                                   << shown(chosen) << "walked:\n" << shown(walked);
+        const Formed by_compiled = layout.compiled(entries);
+        EXPECT_EQ(by_compiled, walked) << layout.name << ", " << length << " elements, wrong at " << wrong
+                                       << ", compiled:\n" << shown(by_compiled) << "walked:\n" << shown(walked);
+        const Formed compiled_here = layout.compiled_in_place(entries);
+        EXPECT_EQ(compiled_here, walked) << layout.name << ", " << length << " elements, wrong at " << wrong
+                                         << ", compiled, in place:\n" << shown(compiled_here) << "walked:\n"
+                                         << shown(walked);
         // Without a data item the plan is not asked for a value.
         if (program.reversion < 0 && length > 0) continue;
         EXPECT_EQ(planned, walked) << layout.name << ", " << length << " elements, wrong at " << wrong << ":\n"
@@ -337,8 +360,130 @@ TEST(OutputPlan, FormsTheRecordsTheWalkForms) {
         const Formed planned = formed([&](auto emit) { return form_planned_records(program, run, emit); });
         EXPECT_EQ(planned, walked) << layout.name << ", a run of " << count << ":\n"
                                    << shown(planned) << "walked:\n" << shown(walked);
+        const Formed by_compiled = layout.compiled(std::span<const ListEntry>(run));
+        EXPECT_EQ(by_compiled, walked) << layout.name << ", a run of " << count << ", compiled:\n"
+                                       << shown(by_compiled) << "walked:\n" << shown(walked);
       }
     }
+  }
+}
+
+// The compiled plans' editors against the walk's, on values from bit
+// patterns spread over every exponent and sign, a million of each kind:
+// rows of reals, and rows of integers beside reals, as the year rows go.
+TEST(OutputPlan, CompiledFieldsShowWhatTheWalkShows) {
+  using analysis::layouts::economic_block;
+  using analysis::layouts::interval_row;
+  using analysis::layouts::year_row;
+  constexpr int rows = 100000;
+  std::uint32_t bits = 0x12345678u;
+  const auto next_bits = [&bits] {
+    bits = bits * 1664525u + 1013904223u;
+    return bits;
+  };
+  int compared = 0;
+  for (int row = 0; row < rows; ++row) {
+    float reals[10];
+    for (float& r : reals) {
+      // Mostly values the fields show, near 1 to 10^6 and below; the rest anywhere.
+      const std::uint32_t b = next_bits();
+      r = std::bit_cast<float>((b & 3u) == 0 ? b : (b & 0x80FFFFFFu) | ((0x30u + (b >> 24) % 0x28u) << 23));
+    }
+    const std::int32_t year = static_cast<std::int32_t>(next_bits()) >> (next_bits() % 32);
+    const ListEntry interval[] = {values(reals, 10)};
+    const ListEntry year_list[] = {value(year), value(reals[0]), value(reals[1]), value(reals[2])};
+    const ListEntry economic[] = {value(reals[3]), value(reals[4]), value(year)};
+    const auto same = [&](const FormatProgram& program, std::span<const ListEntry> list, Formed by_compiled) {
+      const Formed walked = formed([&](auto emit) { return form_walked_records(program, list, emit); });
+      ++compared;
+      if (by_compiled == walked) return true;
+      ADD_FAILURE() << "row " << row << ":\n" << shown(by_compiled) << "walked:\n" << shown(walked);
+      return false;
+    };
+    const auto typed = [&]<const FormatProgram& program>(auto... elements) {
+      return formed([&](auto emit) { return form_typed_records<program>(emit, elements...); });
+    };
+    if (!same(interval_row, interval, compiled<interval_row>(interval)) ||
+        !same(year_row, year_list, compiled<year_row>(year_list)) ||
+        !same(economic_block, economic, compiled<economic_block>(economic)) ||
+        !same(interval_row, interval, typed.operator()<interval_row>(run_of(reals, 10))) ||
+        !same(year_row, year_list, typed.operator()<year_row>(year, reals[0], reals[1], reals[2])) ||
+        !same(economic_block, economic, typed.operator()<economic_block>(reals[3], reals[4], year))) {
+      break;
+    }
+  }
+  EXPECT_EQ(compared, 6 * rows);
+}
+
+// The elements as the report's write statements give them, single and
+// then in a run, against the walk of the same list: each record and
+// where the elements stop it, in a record of its own or formed in place.
+template <const FormatProgram& program, class... Elements>
+void expect_typed_as_walked(const char* name, const Elements&... elements) {
+  const ListEntry list[] = {compiled_plan::entry_of(elements)..., ListEntry{ElementKind::integer, 0, nullptr}};
+  const std::span<const ListEntry> entries(list, sizeof...(Elements));
+  const Formed walked = formed([&](auto emit) { return form_walked_records(program, entries, emit); });
+  const Formed typed = formed([&](auto emit) { return form_typed_records<program>(emit, elements...); });
+  EXPECT_EQ(typed, walked) << name << ", " << sizeof...(Elements) << " elements:\n"
+                           << shown(typed) << "walked:\n" << shown(walked);
+  Formed in_place;
+  InPlace emit{in_place};
+  in_place.error = form_typed_records<program>(emit, elements...);
+  EXPECT_EQ(in_place, walked) << name << ", " << sizeof...(Elements) << " elements, in place:\n"
+                              << shown(in_place) << "walked:\n" << shown(walked);
+}
+
+TEST(OutputPlan, TypedListsFormTheRecordsTheWalkForms) {
+  using namespace analysis::layouts;
+  const float reals[12] = {1.5f, -0.25f, 123.4567f, 0.00004f, -99999.0f, 1e9f, 7.0f, 0.5f, 3.25f, -1.0f, 2.0f, 4.0f};
+  const std::int32_t ints[8] = {2, 5, 10, 25, 50, 100, -7, 123456};
+  Word words[24];
+  for (int i = 0; i < 24; ++i) words[i] = {'T', static_cast<char>('a' + i), ' ', static_cast<char>('0' + i % 10)};
+  // Runs that end early, fill the fields, and go on past the last field
+  // of the record into the reversion.
+  for (std::int32_t n = 0; n <= 12; ++n) {
+    const std::int32_t five = std::min(n, 5);
+    expect_typed_as_walked<interval_row>("interval_row", reals[0], reals[1], reals[2], reals[3], reals[4],
+                                         run_of(reals + 5, std::min(n, 7)));
+    expect_typed_as_walked<interval_row>("interval_row, a run", run_of(reals, n));
+    expect_typed_as_walked<sum_line>("sum_line", reals[0], run_of(reals + 1, std::min(n, 11)));
+    expect_typed_as_walked<reduction_line>("reduction_line", run_of(reals, n));
+    expect_typed_as_walked<total_value_line>("total_value_line", run_of(reals, n));
+    expect_typed_as_walked<level_header_1>("level_header_1", run_of(ints, std::min(n, 8)));
+    expect_typed_as_walked<title_block>("title_block", run_of(words, 2 * n));
+    expect_typed_as_walked<ratio_sum_block>("ratio_sum_block", run_of(reals, five));
+  }
+  expect_typed_as_walked<year_row>("year_row", ints[0], reals[0], reals[1], reals[2]);
+  expect_typed_as_walked<year_row>("year_row", ints[7], reals[4], reals[5]);
+  expect_typed_as_walked<year_row>("year_row", ints[6]);
+  expect_typed_as_walked<year_row>("year_row");
+  expect_typed_as_walked<economic_block>("economic_block", reals[0], reals[1], ints[3]);
+  expect_typed_as_walked<economic_block>("economic_block", reals[2], reals[5]);
+  expect_typed_as_walked<economic_block>("economic_block");
+  expect_typed_as_walked<alpha_block>("alpha_block", reals[2]);
+  expect_typed_as_walked<alpha_block>("alpha_block");
+  expect_typed_as_walked<ratio_sum_block>("ratio_sum_block", reals[3]);
+  expect_typed_as_walked<spacer>("spacer");
+  expect_typed_as_walked<rule_line>("rule_line");
+  expect_typed_as_walked<units_line>("units_line");
+  expect_typed_as_walked<level_header_2>("level_header_2");
+  expect_typed_as_walked<year_header>("year_header");
+  // Without a data item, a value is the walk's answer to give.
+  expect_typed_as_walked<rule_line>("rule_line, a value", reals[0]);
+}
+
+// A layout the plan does not cover is walked, compiled or not.
+TEST(OutputPlan, CompiledLayoutsThePlanLeavesAreWalked) {
+  static constexpr auto goes_back = format(R"~((I5, T2, "z"))~");
+  static constexpr auto keeps_a_group = format("(T3, 70(I1, 1X), I2)");
+  std::int32_t ints[80];
+  for (int i = 0; i < 80; ++i) ints[i] = i * 37 - 900;
+  for (std::int32_t count : {0, 1, 2, 70, 71, 72, 80}) {
+    const ListEntry list[] = {values(ints, count)};
+    const Formed back = formed([&](auto emit) { return form_walked_records(goes_back, list, emit); });
+    EXPECT_EQ(compiled<goes_back>(list), back) << count;
+    const Formed group = formed([&](auto emit) { return form_walked_records(keeps_a_group, list, emit); });
+    EXPECT_EQ(compiled<keeps_a_group>(list), group) << count;
   }
 }
 

@@ -504,6 +504,34 @@ TEST(RealConversion, PlainFieldsAgreeWithTheGeneralWay) {
   EXPECT_GT(plain, compared / 3);  // the short way was taken, for two in five
 }
 
+// Where the w columns of `record` are read straight from there as a
+// plain real (with d implied decimals) or integer, the value and the
+// columns taken are what the reader and the conversion give. Counts each
+// field so read.
+void expect_plain_as_general(const std::string& record, int w, int d, int& plain_reals, int& plain_integers) {
+  float real;
+  int taken;
+  if (read_plain_real(record.data(), w, d, real, taken)) {
+    ++plain_reals;
+    StringSource source(record);
+    const NumericField field = read_numeric_field(source, w);
+    const Converted<float> general = scaled_real(field.view(), d);
+    ASSERT_FALSE(general.error.has_value()) << '"' << record << "\" w=" << w;
+    ASSERT_EQ(bits(real), bits(general.value)) << '"' << record << "\" w=" << w << " d=" << d;
+    ASSERT_EQ(static_cast<std::size_t>(taken), source.position()) << '"' << record << "\" w=" << w;
+  }
+  std::int32_t integer;
+  if (read_plain_integer(record.data(), w, integer, taken)) {
+    ++plain_integers;
+    StringSource source(record);
+    const NumericField field = read_numeric_field(source, w);
+    const Converted<std::int32_t> general = converted_integer(field.view());
+    ASSERT_FALSE(general.error.has_value()) << '"' << record << "\" w=" << w;
+    ASSERT_EQ(integer, general.value) << '"' << record << "\" w=" << w;
+    ASSERT_EQ(static_cast<std::size_t>(taken), source.position()) << '"' << record << "\" w=" << w;
+  }
+}
+
 // A plain field read straight from its columns is what the reader and
 // the conversion give: the same value and the same columns taken. Random
 // records of the characters that make a field plain or not.
@@ -516,30 +544,35 @@ TEST(NumericFieldReader, PlainFieldsInPlaceAgreeWithReaderAndConversion) {
     const int w = 1 + static_cast<int>(random.below(12));
     const std::string record = random.text(alphabet, static_cast<std::uint64_t>(w));
     const int d = static_cast<int>(random.below(9));
-    float real;
-    int taken;
-    if (read_plain_real(record.data(), w, d, real, taken)) {
-      ++plain_reals;
-      StringSource source(record);
-      const NumericField field = read_numeric_field(source, w);
-      const Converted<float> general = scaled_real(field.view(), d);
-      ASSERT_FALSE(general.error.has_value()) << '"' << record << '"';
-      ASSERT_EQ(bits(real), bits(general.value)) << '"' << record << "\" d=" << d;
-      ASSERT_EQ(static_cast<std::size_t>(taken), source.position()) << '"' << record << '"';
-    }
-    std::int32_t integer;
-    if (read_plain_integer(record.data(), w, integer, taken)) {
-      ++plain_integers;
-      StringSource source(record);
-      const NumericField field = read_numeric_field(source, w);
-      const Converted<std::int32_t> general = converted_integer(field.view());
-      ASSERT_FALSE(general.error.has_value()) << '"' << record << '"';
-      ASSERT_EQ(integer, general.value) << '"' << record << '"';
-      ASSERT_EQ(static_cast<std::size_t>(taken), source.position()) << '"' << record << '"';
-    }
+    ASSERT_NO_FATAL_FAILURE(expect_plain_as_general(record, w, d, plain_reals, plain_integers));
   }
   EXPECT_GT(plain_reals, 20000);
   EXPECT_GT(plain_integers, 10000);
+}
+
+// Fields as decks punch them: right-justified after a run of blanks of
+// every length, the blanks alone, and a record that ends among them or
+// after them; blanks and tabs inside too. The in-place reading, which
+// passes over leading blanks first, against the reader and conversion.
+TEST(NumericFieldReader, PlainFieldsAfterBlanksAgreeWithReaderAndConversion) {
+  constexpr std::string_view bodies[] = {"",     "0",     "7",   "-3",    "+12",  "42.69", "-0.25", ".5",
+                                         "1.",   "00120", "9 9", "1\t2", "-",    "+.",    "3\r",  "\n",
+                                         "12,4", "1E2",   "#7",  "--1",   "0.0376", "123456789", "1234567890"};
+  int plain_reals = 0;
+  int plain_integers = 0;
+  for (const std::string_view body : bodies) {
+    for (int blanks = 0; blanks <= 12; ++blanks) {
+      for (int w = 1; w <= 12; ++w) {
+        std::string record = std::string(static_cast<std::size_t>(blanks), ' ') + std::string(body);
+        record.resize(std::max<std::size_t>(record.size(), static_cast<std::size_t>(w)), ' ');
+        for (int d = 0; d <= 4; d += 2) {
+          ASSERT_NO_FATAL_FAILURE(expect_plain_as_general(record, w, d, plain_reals, plain_integers));
+        }
+      }
+    }
+  }
+  EXPECT_GT(plain_reals, 3000);
+  EXPECT_GT(plain_integers, 1000);
 }
 
 // Fields that look plain but are not stay with the general way, errors
