@@ -1,5 +1,7 @@
 #include "analysis/economics.h"
 
+#include <optional>
+
 #include "analysis/card_layouts.h"
 #include "analysis/limits.h"
 #include "analysis/report_layouts.h"
@@ -14,7 +16,6 @@ using recordio::place;
 using recordio::run_of;
 using recordio::write_statement;
 using runtime::extended;
-using runtime::power_operation;
 using runtime::store_single;
 
 extended load(float v) { return extended::from_single(v); }
@@ -68,19 +69,22 @@ void compute_economics(CaseData& c, EconomicSteps& steps, EconomicProgress& at) 
   // I + I / ((1 + I)**N - 1) in exactly this form; only the sum is
   // rounded. The power is used at full precision.
   at = {EconomicStep::crf, 0, 0};
-  extended p = power_operation(one + i, c.N);
+  // Each power is formed afresh from its base, never from the previous
+  // year's factor; the series of a base only holds what its powers share.
+  runtime::PowerSeries discount_powers(one + i);
+  extended p = discount_powers.power(c.N);
   c.CRF = store_single(i / (p - one) + i);
   c.SUMRATIO = 0;
   steps.stored(c, Stored::crf, 0);
 
+  std::optional<runtime::PowerSeries> growth_powers;
   for (std::int32_t n = 1; n <= c.N; ++n) {
     at.year = n;
-    // Each year's powers are formed afresh from the base, never from the
-    // previous year's factor.
     at.step = EconomicStep::growth;
-    c.GROW(n) = store_single(power_operation(one + load(c.G), n));
+    if (n == 1) growth_powers.emplace(one + load(c.G));
+    c.GROW(n) = store_single(growth_powers->power(n));
     at.step = EconomicStep::discount;
-    extended discount = power_operation(one + i, n);
+    extended discount = discount_powers.power(n);
     c.DISC(n) = store_single(discount);
     // The stored growth factor over the unrounded discount power.
     at.step = EconomicStep::ratio;

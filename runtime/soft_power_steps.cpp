@@ -7,7 +7,7 @@
 #include <array>
 #include <bit>
 
-#include "runtime/soft_rounding.h"
+#include "runtime/soft_wide.h"
 
 namespace floodeval::runtime {
 
@@ -17,67 +17,23 @@ using soft_detail::shift_left;
 using soft_detail::shift_right;
 using Value = SoftExtended::Value;
 using soft_detail::u128;
+using soft_detail::Wide;
+using soft_detail::wide;
+using soft_detail::wide_integer;
+using soft_detail::mul_wide;
+using soft_detail::add_wide;
+using soft_detail::negated;
+using soft_detail::div_small;
+using soft_detail::reciprocal;
+using soft_detail::ln2;
+using soft_detail::round_wide;
+using soft_detail::log2_wide;
 
 namespace {
 
-// A working value: sig × 2^(exp − 127) with the top bit of sig set, or
-// zero (sig = 0). Every operation truncates to 128 bits; the callers keep
-// clear of cancellation, so each step adds at most a few 2^-128 of
-// relative error.
-struct Wide {
-  u128 sig = 0;
-  int exp = 0;
-  bool negative = false;
-};
-
-// m × 2^e.
-constexpr Wide wide(u128 m, int e, bool negative = false) {
-  if (m == 0) return {};
-  const int s = clz128(m);
-  return {shift_left(m, s), e + 127 - s, negative};
-}
-
-constexpr Wide wide_integer(std::int64_t v) {
-  return wide(static_cast<u128>(v < 0 ? -static_cast<u128>(v) : static_cast<u128>(v)), 0, v < 0);
-}
-
-constexpr Wide mul_wide(Wide a, Wide b) {
-  if (a.sig == 0 || b.sig == 0) return {};
-  const auto ah = static_cast<std::uint64_t>(a.sig >> 64);
-  const auto al = static_cast<std::uint64_t>(a.sig);
-  const auto bh = static_cast<std::uint64_t>(b.sig >> 64);
-  const auto bl = static_cast<std::uint64_t>(b.sig);
-  const u128 hl = mul_64x64(ah, bl);
-  const u128 lh = mul_64x64(al, bh);
-  const u128 mid = (mul_64x64(al, bl) >> 64) + static_cast<std::uint64_t>(hl) + static_cast<std::uint64_t>(lh);
-  u128 high = mul_64x64(ah, bh) + (hl >> 64) + (lh >> 64) + (mid >> 64);
-  int e = a.exp + b.exp + 1;
-  if (high >> 127 == 0) {
-    high = (high << 1) | (static_cast<std::uint64_t>(mid) >> 63);
-    --e;
-  }
-  return {high, e, a.negative != b.negative};
-}
-
-constexpr Wide add_wide(Wide a, Wide b) {
-  if (b.sig == 0) return a;
-  if (a.sig == 0) return b;
-  if (a.exp < b.exp || (a.exp == b.exp && a.sig < b.sig)) std::swap(a, b);
-  const int d = a.exp - b.exp;
-  const u128 aligned = d >= 128 ? 0 : shift_right(b.sig, d);
-  if (a.negative == b.negative) {
-    const u128 s = a.sig + aligned;
-    if (s < a.sig) return {(s >> 1) | (u128{1} << 127), a.exp + 1, a.negative};
-    return {s, a.exp, a.negative};
-  }
-  return wide(a.sig - aligned, a.exp - 127, a.negative);
-}
-
-constexpr Wide negated(Wide a) { return {a.sig, a.exp, !a.negative}; }
-
 // Fixed-point fractions: F stands for F·2^-128, in [0, 1). A product is
 // cut to 128 bits with no normalising, so each step costs three word
-// products and a few additions, where the working values above take four
+// products and a few additions, where the working values take four
 // and also count leading zeros, shift and compare exponents.
 constexpr u128 fraction_of(Wide w) {
   if (w.sig == 0 || w.exp < -128) return 0;
@@ -104,37 +60,6 @@ constexpr std::array<u128, N> fractions_of(const std::array<Wide, N>& t, std::si
   return f;
 }
 
-// a / d for a small positive integer d.
-constexpr Wide div_small(Wide a, std::uint32_t d) {
-  const u128 q = a.sig / d;
-  const u128 r = a.sig % d;
-  const int s = clz128(q);  // at most 32
-  const u128 more = (r << s) / d;
-  return {(q << s) | more, a.exp - s, a.negative};
-}
-
-// 1/a by Newton's iteration from a double's quotient: an error of 2^-52,
-// then 2^-104, then the working precision. For the tables only.
-constexpr Wide reciprocal(Wide a) {
-  const double top = static_cast<double>(static_cast<std::uint64_t>(a.sig >> 64)) * 0x1p-63;
-  const auto start = static_cast<std::uint64_t>((1.0 / top) * 0x1p63);
-  Wide x = wide(start, -63 - a.exp, a.negative);
-  const Wide two = wide_integer(2);
-  for (int i = 0; i < 2; ++i) x = mul_wide(x, add_wide(two, negated(mul_wide(a, x))));
-  return x;
-}
-
-constexpr Wide ln2 = [] {
-  // 2·atanh(1/3) = 2·(s + s^3/3 + s^5/5 + ...), s = 1/3.
-  Wide term = div_small(wide_integer(1), 3);
-  Wide sum;
-  for (std::uint32_t j = 0; j < 64; ++j) {
-    sum = add_wide(sum, div_small(term, 2 * j + 1));
-    term = div_small(term, 9);
-  }
-  ++sum.exp;
-  return sum;
-}();
 constexpr Wide log2_e = reciprocal(ln2);
 
 template <std::size_t N>
@@ -267,6 +192,10 @@ constexpr std::array<std::uint64_t, 9> expm1_series_short = [] {
 }();
 constexpr u128 ln2_fraction = fraction_of(ln2);
 
+}  // namespace
+
+namespace soft_detail {
+
 Value round_wide(Wide w) {
   if (w.sig == 0) return soft_detail::signed_zero(w.negative);
   return soft_detail::round_to_extended(w.negative, w.sig, w.exp - 127).value;
@@ -299,34 +228,10 @@ Wide log2_wide(Value x) {
   return add_wide(add_wide(wide_integer(k), first.log2_of_inverse), add_wide(second.log2_of_inverse, log2_1p));
 }
 
-// The logarithms of the last two bases. The powers of a run come in
-// series over one base or two taken in turn (a growth rate and a discount
-// rate, for n = 1, 2, ...), and the logarithm is most of a power's cost.
-// Each thread keeps its own.
-struct RecentLogarithms {
-  Value base[2] = {};
-  Wide log2_base[2] = {};
-  bool held[2] = {};
-  int next = 0;
-
-  const Wide& of(Value x) {
-    for (int j = 0; j < 2; ++j) {
-      if (held[j] && base[j] == x) return log2_base[j];
-    }
-    const int j = next;
-    next = 1 - next;
-    base[j] = x;
-    log2_base[j] = log2_wide(x);
-    held[j] = true;
-    return log2_base[j];
-  }
-};
-thread_local RecentLogarithms recent_logarithms;
-
-}  // namespace
+}  // namespace soft_detail
 
 Value SoftExtended::log2_times(Value x, std::int32_t n) {
-  Wide y = mul_wide(recent_logarithms.of(x), wide_integer(n));
+  Wide y = mul_wide(soft_detail::log2_wide(x), wide_integer(n));
   // log2 1 is +0, so the product is a zero with the sign of n.
   if (y.sig == 0) y.negative = n < 0;
   return round_wide(y);

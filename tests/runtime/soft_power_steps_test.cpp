@@ -1,13 +1,18 @@
 // The software backend's faster forms of the power operation's steps
 // against the forms they stand in for: F2XM1 in fixed point rounds as the
 // working precision does, the test that decides when it may is exact at
-// its edges, and the logarithms kept for recent bases are those bases' own.
+// its edges, and a series of powers of one base gives the power
+// operation's own results.
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cstdint>
 #include <random>
 
+#include <vector>
+
+#include "runtime/power_algorithm.h"
+#include "runtime/power_series.h"
 #include "runtime/soft_extended.h"
 #include "runtime/soft_rounding.h"
 
@@ -91,24 +96,59 @@ TEST(SoftPowerSteps, RoundingIsClearOnlyAwayFromMidpoints) {
   for (const Case& c : cases) EXPECT_EQ(soft_detail::rounds_clear_of_midpoints(c.m), c.clear) << c.what;
 }
 
-TEST(SoftPowerSteps, RecentLogarithmsAreTheirOwnBases) {
-  // x, 2x (the same significand) and a third base, in an order that finds
-  // a kept logarithm, replaces one, and computes one afresh.
-  const Bits x{0x3FFF, 0x8A3D70A3D70A3D71};
-  const Bits twice_x{0x4000, 0x8A3D70A3D70A3D71};
-  const Bits y{0x3FFF, 0x8147AE147AE147AE};
-  const std::int32_t n = 7;
-  const Bits lx = S::log2_times(x, n);
-  const Bits l2x = S::log2_times(twice_x, n);
-  EXPECT_NE(lx, l2x);
-  EXPECT_EQ(S::log2_times(x, n), lx);
-  const Bits ly = S::log2_times(y, n);
-  EXPECT_NE(ly, lx);
-  EXPECT_EQ(S::log2_times(twice_x, n), l2x);
-  EXPECT_EQ(S::log2_times(x, n), lx);
-  EXPECT_EQ(S::log2_times(y, n), ly);
-  // The same base with another exponent: the kept logarithm times n.
-  EXPECT_EQ(S::log2_times(x, -n), S::negate(lx));
+// A series of powers gives the power operation's result and error for
+// every n, in the economic section's orders (N, then 1, 2, ..., N; and
+// 1, 2, ..., N) and out of them, over the bases of decks (1 + r for every rate of up to four
+// decimals) and bases it leaves to the power operation; and it forms
+// nearly all the powers of rates from −0.5 to 0.5 itself.
+TEST(SoftPowerSteps, SeriesOfPowersAreThePowerOperations) {
+  std::mt19937_64 rng(14);
+  int failures = 0;
+  std::uint64_t in_range = 0;
+  std::uint64_t formed = 0;
+  auto check_series = [&](Bits base, const std::vector<std::int32_t>& exponents) {
+    SoftPowerSeries series(base);
+    for (const std::int32_t n : exponents) {
+      const PowerOutcome<Bits> got = series.power(n);
+      const PowerOutcome<Bits> want = power_algorithm<S>(base, n);
+      if ((got.value != want.value || got.error != want.error) && failures++ < 10) {
+        ADD_FAILURE() << ::testing::PrintToString(base) << "**" << n << ": " << ::testing::PrintToString(got.value)
+                      << ", the power operation " << ::testing::PrintToString(want.value);
+      }
+    }
+    return series.formed();
+  };
+  // A discount rate's powers (N first), then a growth rate's.
+  std::vector<std::int32_t> growth_order;
+  for (std::int32_t n = 1; n <= 80; ++n) growth_order.push_back(n);
+  std::vector<std::int32_t> discount_order{80};
+  discount_order.insert(discount_order.end(), growth_order.begin(), growth_order.end());
+  const Bits one = S::from_int32(1);
+  for (int k = -4999; k <= 10000; ++k) {
+    const Bits base = S::add(one, S::from_float(static_cast<float>(k / 10000.0))).value;
+    const std::uint64_t f = check_series(base, discount_order) + check_series(base, growth_order);
+    if (k != 0 && k <= 5000) {
+      in_range += discount_order.size() + growth_order.size();
+      formed += f;
+    }
+  }
+  // Random bases in [1/2, 2) and exponents in any order, with long runs
+  // and steps back.
+  for (int b = 0; b < 300; ++b) {
+    const Bits base{static_cast<std::uint16_t>(0x3FFE + (rng() & 1)), rng() | 0x8000000000000000u};
+    std::vector<std::int32_t> exponents;
+    for (int j = 0; j < 60; ++j) exponents.push_back(static_cast<std::int32_t>(rng() % 200) - 20);
+    for (std::int32_t n = 1; n <= 4100; n += 1 + static_cast<std::int32_t>(rng() % 3)) exponents.push_back(n);
+    check_series(base, exponents);
+  }
+  // Bases the power operation takes alone: 1, beyond [1/2, 2), negative,
+  // zero and subnormal, and exponents that overflow or are SING.
+  const std::vector<std::int32_t> all{1, 2, 3, 30, 0, -1, -7, 16383, 30000, -30000, 80};
+  for (const Bits base : {one, S::from_int32(3), S::from_double(0.25), S::from_double(-1.5), S::from_int32(0),
+                          Bits{0x0000, 1}, S::from_double(1e300), S::from_double(1.0 + 0x1p-60)}) {
+    check_series(base, all);
+  }
+  EXPECT_GT(formed, in_range - in_range / 100) << "of " << in_range;
 }
 
 }  // namespace
