@@ -203,7 +203,8 @@ Checked<Value> add_near(bool x_negative, std::uint64_t x, int x_biased, bool y_n
   return soft_detail::round_to_extended(x_negative, difference, x_biased - soft_detail::extended_bias - 127);
 }
 
-Checked<Value> add_signed(Value a, Value b, bool flip_b) {
+template <bool flip_b>
+Checked<Value> add_signed(Value a, Value b) {
   const bool b_negative = SoftExtended::is_negative(b) != flip_b;
   const int ea = a.sign_exponent & 0x7FFF;
   const int eb = b.sign_exponent & 0x7FFF;
@@ -257,8 +258,8 @@ Value SoftExtended::from_double(double v) { return from_binary<double_format>(co
 
 Value SoftExtended::from_parts(std::uint64_t significand, int exponent) { return exact(false, significand, exponent); }
 
-Checked<Value> SoftExtended::add(Value a, Value b) { return add_signed(a, b, false); }
-Checked<Value> SoftExtended::sub(Value a, Value b) { return add_signed(a, b, true); }
+Checked<Value> SoftExtended::add(Value a, Value b) { return add_signed<false>(a, b); }
+Checked<Value> SoftExtended::sub(Value a, Value b) { return add_signed<true>(a, b); }
 
 Checked<Value> SoftExtended::mul(Value a, Value b) {
   const bool negative = is_negative(a) != is_negative(b);
