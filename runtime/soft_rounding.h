@@ -150,9 +150,11 @@ inline Value infinity(bool negative) {
   return {static_cast<std::uint16_t>(negative ? 0xFFFF : 0x7FFF), 0x8000000000000000u};
 }
 
-// m × 2^e rounded once where the result falls below the normal range: a
-// subnormal, a zero of the same sign, or the smallest normal (m as for
-// round_to_extended).
+// m × 2^e rounded once by the general route, at the result's own
+// precision (m as for round_to_extended): where the result falls below the
+// normal range, a subnormal, a zero of the same sign or the smallest
+// normal. It rounds a normal result alike, and gives an infinity beyond
+// the range, without the fault.
 Checked<Value> round_below_normal(bool negative, u128 m, int e);
 
 // keep.rest (keep's top bit set, rest the 64 bits below it, with any
