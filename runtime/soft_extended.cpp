@@ -98,32 +98,35 @@ Value exact(bool negative, std::uint64_t significand, int exponent) {
   return encode_extended(negative, round_to(extended_format, significand, exponent));
 }
 
-// A normal extended value rounded to a narrower format whose normal range
-// holds it: the 64-bit significand cut to the format's precision, to
-// nearest, ties to even, and a carry into the exponent (an overflow past
-// the largest). Everything else goes through round_to.
+// The bits of a normal extended value stored in a narrower format whose
+// normal range holds it, or an infinity where its rounding carries past the
+// largest: the significand cut to the format's precision, to nearest, ties
+// to even, with its leading bit added into the exponent field, so that a
+// carry out of the significand moves the exponent on by itself.
 template <Format f>
-Rounded round_normal_to(std::uint64_t significand, int lead_exponent) {
+std::uint64_t store_normal(bool negative, std::uint64_t significand, int lead_exponent) {
   const int drop = 64 - f.precision;
+  const int fraction_bits = f.precision - 1;
   std::uint64_t keep = significand >> drop;
   const std::uint64_t rest = significand & ((std::uint64_t{1} << drop) - 1);
-  const std::uint64_t half = std::uint64_t{1} << (drop - 1);
-  if (rest > half || (rest == half && (keep & 1) != 0)) ++keep;
-  if (keep >> f.precision != 0) {
-    keep >>= 1;
-    ++lead_exponent;
-  }
-  return {keep, lead_exponent - (f.precision - 1), lead_exponent > f.max_exponent};
+  keep += rest > (std::uint64_t{1} << (drop - 1)) - (keep & 1) ? 1 : 0;
+  const std::uint64_t sign = negative ? std::uint64_t{1} << (fraction_bits + f.exponent_bits()) : 0;
+  return sign | ((static_cast<std::uint64_t>(lead_exponent + f.max_exponent - 1) << fraction_bits) + keep);
 }
 
-// x rounded to a double or single.
+// Whether an extended value is normal and in a narrower format's normal
+// range; its leading bit's exponent in *lead.
+template <Format f>
+bool in_normal_range(Value a, int* lead) {
+  const int biased = a.sign_exponent & 0x7FFF;
+  *lead = biased - soft_detail::extended_bias;
+  return biased != 0 && *lead >= f.min_exponent && *lead <= f.max_exponent;
+}
+
+// x outside a double's or single's normal range, rounded to that format.
 template <Format f>
 Rounded round_to_binary(Value a) {
   const soft_detail::Unpacked u = unpack(a);
-  const int lead_exponent = u.exponent + 63;
-  if ((a.sign_exponent & 0x7FFF) != 0 && lead_exponent >= f.min_exponent && lead_exponent <= f.max_exponent) {
-    return round_normal_to<f>(u.significand, lead_exponent);
-  }
   return round_to(f, u.significand, u.exponent);
 }
 
@@ -176,8 +179,43 @@ Checked<Value> add_magnitudes(Unpacked a, Unpacked b) {
                      : soft_detail::round_to_extended(b.negative, small - big, e);
 }
 
-Checked<Value> add_signed(Value a, Value b, bool flip_b) {
+// Whether a biased exponent is that of a normal value (neither a zero, a
+// subnormal nor an infinity).
+bool normal_exponent(int biased) { return static_cast<unsigned>(biased - 1) < 0x7FFEu; }
+
+// The sum or difference of two normal values whose exponents are less than
+// 64 apart, x the larger in magnitude: the smaller one's significand split
+// into the part that lines up with x's and the 64 bits below, so that the
+// exact result has at most 129 bits and rounds in 64-bit words.
+Checked<Value> add_near(bool x_negative, std::uint64_t x, int x_biased, bool y_negative, std::uint64_t y, int d) {
+  const std::uint64_t aligned = y >> d;
+  const std::uint64_t below = d == 0 ? 0 : y << (64 - d);
+  if (x_negative == y_negative) {
+    const std::uint64_t sum = x + aligned;
+    if (sum >= x) return soft_detail::round_normalized(x_negative, sum, below, x_biased);
+    // A carry: one bit moves down into the rest, the lowest one sticks.
+    return soft_detail::round_normalized(x_negative, (sum >> 1) | 0x8000000000000000u,
+                                         (sum << 63) | (below >> 1) | (below & 1), x_biased + 1);
+  }
+  if (x == aligned && below == 0) return {soft_detail::signed_zero(false)};  // x − x is +0
+  // x.0 − aligned.below, exact in 128 bits.
+  const soft_detail::u128 difference = soft_detail::join(x - aligned - (below != 0 ? 1 : 0), -below);
+  return soft_detail::round_to_extended(x_negative, difference, x_biased - soft_detail::extended_bias - 127);
+}
+
+template <bool flip_b>
+Checked<Value> add_signed(Value a, Value b) {
   const bool b_negative = SoftExtended::is_negative(b) != flip_b;
+  const int ea = a.sign_exponent & 0x7FFF;
+  const int eb = b.sign_exponent & 0x7FFF;
+  if (normal_exponent(ea) && normal_exponent(eb)) {
+    const bool a_negative = SoftExtended::is_negative(a);
+    if (ea > eb || (ea == eb && a.significand >= b.significand)) {
+      if (ea - eb < 64) return add_near(a_negative, a.significand, ea, b_negative, b.significand, ea - eb);
+    } else if (eb - ea < 64) {
+      return add_near(b_negative, b.significand, eb, a_negative, a.significand, eb - ea);
+    }
+  }
   if (SoftExtended::is_zero(b)) {
     // −0 + −0 is −0; any other sum of zeros is +0.
     if (SoftExtended::is_zero(a)) return {soft_detail::signed_zero(SoftExtended::is_negative(a) && b_negative)};
@@ -200,25 +238,7 @@ int compare_magnitudes(Value a, Value b) {
 }  // namespace
 
 namespace soft_detail {
-Checked<Value> round_to_extended(bool negative, u128 m, int e) {
-  // The usual case first: a normal result, rounded at bit 64 of the
-  // normalized m (a sticky bit of m stays below bit 63 there, since the
-  // callers that fold one give an m of at least 2^125).
-  const int s = clz128(m);
-  int biased = e - s + 127 + extended_bias;
-  if (biased >= 1) {
-    const u128 n = shift_left(m, s);
-    auto keep = static_cast<std::uint64_t>(n >> 64);
-    const auto rest = static_cast<std::uint64_t>(n);
-    if (rest > 0x8000000000000000u || (rest == 0x8000000000000000u && (keep & 1) != 0)) {
-      if (++keep == 0) {
-        keep = 0x8000000000000000u;
-        ++biased;
-      }
-    }
-    if (biased >= 0x7FFF) return {infinity(negative), Fault::overflow};
-    return {{static_cast<std::uint16_t>((negative ? 0x8000 : 0) | biased), keep}};
-  }
+Checked<Value> round_below_normal(bool negative, u128 m, int e) {
   return {encode_extended(negative, round_to(extended_format, m, e))};
 }
 }  // namespace soft_detail
@@ -226,7 +246,11 @@ Checked<Value> round_to_extended(bool negative, u128 m, int e) {
 Value SoftExtended::from_int32(std::int32_t v) {
   const bool negative = v < 0;
   const auto magnitude_of_v = static_cast<std::uint64_t>(negative ? -static_cast<std::int64_t>(v) : v);
-  return magnitude_of_v == 0 ? Value{} : exact(negative, magnitude_of_v, 0);
+  if (magnitude_of_v == 0) return Value{};
+  // Always normal: shifted up to its leading bit.
+  const int s = std::countl_zero(magnitude_of_v);
+  return {static_cast<std::uint16_t>((negative ? 0x8000 : 0) | (63 - s + soft_detail::extended_bias)),
+          magnitude_of_v << s};
 }
 
 Value SoftExtended::from_float(float v) { return from_binary<single_format>(compat::bit_cast<std::uint32_t>(v)); }
@@ -234,11 +258,23 @@ Value SoftExtended::from_double(double v) { return from_binary<double_format>(co
 
 Value SoftExtended::from_parts(std::uint64_t significand, int exponent) { return exact(false, significand, exponent); }
 
-Checked<Value> SoftExtended::add(Value a, Value b) { return add_signed(a, b, false); }
-Checked<Value> SoftExtended::sub(Value a, Value b) { return add_signed(a, b, true); }
+Checked<Value> SoftExtended::add(Value a, Value b) { return add_signed<false>(a, b); }
+Checked<Value> SoftExtended::sub(Value a, Value b) { return add_signed<true>(a, b); }
 
 Checked<Value> SoftExtended::mul(Value a, Value b) {
   const bool negative = is_negative(a) != is_negative(b);
+  const int ea = a.sign_exponent & 0x7FFF;
+  const int eb = b.sign_exponent & 0x7FFF;
+  if (normal_exponent(ea) && normal_exponent(eb)) {
+    // The product of two significands with their top bits set has its
+    // leading bit at 127 or 126.
+    const u128 p = soft_detail::mul_64x64(a.significand, b.significand);
+    const std::uint64_t high = soft_detail::high_of(p);
+    const std::uint64_t low = soft_detail::low_of(p);
+    const int biased = ea + eb - soft_detail::extended_bias;
+    if (high >> 63 != 0) return soft_detail::round_normalized(negative, high, low, biased + 1);
+    return soft_detail::round_normalized(negative, (high << 1) | (low >> 63), low << 1, biased);
+  }
   if (is_zero(a) || is_zero(b)) return {soft_detail::signed_zero(negative)};
   const Unpacked ua = unpack(a);
   const Unpacked ub = unpack(b);
@@ -250,6 +286,27 @@ Checked<Value> SoftExtended::div(Value a, Value b) {
   const bool negative = is_negative(a) != is_negative(b);
   if (is_zero(b)) return {soft_detail::infinity(negative), is_zero(a) ? Fault::invalid : Fault::divide_by_zero};
   if (is_zero(a)) return {soft_detail::signed_zero(negative)};
+  const int ea = a.sign_exponent & 0x7FFF;
+  const int eb = b.sign_exponent & 0x7FFF;
+  if (normal_exponent(ea) && normal_exponent(eb)) {
+    // One division gives the 64 bits of a normal quotient; the remainder
+    // against half the divisor says where the rest lies: above or at the
+    // half, or below it and whether it is zero. A quotient below the
+    // normal range needs its bits further down, as below.
+    const std::uint64_t sa = a.significand;
+    const std::uint64_t sb = b.significand;
+    const bool at_least_one = sa >= sb;  // the quotient's lead: 2^0, or 2^-1
+    const int biased = ea - eb + soft_detail::extended_bias - (at_least_one ? 0 : 1);
+    if (biased >= 1) {
+      std::uint64_t r = 0;
+      const std::uint64_t q = at_least_one ? soft_detail::divide_128_by_64(sa >> 1, sa << 63, sb, &r)
+                                           : soft_detail::divide_128_by_64(sa, 0, sb, &r);
+      // 2r against sb, without the doubling's carry: r ≥ 2^63 is above.
+      const std::uint64_t half = std::uint64_t{1} << 63;
+      const std::uint64_t rest = r >> 63 != 0 || 2 * r > sb ? half | 1 : 2 * r == sb ? half : r != 0 ? 1 : 0;
+      return soft_detail::round_normalized(negative, q, rest, biased);
+    }
+  }
   Unpacked ua = unpack(a);
   Unpacked ub = unpack(b);
   const int sa = std::countl_zero(ua.significand);
@@ -272,20 +329,31 @@ Checked<Value> SoftExtended::div(Value a, Value b) {
 }
 
 int SoftExtended::compare(Value a, Value b) {
-  if (is_zero(a) && is_zero(b)) return 0;
-  if (is_negative(a) != is_negative(b)) return is_negative(a) ? -1 : 1;
+  if (is_negative(a) != is_negative(b)) {
+    if (is_zero(a) && is_zero(b)) return 0;
+    return is_negative(a) ? -1 : 1;
+  }
   const int m = compare_magnitudes(a, b);
   return is_negative(a) ? -m : m;
 }
 
 double SoftExtended::to_double(Value a) {
   const bool negative = is_negative(a);
+  int lead = 0;
+  if (in_normal_range<double_format>(a, &lead)) {
+    return compat::bit_cast<double>(store_normal<double_format>(negative, a.significand, lead));
+  }
   if (is_zero(a)) return negative ? -0.0 : 0.0;
   return compat::bit_cast<double>(encode_binary<double_format>(negative, round_to_binary<double_format>(a)));
 }
 
 Checked<float> SoftExtended::to_single(Value a) {
   const bool negative = is_negative(a);
+  int lead = 0;
+  if (in_normal_range<single_format>(a, &lead)) {
+    const auto bits = static_cast<std::uint32_t>(store_normal<single_format>(negative, a.significand, lead));
+    return {compat::bit_cast<float>(bits), (bits & 0x7FFFFFFFu) == 0x7F800000u ? Fault::overflow : Fault::none};
+  }
   if (is_zero(a)) return {negative ? -0.0f : 0.0f};
   const Rounded r = round_to_binary<single_format>(a);
   const auto bits = static_cast<std::uint32_t>(encode_binary<single_format>(negative, r));

@@ -111,14 +111,24 @@ constexpr u128 shift_right(u128 m, int s) {
   if (native_128 || std::is_constant_evaluated()) return m >> s;
   return halves::shift_right(m, s);
 }
+// The compiler makes a 128-bit division a call to its library's 128-by-128
+// division even where the quotient fits 64 bits. The x86-64 has the
+// 128-by-64 division as one instruction (high < d: the quotient cannot
+// overflow it); elsewhere the halves do it.
 constexpr std::uint64_t divide_128_by_64(std::uint64_t high, std::uint64_t low, std::uint64_t d,
                                          std::uint64_t* rest) {
-  if (native_128 || std::is_constant_evaluated()) {
+  if (std::is_constant_evaluated()) {
     const u128 n = join(high, low);
     *rest = static_cast<std::uint64_t>(n % d);
     return static_cast<std::uint64_t>(n / d);
   }
+#if defined(__x86_64__) && defined(__GNUC__)
+  std::uint64_t q = 0;
+  __asm__("divq %[d]" : "=a"(q), "=d"(*rest) : [d] "r"(d), "a"(low), "d"(high) : "cc");
+  return q;
+#else
   return halves::divide_128_by_64(high, low, d, rest);
+#endif
 }
 
 // significand × 2^exponent; a subnormal has a significand below 2^63.
@@ -140,12 +150,43 @@ inline Value infinity(bool negative) {
   return {static_cast<std::uint16_t>(negative ? 0xFFFF : 0x7FFF), 0x8000000000000000u};
 }
 
+// m × 2^e rounded once by the general route, at the result's own
+// precision (m as for round_to_extended): where the result falls below the
+// normal range, a subnormal, a zero of the same sign or the smallest
+// normal. It rounds a normal result alike, and gives an infinity beyond
+// the range, without the fault.
+Checked<Value> round_below_normal(bool negative, u128 m, int e);
+
+// keep.rest (keep's top bit set, rest the 64 bits below it, with any
+// nonzero bits further down folded into its lowest bit) rounded once to
+// extended, where keep's leading bit has the biased exponent given.
+inline Checked<Value> round_normalized(bool negative, std::uint64_t keep, std::uint64_t rest, int biased) {
+  if (biased < 1) return round_below_normal(negative, join(keep, rest), biased - extended_bias - 127);
+  // Up above the half, and at the half from an odd keep.
+  keep += rest > 0x8000000000000000u - (keep & 1) ? 1 : 0;
+  if (keep == 0) {  // the carry out of all ones
+    keep = 0x8000000000000000u;
+    ++biased;
+  }
+  if (biased >= 0x7FFF) return {infinity(negative), Fault::overflow};
+  return {{static_cast<std::uint16_t>((negative ? 0x8000 : 0) | biased), keep}};
+}
+
 // m × 2^e rounded once to extended, to nearest, ties to even. m ≠ 0; when
 // the exact value has nonzero bits below m's lowest bit, that bit is set
 // (m must then carry at least two bits below the rounding position, which
 // every caller's 128-bit m does). Beyond the range: an infinity and the
 // overflow fault; below it: a subnormal or a zero of the same sign.
-Checked<Value> round_to_extended(bool negative, u128 m, int e);
+inline Checked<Value> round_to_extended(bool negative, u128 m, int e) {
+  // The usual case inline: a normal result, rounded at bit 64 of the
+  // normalized m (a sticky bit of m stays below bit 63 there, since the
+  // callers that fold one give an m of at least 2^125).
+  const int s = clz128(m);
+  const int biased = e - s + 127 + extended_bias;
+  if (biased < 1) return round_below_normal(negative, m, e);
+  const u128 n = shift_left(m, s);
+  return round_normalized(negative, high_of(n), low_of(n), biased);
+}
 
 
 // Whether m·2^e, for any e, lies further than 2^-88 of itself from every

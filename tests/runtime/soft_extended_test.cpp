@@ -13,6 +13,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <string>
+
+#include "runtime/soft_rounding.h"
 
 namespace floodeval::runtime {
 
@@ -60,6 +63,12 @@ TEST(SoftExtended, ArithmeticRoundsOnceToNearestEven) {
       {"subnormals add exactly", Op::add, smallest_subnormal, smallest_subnormal, {0x0000, 2}, Fault::none},
       {"into the normal range", Op::add, largest_subnormal, smallest_subnormal, smallest_normal, Fault::none},
       {"out of it", Op::sub, smallest_normal, smallest_subnormal, largest_subnormal, Fault::none},
+      {"a carry that leaves a tie, to even", Op::add, {0x3FFF, 0xFFFFFFFFFFFFFFFF}, power_of_two(-62),
+       power_of_two(1), Fault::none},
+      {"a carry with bits below the tie, up", Op::add, {0x3FFF, 0xFFFFFFFFFFFFFFFF}, {0x3FC1, 0x8000000000000001},
+       {0x4000, 0x8000000000000001}, Fault::none},
+      {"two normals whose difference is subnormal", Op::sub, {0x0001, 0x8000000000000001}, smallest_normal,
+       smallest_subnormal, Fault::none},
       {"half an ulp past the largest overflows", Op::add, largest, power_of_two(16319), infinity, Fault::overflow},
       {"a quarter ulp does not", Op::add, largest, power_of_two(16318), largest, Fault::none},
       {"(1 + 2^-63)^2", Op::mul, {0x3FFF, 0x8000000000000001}, {0x3FFF, 0x8000000000000001},
@@ -70,12 +79,19 @@ TEST(SoftExtended, ArithmeticRoundsOnceToNearestEven) {
        Fault::none},
       {"three quarters of it rounds up", Op::mul, smallest_subnormal, {0x3FFE, 0xC000000000000000},
        smallest_subnormal, Fault::none},
+      {"a product a tie below the smallest normal, to it", Op::mul, {0x3FFE, 0xFFFFFFFFFFFFFFFF}, smallest_normal,
+       smallest_normal, Fault::none},
+      {"a product just below that tie", Op::mul, {0x3FFE, 0xFFFFFFFFFFFFFFFE}, smallest_normal, largest_subnormal,
+       Fault::none},
       {"a product below the range keeps its sign", Op::mul, {0x8000 | (16383 - 10000), 0x8000000000000000},
        power_of_two(-10000), minus_zero, Fault::none},
       {"a product beyond it", Op::mul, largest, power_of_two(1), infinity, Fault::overflow},
       {"1/3", Op::div, one, {0x4000, 0xC000000000000000}, {0x3FFD, 0xAAAAAAAAAAAAAAAB}, Fault::none},
       {"a subnormal quotient", Op::div, smallest_normal, power_of_two(1), {0x0000, 0x4000000000000000},
        Fault::none},
+      {"a quotient just inside the normal range", Op::div, {0x0001, 0x8000000000000002}, {0x3FFF, 0x8000000000000001},
+       {0x0001, 0x8000000000000001}, Fault::none},
+      {"one just below it", Op::div, smallest_normal, {0x3FFF, 0x8000000000000001}, largest_subnormal, Fault::none},
       {"−0/5", Op::div, minus_zero, {0x4001, 0xA000000000000000}, minus_zero, Fault::none},
       {"1/0", Op::div, one, zero, {0x7FFF, 0x8000000000000000}, Fault::divide_by_zero},
       {"0/0", Op::div, zero, minus_zero, {0xFFFF, 0x8000000000000000}, Fault::invalid},
@@ -92,6 +108,34 @@ TEST(SoftExtended, ArithmeticRoundsOnceToNearestEven) {
     EXPECT_EQ(r.fault, c.fault) << c.what;
     if (c.fault != Fault::invalid && c.fault != Fault::divide_by_zero) {
       EXPECT_EQ(r.value, c.expected) << c.what;
+    }
+  }
+}
+
+// The rounding of a normalized significand, which takes a short way for
+// normal results, against the general rounding at the result's own
+// precision: across the edge of the subnormals and the end of the range,
+// for the significands and rests where ties and carries are.
+TEST(SoftExtended, NormalRoundingAgreesWithTheGeneralOneAtTheEdges) {
+  using soft_detail::extended_bias;
+  const std::uint64_t keeps[] = {0x8000000000000000, 0x8000000000000001, 0x8000000000000002,
+                                 0xC000000000000000, 0xFFFFFFFFFFFFFFFE, 0xFFFFFFFFFFFFFFFF};
+  const std::uint64_t rests[] = {0, 1, 0x7FFFFFFFFFFFFFFF, 0x8000000000000000, 0x8000000000000001, 0xFFFFFFFFFFFFFFFF};
+  for (int biased : {-64, -63, -2, -1, 0, 1, 2, 0x7FFD, 0x7FFE, 0x7FFF}) {
+    for (std::uint64_t keep : keeps) {
+      for (std::uint64_t rest : rests) {
+        for (bool negative : {false, true}) {
+          const Checked<Bits> r = soft_detail::round_normalized(negative, keep, rest, biased);
+          const soft_detail::u128 m = soft_detail::join(keep, rest);
+          const int e = biased - extended_bias - 127;
+          const Checked<Bits> general = soft_detail::round_below_normal(negative, m, e);
+          const std::string what = ::testing::PrintToString(keep) + "." + ::testing::PrintToString(rest) +
+                                   " at " + std::to_string(biased);
+          EXPECT_EQ(r.value, general.value) << what;
+          EXPECT_EQ(r.fault, S::is_infinite(r.value) ? Fault::overflow : Fault::none) << what;
+          EXPECT_EQ(soft_detail::round_to_extended(negative, (m >> 1) | (m & 1), e + 1).value, r.value) << what;
+        }
+      }
     }
   }
 }
