@@ -252,8 +252,15 @@ template <class T>
 inline constexpr bool is_element = std::is_same_v<T, std::int32_t> || std::is_same_v<T, float> ||
                                    std::is_same_v<T, Word>;
 
+// A list with no run has none of these.
+struct NoRun {};
+
 template <class T>
-struct RunOf : std::false_type {};
+struct RunOf : std::false_type {
+  using element = Word;
+  static constexpr bool counted = true;
+  static constexpr int count = 0;
+};
 template <class T, std::size_t extent>
 struct RunOf<std::span<T, extent>> : std::true_type {
   using element = T;
@@ -267,7 +274,7 @@ struct PlaceShape {
   using Last = std::tuple_element_t<count == 0 ? 0 : count - 1, std::tuple<Places..., void>>;
   static constexpr bool has_run = count > 0 && RunOf<std::remove_cvref_t<Last>>::value;
   static constexpr int singles = count - (has_run ? 1 : 0);
-  using Run = std::conditional_t<has_run, std::remove_cvref_t<Last>, std::span<Word, 0>>;
+  using Run = std::conditional_t<has_run, std::remove_cvref_t<Last>, NoRun>;
 };
 
 // The field of step k takes the place of slot s.
