@@ -101,6 +101,8 @@ struct InputStep {
   }
 };
 
+// A layout whose fields and moves come to more steps than this (fields of
+// many uses) is left to the walk.
 inline constexpr int max_input_steps = 3 * max_format_items + 256;
 
 struct InputPlan {
@@ -153,28 +155,30 @@ inline constexpr InputPlan input_plan = input_plan_detail::plan_of(format);
 namespace compiled_input {
 
 // A plain numeric field whose columns are all at hand, for a width known
-// when the program is compiled: the leading blanks passed over eight at a
-// time, then a sign, digits and at most one point with nothing but blanks
-// after them. Anything else (a blank or tab among the digits, a record
-// end, a comma, an exponent, more than nine digits) answers false, for
-// the column-by-column scan to decide.
+// when the program is compiled: the leading blanks passed over four or
+// eight at a time, then a sign, digits and at most one point with nothing
+// but blanks after them. Anything else (a blank or tab among the digits,
+// a record end, a comma, an exponent, more than nine digits) answers
+// false, for the column-by-column scan to decide.
 template <int w>
 [[gnu::always_inline]] inline bool scan_dense_field(const char* at, input_detail::PlainField& field) {
-  constexpr std::uint64_t blanks = 0x2020202020202020u;
   int i = 0;
-  if constexpr (w >= 8 && w <= 16 && std::endian::native == std::endian::little) {
-    std::uint64_t word;
-    std::memcpy(&word, at, 8);
+  constexpr int word_size = w >= 8 ? 8 : 4;
+  if constexpr (w >= 4 && w <= 2 * word_size && std::endian::native == std::endian::little) {
+    using Bytes = std::conditional_t<word_size == 8, std::uint64_t, std::uint32_t>;
+    constexpr auto blanks = static_cast<Bytes>(0x2020202020202020u);
+    Bytes word;
+    std::memcpy(&word, at, word_size);
     if (word != blanks) {
-      i = std::countr_zero(word ^ blanks) / 8;
+      i = std::countr_zero(static_cast<Bytes>(word ^ blanks)) / 8;
     } else {
-      std::memcpy(&word, at + w - 8, 8);
+      std::memcpy(&word, at + w - word_size, word_size);
       // The bytes this word shares with the first are blanks.
       if (word == blanks) {
         field.taken = w;
         return true;
       }
-      i = w - 8 + std::countr_zero(word ^ blanks) / 8;
+      i = w - word_size + std::countr_zero(static_cast<Bytes>(word ^ blanks)) / 8;
     }
   } else {
     while (i < w && at[i] == ' ') ++i;
@@ -277,7 +281,8 @@ struct PlaceShape {
   using Run = std::conditional_t<has_run, std::remove_cvref_t<Last>, NoRun>;
 };
 
-// The field of step k takes the place of slot s.
+// Whether a field takes a place of type T: I an integer, F a real, A any
+// four bytes.
 template <ItemKind kind, class T>
 constexpr bool takes() {
   if constexpr (kind == ItemKind::integer) return std::is_same_v<T, std::int32_t>;
