@@ -1,7 +1,9 @@
-// The six card layouts of the input deck.
+// The six card layouts of the input deck, each read by its compiled read
+// statement (read_statement<cards::point_card>).
 #pragma once
 
 #include "recordio/format_program.h"
+#include "recordio/record_input.h"
 
 namespace floodeval::analysis::cards {
 

@@ -12,7 +12,6 @@
 namespace floodeval::analysis {
 namespace {
 
-using recordio::place;
 using recordio::run_of;
 using recordio::write_statement;
 using runtime::extended;
@@ -110,7 +109,7 @@ void compute_economics(CaseData& c, EconomicSteps& steps, EconomicProgress& at) 
 void economic_section(RunState& run) {
   CaseData& c = run.c;
   // R6: economic card
-  recordio::read_statement(run.units, input_unit, cards::economic_card, {place(c.G), place(c.I), place(c.N)});
+  recordio::read_statement<cards::economic_card>(run.units, input_unit, c.G, c.I, c.N);
   run.note(Stored::economic_card);
   check_year_limit(c.N);
   ReportSteps steps{run};

@@ -1,6 +1,7 @@
 #include "analysis/run_driver.h"
 
 #include <cstring>
+#include <span>
 
 #include "analysis/card_layouts.h"
 #include "analysis/case_data.h"
@@ -9,13 +10,11 @@
 #include "analysis/limits.h"
 #include "analysis/report_layouts.h"
 #include "recordio/file_output.h"
-#include "recordio/statements.h"
+#include "recordio/record_input.h"
 
 namespace floodeval::analysis {
 namespace {
 
-using recordio::place;
-using recordio::places;
 using recordio::read_statement;
 using recordio::run_of;
 using recordio::write_statement;
@@ -54,24 +53,24 @@ void drive(RunState& run) {
   CaseData& c = run.c;
   recordio::UnitTable& units = run.units;
   // R1: option card
-  read_statement(units, input_unit, cards::option_card, {place(c.PVOPT)});
+  read_statement<cards::option_card>(units, input_unit, c.PVOPT);
   run.note(Stored::option_card);
   for (;;) {
     // R2: title card
-    read_statement(units, input_unit, cards::title_card, {places(c.TITLE.data(), 20)});
+    read_statement<cards::title_card>(units, input_unit, std::span(c.TITLE));
     if (is_end_card(c.TITLE[0])) break;
     run.note(Stored::title);
     // R3: count card
-    read_statement(units, input_unit, cards::count_card, {place(c.NPT), place(c.NLEV)});
+    read_statement<cards::count_card>(units, input_unit, c.NPT, c.NLEV);
     check_count_limits(c.NPT, c.NLEV);
     // R4: point cards
     for (int j = 1; j <= c.NPT; ++j) {
-      read_statement(units, input_unit, cards::point_card, {place(c.FREQ(j)), place(c.DMG(j))});
+      read_statement<cards::point_card>(units, input_unit, c.FREQ(j), c.DMG(j));
       run.note(Stored::point, j);
     }
     // R5: level cards, each clearing its level's sums
     for (int k = 1; k <= c.NLEV; ++k) {
-      read_statement(units, input_unit, cards::level_card, {place(c.YEARS(k))});
+      read_statement<cards::level_card>(units, input_unit, c.YEARS(k));
       c.RESID(k, 1) = 0;
       c.SUMRESID(k) = 0;
       run.note(Stored::level, k);

@@ -1,56 +1,37 @@
-// The read statement over the unit table.
+// The read statement over the unit table, by the walk: the general way,
+// which the compiled read statements (record_input.h) fall back on.
 #include "recordio/format_walk.h"
 
 #include "recordio/input_editing.h"
+#include "recordio/record_input.h"
 #include "recordio/statements.h"
 #include "recordio/unit_table.h"
 
 namespace floodeval::recordio {
 
-namespace {
+std::int32_t read_integer_item(InputSink& sink, int w) {
+  std::int32_t v;
+  int taken;
+  const char* at = sink.contiguous(w);
+  if (at != nullptr && read_plain_integer(at, w, v, taken)) {
+    sink.advance_by(taken);
+    return v;
+  }
+  return integer_conversion(read_numeric_field(sink, w).view());
+}
 
-// The input record seen through the walk: the current column is the
-// unit's record cursor.
-struct InputSink {
-  UnitRecord& unit;
-  int column = 1;
+float read_real_item(InputSink& sink, int w, int d) {
+  float v;
+  int taken;
+  const char* at = sink.contiguous(w);
+  if (at != nullptr && read_plain_real(at, w, d, v, taken)) {
+    sink.advance_by(taken);
+    return v;
+  }
+  return real_conversion(read_numeric_field(sink, w).view(), d);
+}
 
-  int peek() { return peek_input_character(unit); }
-  void advance() {
-    advance_input(unit);
-    ++column;
-  }
-  // The next w characters where the buffer already holds them all.
-  const char* contiguous(int w) const {
-    return unit.position + w - 1 <= unit.end ? unit.buffer.data() + unit.position : nullptr;
-  }
-  void advance_by(int n) {
-    unit.position += n;
-    column += n;
-  }
-
-  void literal(std::string_view) { runtime::raise_run_time_error(runtime::RunTimeError::literal_on_input); }
-  // A move beyond the record's data stops at its end.
-  void skip(int n) {
-    for (; n > 0; --n) {
-      int c = peek();
-      if (c == '\r' || c == '\n') return;
-      advance();
-    }
-  }
-  void tab(int n) {
-    // No card layout tabs leftwards; the cursor cannot go back over a
-    // block that has been refilled.
-    if (n < column) runtime::internal_error("tab to the left on input");
-    skip(n - column);
-  }
-  void record_break() {
-    skip_rest_of_record(unit);
-    column = 1;
-  }
-};
-
-}  // namespace
+void read_character_item(InputSink& sink, int w, char* element) { read_character_field(sink, w, element, 4); }
 
 void read_statement(UnitTable& units, int unit_number, const FormatProgram& format, TransferList list) {
   UnitRecord& unit = units.begin_statement(unit_number, Direction::read);
@@ -63,32 +44,18 @@ void read_statement(UnitTable& units, int unit_number, const FormatProgram& form
       switch (item->kind) {
         case ItemKind::integer: {
           if (entry.kind != ElementKind::integer) kind_mismatch(entry.kind);
-          std::int32_t v;
-          int taken;
-          const char* at = sink.contiguous(item->width);
-          if (at != nullptr && read_plain_integer(at, item->width, v, taken)) {
-            sink.advance_by(taken);
-          } else {
-            v = integer_conversion(read_numeric_field(sink, item->width).view());
-          }
+          const std::int32_t v = read_integer_item(sink, item->width);
           std::memcpy(element, &v, 4);
           break;
         }
         case ItemKind::fixed: {
           if (entry.kind != ElementKind::real) kind_mismatch(entry.kind);
-          float v;
-          int taken;
-          const char* at = sink.contiguous(item->width);
-          if (at != nullptr && read_plain_real(at, item->width, item->decimals, v, taken)) {
-            sink.advance_by(taken);
-          } else {
-            v = real_conversion(read_numeric_field(sink, item->width).view(), item->decimals);
-          }
+          const float v = read_real_item(sink, item->width, item->decimals);
           std::memcpy(element, &v, 4);
           break;
         }
         case ItemKind::character:
-          read_character_field(sink, item->width, element, 4);
+          read_character_item(sink, item->width, element);
           break;
         default:
           kind_mismatch(entry.kind);

@@ -1,12 +1,17 @@
 // Whole records read through a unit, from a deck in memory and from a
 // reader: the same records, the same line ends and the same end of the
-// data as the run's read statements meet.
+// data as the run's read statements meet. The compiled read statements
+// against the walk.
+#include <array>
+#include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "recordio/record_input.h"
 #include "recordio/statements.h"
 #include "runtime/termination.h"
 #include "tests/memory_units.h"
@@ -125,6 +130,165 @@ TEST(ReadRecord, AReadStatementGoesOnFromIt) {
   static constexpr auto layout = format("(I5)");
   read_statement(*memory.units, 1, layout, {place(v)});
   EXPECT_EQ(v, 42);
+}
+
+// The places of one statement, set to a pattern no field gives, so that a
+// place left untouched shows.
+struct Places {
+  std::int32_t i[3];
+  float f[3];
+  Word words[25];
+  Places() { std::memset(static_cast<void*>(this), 0x5A, sizeof *this); }
+};
+
+// What a statement leaves: its places, the run-time error that ended it
+// (0: none), and the records the unit goes on with.
+struct ReadOutcome {
+  std::string places;
+  int error = 0;
+  std::vector<std::string> after;
+  bool operator==(const ReadOutcome&) const = default;
+};
+
+void PrintTo(const ReadOutcome& outcome, std::ostream* out) {
+  *out << "error " << outcome.error << ", places " << testing::PrintToString(outcome.places) << ", then "
+       << testing::PrintToString(outcome.after);
+}
+
+using Statement = void (*)(UnitTable&, Places&);
+
+ReadOutcome outcome_of(const std::string& deck, std::size_t filler, Statement statement) {
+  testing_files::MemoryUnits memory(deck);
+  ReadOutcome out;
+  Places p;
+  std::string text;
+  try {
+    if (filler > 0) read_record(*memory.units, 1, text, 0);
+    statement(*memory.units, p);
+  } catch (const runtime::Ending& e) {
+    out.error = e.code;
+  }
+  out.places.assign(reinterpret_cast<const char*>(&p), sizeof p);
+  if (out.error == 0) out.after = read_all(*memory.units, 1u << 20).texts;
+  return out;
+}
+
+constexpr auto option_layout = format("(I5)");
+constexpr auto title_layout = format("(20A4)");
+constexpr auto count_layout = format("(2I5)");
+constexpr auto point_layout = format("(2F10.2)");
+constexpr auto economic_layout = format("(2F10.0, I5)");
+constexpr auto moves_layout = format("(T3, I3, 2X, F6.2, /, 1X, A3, A4)");
+constexpr auto literal_layout = format(R"((I3, "AB"))");
+constexpr auto group_layout = format("(I2, 2(I3, F4.1))");
+constexpr auto wide_layout = format("(F7.3, I12, A2, A20)");
+
+struct StatementCase {
+  const char* name;
+  Statement compiled;
+  Statement walked;
+};
+
+const StatementCase statements[] = {
+    {"(I5)", [](UnitTable& u, Places& p) { read_statement<option_layout>(u, 1, p.i[0]); },
+     [](UnitTable& u, Places& p) { read_statement(u, 1, option_layout, {place(p.i[0])}); }},
+    {"(I5), three places: a record each",
+     [](UnitTable& u, Places& p) { read_statement<option_layout>(u, 1, p.i[0], p.i[1], p.i[2]); },
+     [](UnitTable& u, Places& p) { read_statement(u, 1, option_layout, {place(p.i[0]), place(p.i[1]), place(p.i[2])}); }},
+    {"(20A4)", [](UnitTable& u, Places& p) { read_statement<title_layout>(u, 1, std::span<Word, 20>(p.words, 20)); },
+     [](UnitTable& u, Places& p) { read_statement(u, 1, title_layout, {places(p.words, 20)}); }},
+    {"(20A4), a run of 3", [](UnitTable& u, Places& p) { read_statement<title_layout>(u, 1, std::span<Word>(p.words, 3)); },
+     [](UnitTable& u, Places& p) { read_statement(u, 1, title_layout, {places(p.words, 3)}); }},
+    {"(20A4), a run of 25", [](UnitTable& u, Places& p) { read_statement<title_layout>(u, 1, std::span<Word>(p.words, 25)); },
+     [](UnitTable& u, Places& p) { read_statement(u, 1, title_layout, {places(p.words, 25)}); }},
+    {"(2I5)", [](UnitTable& u, Places& p) { read_statement<count_layout>(u, 1, p.i[0], p.i[1]); },
+     [](UnitTable& u, Places& p) { read_statement(u, 1, count_layout, {place(p.i[0]), place(p.i[1])}); }},
+    {"(2F10.2)", [](UnitTable& u, Places& p) { read_statement<point_layout>(u, 1, p.f[0], p.f[1]); },
+     [](UnitTable& u, Places& p) { read_statement(u, 1, point_layout, {place(p.f[0]), place(p.f[1])}); }},
+    {"(2F10.2), one place", [](UnitTable& u, Places& p) { read_statement<point_layout>(u, 1, p.f[0]); },
+     [](UnitTable& u, Places& p) { read_statement(u, 1, point_layout, {place(p.f[0])}); }},
+    {"(2F10.2), none", [](UnitTable& u, Places&) { read_statement<point_layout>(u, 1); },
+     [](UnitTable& u, Places&) { read_statement(u, 1, point_layout, {}); }},
+    {"(2F10.0, I5)", [](UnitTable& u, Places& p) { read_statement<economic_layout>(u, 1, p.f[0], p.f[1], p.i[0]); },
+     [](UnitTable& u, Places& p) {
+       read_statement(u, 1, economic_layout, {place(p.f[0]), place(p.f[1]), place(p.i[0])});
+     }},
+    {"moves", [](UnitTable& u, Places& p) { read_statement<moves_layout>(u, 1, p.i[0], p.f[0], p.i[1], p.words[0]); },
+     [](UnitTable& u, Places& p) {
+       read_statement(u, 1, moves_layout, {place(p.i[0]), place(p.f[0]), place(p.i[1]), places(p.words, 1)});
+     }},
+    {"moves, one place", [](UnitTable& u, Places& p) { read_statement<moves_layout>(u, 1, p.i[0]); },
+     [](UnitTable& u, Places& p) { read_statement(u, 1, moves_layout, {place(p.i[0])}); }},
+    {"a literal", [](UnitTable& u, Places& p) { read_statement<literal_layout>(u, 1, p.i[0]); },
+     [](UnitTable& u, Places& p) { read_statement(u, 1, literal_layout, {place(p.i[0])}); }},
+    {"a group", [](UnitTable& u, Places& p) { read_statement<group_layout>(u, 1, p.i[0], p.i[1], p.f[0]); },
+     [](UnitTable& u, Places& p) { read_statement(u, 1, group_layout, {place(p.i[0]), place(p.i[1]), place(p.f[0])}); }},
+    {"wide fields, reals and integers in A",
+     [](UnitTable& u, Places& p) { read_statement<wide_layout>(u, 1, p.f[0], p.i[0], p.f[1], p.i[1]); },
+     [](UnitTable& u, Places& p) {
+       read_statement(u, 1, wide_layout, {place(p.f[0]), place(p.i[0]), place(p.f[1]), place(p.i[1])});
+     }},
+};
+
+using namespace std::string_literals;
+
+// Records in the card columns and out of them.
+const std::string record_texts[] = {
+    "",
+    "     42.69      1.69    7",
+    "    -42.69     +1.69   -7",
+    "4269      -169      7    ",
+    "  1.5E+2   -3.25D-1  1.5+2",
+    "     0.0000001  16777216.",
+    "  16777217  0.000000001 ",
+    "   12",
+    "12",
+    "\t12\t 3.5\t\t9",
+    "1 2 3 4 5 6 7 8 9 0 1 2 3 4 5",
+    "12345678901234567890123456789012",
+    "0000000000000000000000123.4",
+    "-0        +0.       -.0",
+    "+         -         .",
+    "..        1.2.3     --1",
+    "1-        1+2-3     1e",
+    "#FF  8#17 -#1  36#Z",
+    "12,3,4,,5.5,,,",
+    "abc  xyz",
+    "  12x     3.5?",
+    "2147483647-2147483648",
+    " 2147483648",
+    "99999999999999999999",
+    "      1e40     1e-50",
+    "3.4028236e38 3.4028235e38",
+    "   999999999 1000000000",
+    "  1\0 2    \0"s,
+    "  12\r",
+    "  12 \x1a 34",
+    std::string(200, ' ') + "5",
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+};
+
+// Every statement against the walk over every record: at the start of
+// the deck and with its fields across a block's end; followed by another
+// record, or last in the deck with no line end, with a Ctrl-Z or with
+// NUL bytes after it.
+TEST(CompiledReadStatement, ReadsWhatTheWalkReads) {
+  const std::string endings[] = {"\nNEXT\n", "", "\r\n\x1a", "\n\0\0\0"s};
+  const std::size_t fillers[] = {0, 1016, 1021};
+  for (const std::string& record : record_texts) {
+    for (const std::string& ending : endings) {
+      for (std::size_t filler : fillers) {
+        const std::string deck = (filler > 0 ? std::string(filler - 1, 'x') + "\n" : "") + record + ending;
+        for (const StatementCase& statement : statements) {
+          const ReadOutcome walked = outcome_of(deck, filler, statement.walked);
+          const ReadOutcome compiled = outcome_of(deck, filler, statement.compiled);
+          EXPECT_EQ(compiled, walked) << statement.name << " on " << testing::PrintToString(record + ending)
+                                      << " after " << filler << " bytes, error " << compiled.error << " against "
+                                      << walked.error;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
