@@ -15,9 +15,7 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/common.sh"
-build=$(cd "${1:-build-bench}" && pwd)
-floodeval=$build/app/floodeval
-measure=$build/bench/measure_run
+bench_build "${1:-}"
 decks=${DECKS:-1000}
 cases=${CASES:-100}
 compare_cases=${COMPARE_CASES:-100000}
@@ -25,9 +23,7 @@ runs=${RUNS:-3}
 jobs=${JOBS:+-j $JOBS}
 cpus=$(nproc)
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/floodeval-batch.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+enter_scratch batch
 
 # Ten different decks, each given a hundred names.
 for ((s = 0; s < 10; ++s)); do

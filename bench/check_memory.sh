@@ -13,14 +13,11 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/common.sh"
-build=$(cd "${1:-build-bench}" && pwd)
-floodeval=$build/app/floodeval
+bench_build "${1:-}"
 cases=${CHECK_CASES:-100000}
 goal_kib=16384
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/floodeval-check.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+enter_scratch check
 
 # measure OUTPUT COMMAND...: "peak_kib wall_s status", the output kept in OUTPUT
 measure() {

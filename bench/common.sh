@@ -1,5 +1,21 @@
 # Helpers the whole-run scripts share; sourced, with $here set to bench/.
 
+# bench_build [BUILD_DIR]: build (BUILD_DIR, build-bench by default, as an
+# absolute path), and its floodeval and measure_run.
+bench_build() {
+  build=$(cd "${1:-build-bench}" && pwd)
+  floodeval=$build/app/floodeval
+  measure=$build/bench/measure_run
+}
+
+# enter_scratch NAME: a new folder under TMPDIR for the script's files, made
+# the current one and removed when the script ends.
+enter_scratch() {
+  work=$(mktemp -d "${TMPDIR:-/tmp}/floodeval-$1.XXXXXX")
+  trap 'rm -rf "$work"' EXIT
+  cd "$work"
+}
+
 # deck CASES FILE: the benchmark deck of CASES cases (9 points, 3 levels,
 # option 1, N = 30), the same for every script and every run.
 deck() {

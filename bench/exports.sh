@@ -13,16 +13,12 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/common.sh"
-build=$(cd "${1:-build-bench}" && pwd)
-floodeval=$build/app/floodeval
-measure=$build/bench/measure_run
+bench_build "${1:-}"
 cases=${CASES:-100000}
 html_cases=${HTML_CASES:-10000}
 runs=${RUNS:-7}
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/floodeval-exports.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+enter_scratch exports
 
 echo "exports: $cases cases, 9 points, 3 levels, option 1, N = 30"
 deck "$cases" deck.dat

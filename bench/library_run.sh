@@ -10,14 +10,12 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/common.sh"
-build=$(cd "${1:-build-bench}" && pwd)
+bench_build "${1:-}"
 calls=${CALLS:-2000}
 runs=${RUNS:-101}
 deck=$here/../examples/example.dat
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/floodeval-bench.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+enter_scratch bench
 
 per_call=$("$build/bench/api_loop" "$deck" "$calls" 5)
 : >pairs.txt

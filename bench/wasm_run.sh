@@ -23,9 +23,7 @@ cases=${CASES:-20000}
 runs=${RUNS:-7}
 ir_cases=${IR_CASES:-1000}
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/floodeval-bench-wasm.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+enter_scratch bench-wasm
 
 # seconds CMD...: the wall time of one run, which must end normally
 seconds() {

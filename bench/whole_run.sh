@@ -16,9 +16,7 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/common.sh"
-build=$(cd "${1:-build-bench}" && pwd)
-floodeval=$build/app/floodeval
-measure=$build/bench/measure_run
+bench_build "${1:-}"
 other=
 if [ -n "${2:-}" ]; then other=$(cd "$(dirname "$2")" && pwd)/$(basename "$2"); fi
 cases=${CASES:-100000}
@@ -29,9 +27,7 @@ ir_cases=${IR_CASES:-1000}
 batch_decks=${BATCH_DECKS:-15}
 batch_cases=${BATCH_CASES:-20000}
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/floodeval-bench.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+enter_scratch bench
 
 echo "deck: $cases cases, 9 points, 3 levels, option 1, N = 30"
 deck "$cases" deck.dat

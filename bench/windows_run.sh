@@ -16,10 +16,8 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/common.sh"
-build=$(cd "${1:-build-bench}" && pwd)
+bench_build "${1:-}"
 exe=$(cd "$(dirname "${2:-build-windows/floodeval.exe}")" && pwd)/$(basename "${2:-build-windows/floodeval.exe}")
-floodeval=$build/app/floodeval
-measure=$build/bench/measure_run
 cases=${CASES:-100000}
 runs=${RUNS:-5}
 startup_runs=${STARTUP_RUNS:-21}

@@ -11,15 +11,11 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/common.sh"
-build=$(cd "${1:-build-bench}" && pwd)
-floodeval=$build/app/floodeval
-measure=$build/bench/measure_run
+bench_build "${1:-}"
 cases=${CASES:-100000}
 runs=${RUNS:-5}
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/floodeval-write-deck.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+enter_scratch write-deck
 
 echo "write-deck: $cases cases, 9 points, 3 levels, option 1, N = 30"
 deck "$cases" deck.dat
