@@ -138,9 +138,17 @@ void UnitTable::check_not_connected_elsewhere(int number, DeviceTarget target) {
   }
 }
 
-UnitRecord& UnitTable::first_free_slot() {
+// The first free slot, made a new unit `number` under the name in the
+// name buffer.
+UnitRecord& UnitTable::fresh_unit(int number) {
   for (int slot = 1; slot < unit_slots; ++slot) {
-    if (!units_[slot].in_use) return units_[slot];
+    UnitRecord& unit = units_[slot];
+    if (unit.in_use) continue;
+    unit = UnitRecord{};
+    unit.table = this;
+    unit.number = number;
+    unit.name = name_buffer_;
+    return unit;
   }
   raise(RunTimeError::too_many_open_files);
 }
@@ -224,11 +232,7 @@ UnitRecord& UnitTable::connect_on_first_use(int number, Direction direction) {
     context = StatementContext::open;
     name_buffer_ = memory->label;
     report_name = name_buffer_;
-    UnitRecord& unit = first_free_slot();
-    unit = UnitRecord{};
-    unit.table = this;
-    unit.number = number;
-    unit.name = name_buffer_;
+    UnitRecord& unit = fresh_unit(number);
     unit.memory = memory;
     unit.cut_done = direction == Direction::write;
     unit.in_use = true;
@@ -240,11 +244,7 @@ UnitRecord& UnitTable::connect_on_first_use(int number, Direction direction) {
   if (sources_.reserved != nullptr && !sources_.reserved->may_connect(name_buffer_, target == DeviceTarget::none)) {
     raise(RunTimeError::already_connected);
   }
-  UnitRecord& unit = first_free_slot();
-  unit = UnitRecord{};
-  unit.table = this;
-  unit.number = number;
-  unit.name = name_buffer_;
+  UnitRecord& unit = fresh_unit(number);
   unit.target = target;
   unit.device = target != DeviceTarget::none;
   open_unit(unit, direction);

@@ -185,7 +185,7 @@ class UnitTable {
   void obtain_file_name(int number);
   DeviceTarget name_the_unit(int number);
   void check_not_connected_elsewhere(int number, DeviceTarget target);
-  UnitRecord& first_free_slot();
+  UnitRecord& fresh_unit(int number);
   void check_not_behind_standard_streams(const UnitRecord& unit, Direction direction);
   void open_unit(UnitRecord& unit, Direction direction);
   UnitRecord& connect_on_first_use(int number, Direction direction);
