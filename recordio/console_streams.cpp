@@ -1,8 +1,6 @@
 // The console given in advance, for runs called as a function.
 #include "recordio/console_streams.h"
 
-#include <cstring>
-
 namespace floodeval::recordio {
 
 platform::ConsoleLine MemoryInput::read_line() {

@@ -80,10 +80,4 @@ void UnitTable::block_full(UnitRecord& unit) {
   if (gathered_bytes_ == gathered_size) write_gathered();
 }
 
-void form_statement_here(UnitRecord& unit, StaticLayout layout, TransferList list) {
-  if (const auto error = form_output_records(layout.program(), list, RecordsToUnit{unit})) {
-    runtime::raise_run_time_error(*error);
-  }
-}
-
 }  // namespace floodeval::recordio

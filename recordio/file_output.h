@@ -12,10 +12,6 @@ namespace floodeval::recordio {
 
 inline constexpr int block_size = file_buffer_size;
 
-// Forms a statement's records through the unit's buffer; an element its
-// data item cannot take is raised.
-void form_statement_here(UnitRecord& unit, StaticLayout layout, TransferList list);
-
 // Writes `elements` to `unit` in the records of `layout`, a layout of the
 // program's own, formed as its compiled plan has it (form_typed_records).
 template <const FormatProgram& layout, class... Elements>

@@ -129,8 +129,7 @@ struct OutputRecord {
 // `emit(const char* text, int length)`: from the layout's output plan
 // where it has one, else by the walk; both ways give the same records. An element that its data item
 // cannot take ends the statement there, with the records before it
-// emitted: the error is returned for the caller to raise, since a
-// statement may be formed away from the run's own thread.
+// emitted: the error is returned for the caller to raise.
 template <class Emit>
 [[nodiscard]] std::optional<runtime::RunTimeError> form_output_records(const FormatProgram& format,
                                                                        std::span<const ListEntry> list,

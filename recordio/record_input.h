@@ -252,10 +252,6 @@ template <int w>
   read_character_item(sink, w, element);
 }
 
-template <class T>
-inline constexpr bool is_element = std::is_same_v<T, std::int32_t> || std::is_same_v<T, float> ||
-                                   std::is_same_v<T, Word>;
-
 // A list with no run has none of these.
 struct NoRun {};
 

@@ -34,11 +34,6 @@ void fail_on(platform::WriteFailure failure) {
   if (failure != platform::WriteFailure::none) raise_write_failure(failure);
 }
 
-platform::Handle output_handle_of(const UnitRecord& unit) {
-  if (unit.target == DeviceTarget::console) return platform::standard_output;
-  return unit.handle;
-}
-
 }  // namespace
 
 UnitTable::UnitTable(const UnitSources& sources) : sources_(sources) {
@@ -50,8 +45,6 @@ UnitTable::UnitTable(const UnitSources& sources) : sources_(sources) {
   console_.handle = platform::standard_input;
   for (UnitRecord& unit : units_) unit.table = this;
 }
-
-platform::Handle UnitTable::output_handle(const UnitRecord& unit) const { return output_handle_of(unit); }
 
 // Writes at once; every block gathered before goes out first.
 // A device whose write failed has no open line left: the run end does not
@@ -70,7 +63,7 @@ void UnitTable::write_or_fail(UnitRecord& unit, const char* bytes, std::size_t c
   } else if (unit.target == DeviceTarget::standard_error) {
     failure = sources_.standard_error->write(bytes, count);
   } else {
-    failure = platform::write_block(output_handle(unit), bytes, count);
+    failure = platform::write_block(unit.handle, bytes, count);
   }
   if (failure != platform::WriteFailure::none) unit.line_open = false;
   fail_on(failure);
@@ -160,12 +153,12 @@ platform::Handle opened_or_fail(const platform::OpenResult& opened) {
   return opened.handle;
 }
 
+}  // namespace
+
 // A file that this run writes may not be the one behind standard output
 // or standard error, where the stop message and the reports go, nor the
 // one behind standard input, which the console reads; a file that it
 // reads may not be one that those messages are written into.
-}  // namespace
-
 void UnitTable::check_not_behind_standard_streams(const UnitRecord& unit, Direction direction) {
   if (!sources_.console_is_the_process) return;
   if (platform::behind_standard_stream(unit.name, direction == Direction::write)) {
@@ -184,12 +177,13 @@ void lock_or_fail(UnitRecord& unit, platform::FirstUse use) {
   raise(RunTimeError::access_not_allowed);
 }
 
+}  // namespace
+
 // Opens the unit's file or device. A file to be written that does not
 // exist is created, and a new file has nothing to cut; every other file,
 // and every device reached by name, must exist already. Pipes and devices
 // are opened in the direction of the unit's first use; a file is locked
 // before anything can cut it.
-}  // namespace
 
 void UnitTable::open_unit(UnitRecord& unit, Direction direction) {
   const platform::FirstUse use = direction == Direction::read ? platform::FirstUse::read
@@ -277,12 +271,7 @@ void UnitTable::refill_file(UnitRecord& unit) {
   unit.held_back = 0;
   if (!unit.at_data_end) {
     const std::size_t room = static_cast<std::size_t>(file_buffer_size - have);
-    if (unit.memory != nullptr && unit.memory->reader != nullptr) {
-      const platform::ReadResult r = unit.memory->reader->read(buffer + have, room);
-      if (r.refused) raise(RunTimeError::not_open_for_reading);
-      have += static_cast<int>(r.count);
-      unit.at_data_end = r.end_of_file;
-    } else if (unit.memory != nullptr) {
+    if (unit.memory != nullptr && unit.memory->reader == nullptr) {
       // A deck in memory gives its bytes block by block, as its file would.
       const std::string_view rest = unit.memory->deck.substr(unit.memory_read);
       const std::size_t take = rest.size() < room ? rest.size() : room;
@@ -291,7 +280,8 @@ void UnitTable::refill_file(UnitRecord& unit) {
       have += static_cast<int>(take);
       unit.at_data_end = unit.memory_read == unit.memory->deck.size();
     } else {
-      platform::ReadResult r = platform::read_block(unit.handle, buffer + have, room);
+      const platform::ReadResult r = unit.memory != nullptr ? unit.memory->reader->read(buffer + have, room)
+                                                            : platform::read_block(unit.handle, buffer + have, room);
       if (r.refused) raise(RunTimeError::not_open_for_reading);
       have += static_cast<int>(r.count);
       unit.at_data_end = r.end_of_file;
@@ -442,7 +432,11 @@ UnitRecord& UnitTable::begin_any_statement(int number, Direction direction) {
 }
 
 void write_statement(UnitTable& units, int unit_number, StaticLayout layout, TransferList list) {
-  form_statement_here(units.begin_statement(unit_number, Direction::write), layout, list);
+  // An element its data item cannot take is raised.
+  UnitRecord& unit = units.begin_statement(unit_number, Direction::write);
+  if (const auto error = form_output_records(layout.program(), list, RecordsToUnit{unit})) {
+    runtime::raise_run_time_error(*error);
+  }
 }
 
 void UnitTable::refill(UnitRecord& unit) {

@@ -118,7 +118,7 @@ class UnitTable {
   // ready as it is: that unit is taken here at once.
   UnitRecord& begin_statement(int unit, Direction direction) {
     UnitRecord& last = *last_found_;
-    if (last.in_use && last.number == unit && !last.device && last.target != DeviceTarget::console &&
+    if (last.in_use && last.number == unit && !last.device &&
         (direction == Direction::write ? last.cut_done && (gather_holder_ == nullptr || gather_holder_ == &last)
                                        : !last.cut_done)) {
       context = direction == Direction::read ? runtime::StatementContext::read : runtime::StatementContext::write;
@@ -178,7 +178,6 @@ class UnitTable {
 
  private:
   UnitRecord& begin_any_statement(int unit, Direction direction);
-  platform::Handle output_handle(const UnitRecord& unit) const;
   void write_or_fail(UnitRecord& unit, const char* bytes, std::size_t count);
   UnitRecord* search_slots(int number);
   UnitRecord* lookup(int number);
