@@ -17,12 +17,12 @@ namespace {
 // The units a run connects: the deck and the report.
 constexpr int units_of_a_run = 2;
 
+}  // namespace
+
 // An export's file, opened and locked at the start but left as it was
 // until both units have been connected: a name typed at the prompt may
 // still turn out to be this file. What the export makes before then is
 // kept here.
-}  // namespace
-
 class ExportFiles::FileSink final : public analysis::ExportSink {
  public:
   FileSink(std::string name, platform::Handle handle, bool created, const recordio::ReservedFiles& held, int reserved)
@@ -91,16 +91,6 @@ bool same_file(const std::string& a, const std::string& b) {
 // The standard streams by name, for the message of a clash.
 constexpr std::string_view stream_names[] = {"standard input", "standard output", "standard error"};
 
-// The stream whose regular file `name` reaches, or -1.
-int behind_which_stream(const std::string& name) {
-  const std::optional<platform::FileIdentity> identity = platform::identity_of(name);
-  if (!identity) return -1;
-  for (platform::Handle stream = 0; stream <= 2; ++stream) {
-    if (platform::is_regular_file(stream) && platform::identity_of(stream) == identity) return stream;
-  }
-  return -1;
-}
-
 struct Asked {
   const std::string& name;
   std::string_view option;
@@ -134,9 +124,9 @@ std::string clash(const std::vector<Asked>& asked, std::size_t i, const std::vec
       return "options " + std::string(asked[k].option) + " and " + std::string(a.option) + " name the same file";
     }
   }
-  if (const int stream = behind_which_stream(a.name); stream >= 0) {
+  if (const std::optional<platform::Handle> stream = platform::standard_stream_behind(a.name, true)) {
     return "the " + std::string(a.option) + " file '" + a.name + "' is also the run's " +
-           std::string(stream_names[stream]);
+           std::string(stream_names[*stream]);
   }
   return {};
 }

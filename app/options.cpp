@@ -129,7 +129,8 @@ Options parse_options(std::span<const std::string_view> arguments) {
       return usage_error("option '" + shown + "' needs a " + std::string(row->argument) + " argument");
     }
     if (row->value != nullptr && row->action == Action::run) {
-      // An export's file: named once, and named at all.
+      // A value of a run option (an export's file, --jobs, --compare-with):
+      // named once, and named at all.
       if (value.empty()) return usage_error("option '" + shown + "' names no " + std::string(row->argument));
       if (!(o.*(row->value)).empty()) return usage_error("option '" + shown + "' is given twice");
     }

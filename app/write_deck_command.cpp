@@ -9,7 +9,6 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/read_only_file.h"
-#include "runtime/termination.h"
 
 namespace floodeval::app {
 namespace {
@@ -59,10 +58,8 @@ int write_deck_command(const Options& options) {
     return refuse("floodeval: the deck " + deck_name + " would replace the study it is written from");
   }
   if (!write_new_contents(deck_name, deck.bytes)) return refuse("floodeval: cannot write " + deck_name);
-  // What the deck check finds in the values themselves, with the run's
-  // arithmetic (a frequency that
+  // What the deck check finds in the values themselves (a frequency that
   // rises, a rate of 3.5), the first few of it.
-  const runtime::ArithmeticScope arithmetic;
   const std::vector<analysis::Finding> findings = analysis::check_deck(deck.bytes);
   std::string shown;
   for (std::size_t k = 0; k < findings.size() && k < findings_shown; ++k) {

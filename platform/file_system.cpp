@@ -340,14 +340,14 @@ bool same_existing_file(const std::string& a, const std::string& b) {
   return ia && ia == identity_of(b);
 }
 
-bool behind_standard_stream(const std::string& name, bool or_input) {
+std::optional<Handle> standard_stream_behind(const std::string& name, bool or_input) {
   struct stat named;
-  if (::stat(name.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return false;
+  if (::stat(name.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return std::nullopt;
   // Standard input, output and error are handles 0, 1 and 2.
   for (Handle stream = or_input ? 0 : 1; stream <= 2; ++stream) {
-    if (is_regular_file(stream) && identity_of(stream) == identity_from(named)) return true;
+    if (is_regular_file(stream) && identity_of(stream) == identity_from(named)) return stream;
   }
-  return false;
+  return std::nullopt;
 }
 
 void inject_fault(Fault kind, int error) {

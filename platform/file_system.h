@@ -124,10 +124,13 @@ std::optional<FileIdentity> identity_of(Handle handle);
 // True when both names exist and reach the same file (hard links too).
 bool same_existing_file(const std::string& a, const std::string& b);
 
-// True when `name` reaches the regular file behind one of the standard
-// streams that this run writes to (output and error), or, with
-// `or_input`, the one behind standard input.
-bool behind_standard_stream(const std::string& name, bool or_input);
+// The standard stream (1 or 2, or with `or_input` also 0) whose regular
+// file `name` reaches: those this run writes to, and the one the console
+// reads.
+std::optional<Handle> standard_stream_behind(const std::string& name, bool or_input);
+inline bool behind_standard_stream(const std::string& name, bool or_input) {
+  return standard_stream_behind(name, or_input).has_value();
+}
 
 // A seam for tests: the next operation of the kind on a handle other than
 // the standard streams fails as if the operating system had refused it

@@ -523,20 +523,20 @@ bool same_existing_file(const std::string& a, const std::string& b) {
   return ia && ia == identity_of(b);
 }
 
-bool behind_standard_stream(const std::string& name, bool or_input) {
+std::optional<Handle> standard_stream_behind(const std::string& name, bool or_input) {
   const std::wstring path = literal_path(name);
-  if (path.empty()) return false;
+  if (path.empty()) return std::nullopt;
   HANDLE query = open_for_query(path);
-  if (query == INVALID_HANDLE_VALUE) return false;
+  if (query == INVALID_HANDLE_VALUE) return std::nullopt;
   const bool directory = is_directory(query);
   const std::optional<FileIdentity> named = identity_behind(query);
   ::CloseHandle(query);
-  if (!named || directory) return false;
+  if (!named || directory) return std::nullopt;
   for (Handle stream = or_input ? 0 : 1; stream <= 2; ++stream) {
     HANDLE h = native_handle(stream);
-    if (::GetFileType(h) == FILE_TYPE_DISK && identity_behind(h) == named) return true;
+    if (::GetFileType(h) == FILE_TYPE_DISK && identity_behind(h) == named) return stream;
   }
-  return false;
+  return std::nullopt;
 }
 
 void inject_fault(Fault kind, int error) { pending_faults[static_cast<int>(kind)] = error; }

@@ -107,7 +107,7 @@ _options: Dict[Tuple[bytes, bytes, int], _Options] = {}
 
 
 def run_deck(deck: bytes, deck_name: bytes, report_name: bytes, export: int) -> Handle:
-    """Runs the deck with one export (JSON, CSV or HTML) made beside it."""
+    """Runs the deck with the outputs of the mask `export` made beside it."""
     key = (deck_name, report_name, export)
     options = _options.get(key)
     if options is None:
