@@ -31,7 +31,7 @@ std::string csv_field(std::string_view text) {
 CsvExport::CsvExport() : room_(std::make_unique<CaseRoom>()) {}
 CsvExport::CsvExport(CsvSummary summary) : CsvExport() {
   deck_field_ = csv_field(as_utf8(summary.deck)) + ',';
-  summary_ = std::move(summary);
+  summary_ = true;
 }
 CsvExport::~CsvExport() = default;
 

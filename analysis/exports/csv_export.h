@@ -5,7 +5,6 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,7 +37,7 @@ class CsvExport final : public ExportWriter {
 
  private:
   std::unique_ptr<CaseRoom> room_;
-  std::optional<CsvSummary> summary_;
+  bool summary_ = false;  // a table of one deck among many
   std::string deck_field_;  // the deck's name quoted, and its comma
 };
 

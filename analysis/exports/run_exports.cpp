@@ -1,11 +1,10 @@
 #include "analysis/exports/run_exports.h"
 
+#include "analysis/run_state.h"
 #include "recordio/unit_table.h"
 
 namespace floodeval::analysis {
 namespace {
-
-constexpr int deck_unit = 1;
 
 // Text is handed on in pieces of about this size: few writes, little held.
 constexpr std::size_t hand_on_size = 1 << 16;
@@ -20,7 +19,7 @@ void RunExports::add(std::unique_ptr<ExportWriter> writer, ExportSink& sink) {
 
 void RunExports::begin() {
   begun_ = true;
-  std::string_view deck = units_ != nullptr ? units_->connected_name(deck_unit) : std::string_view{};
+  std::string_view deck = units_ != nullptr ? units_->connected_name(input_unit) : std::string_view{};
   if (!deck.empty()) header_.deck = std::string(deck);
   for (Output& o : outputs_) o.writer->begin(header_);
 }

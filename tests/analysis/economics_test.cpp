@@ -1,14 +1,11 @@
 // The economic section's values, computed in-process: each economic card
-// is the whole deck on unit 1, and the report goes to memory on unit 2. Every value is compared by its stored bits.
+// is the whole deck on unit 1, and the report goes to memory on unit 2.
+// Every value is compared by its stored bits.
 #include "analysis/economics.h"
-
-#include <unistd.h>
 
 #include <array>
 #include <bit>
 #include <cstdint>
-#include <cstdio>
-#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>

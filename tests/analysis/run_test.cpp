@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -18,18 +17,13 @@
 #include "analysis/run.h"
 #include "platform/file_system.h"
 #include "recordio/file_naming.h"
+#include "tests/file_contents.h"
 
 namespace floodeval::analysis {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing_files::file_contents;
 
 // A whole-program case that is one plain run: a deck file and a report
 // name, nothing set up, nothing typed.
@@ -53,7 +47,7 @@ std::vector<GoldenRun> plain_golden_runs() {
         fs::exists(dir / "stdin")) {
       continue;
     }
-    std::istringstream args(read_file(dir / "args"));
+    std::istringstream args(file_contents(dir / "args"));
     std::vector<std::string> names;
     for (std::string line; std::getline(args, line);) names.push_back(line);
     if (names.size() != 2 || names[0].starts_with('-') || names[0].find('/') != std::string::npos ||
@@ -72,7 +66,7 @@ std::vector<GoldenRun> plain_golden_runs() {
     if (!plain || !fs::is_regular_file(fs::symlink_status(dir / "files" / names[0]))) continue;
     GoldenRun run;
     run.name = dir.filename().string();
-    run.deck = read_file(dir / "files" / names[0]);
+    run.deck = file_contents(dir / "files" / names[0]);
     run.deck_label = names[0];
     run.report_label = names[1];
     // In memory the names are labels: cases about what names reach (a
@@ -86,10 +80,10 @@ std::vector<GoldenRun> plain_golden_runs() {
     }
     const fs::path report = dir / "expected" / names[1];
     run.report_expected = fs::exists(report);
-    if (run.report_expected) run.report = read_file(report);
-    run.standard_output = read_file(dir / "stdout");
-    run.standard_error = read_file(dir / "stderr");
-    run.status = std::stoi(read_file(dir / "status"));
+    if (run.report_expected) run.report = file_contents(report);
+    run.standard_output = file_contents(dir / "stdout");
+    run.standard_error = file_contents(dir / "stderr");
+    run.status = std::stoi(file_contents(dir / "status"));
     runs.push_back(std::move(run));
   }
   std::sort(runs.begin(), runs.end(), [](const GoldenRun& a, const GoldenRun& b) { return a.name < b.name; });
@@ -173,13 +167,6 @@ TEST(RunInMemory, AMissingReportNameIsAskedForOnTheConsole) {
   EXPECT_EQ(result.standard_error, "\r\nrun-time error F6501: OPEN()\r\n- end of file encountered\r\n");
 }
 
-std::string read_all(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 TEST(RunFaults, AFailedCutWriteOrCloseOfTheReportIsItsEnding) {
   using platform::Fault;
   // One case whose report fits in one block: its bytes leave at the close.
@@ -221,7 +208,7 @@ TEST(RunFaults, AFailedCutWriteOrCloseOfTheReportIsItsEnding) {
               std::string("\r\nrun-time error ") + (c.error == EPERM ? "F6421: " : "F6422: ") + c.context + "(" +
                   name + ")\r\n- " + c.message + "\r\n")
         << name;
-    EXPECT_EQ(read_all(name), c.file) << name;
+    EXPECT_EQ(file_contents(name), c.file) << name;
     ::unlink(name.c_str());
   }
 }
