@@ -380,14 +380,13 @@ Story form_of_numbers(const Card& card, std::string_view card_name,
 // "M6104 overflow", "M6202 ** : SING error": the report's number and the
 // text of its second line.
 std::string math_text(const runtime::Ending& fault) {
-  const std::string body = fault.kind == runtime::Ending::Kind::floating_point
-                               ? runtime::floating_point_body(static_cast<runtime::FloatingPointException>(fault.code))
-                               : runtime::math_function_body(static_cast<runtime::MathErrorKind>(fault.code));
-  std::string_view detail = body;
-  detail.remove_prefix(std::min(detail.size(), detail.find("\r\n- ") + 4));
-  if (detail.starts_with("floating-point error: ")) detail.remove_prefix(22);
-  detail = detail.substr(0, detail.find("\r\n"));
-  return body.substr(0, 5) + " " + std::string(detail);
+  if (fault.kind == runtime::Ending::Kind::floating_point) {
+    const auto exception = static_cast<runtime::FloatingPointException>(fault.code);
+    return runtime::floating_point_body(exception).substr(0, 5) + " " +
+           std::string(runtime::floating_point_text(exception));
+  }
+  const auto kind = static_cast<runtime::MathErrorKind>(fault.code);
+  return runtime::math_function_body(kind).substr(0, 5) + " " + runtime::math_function_text(kind);
 }
 
 // The computations' faults are the arithmetic's; anything else is not the

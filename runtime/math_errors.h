@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace floodeval::runtime {
 
@@ -25,11 +26,15 @@ enum class FloatingPointException : int {
 // Ends the run with "M61nn: MATH" and the exception's text, status 128 + nn.
 [[noreturn]] void floating_point_error(FloatingPointException exception);
 std::string floating_point_body(FloatingPointException exception);
+// The exception's text in that report: "overflow".
+std::string_view floating_point_text(FloatingPointException exception);
 
 enum class MathErrorKind : int { domain = 1, sing = 2, overflow = 3, tloss = 5 };
 
 // Ends the run with "M620t: MATH" under the operator name "** ", status 1.
 [[noreturn]] void math_function_error(MathErrorKind kind);
 std::string math_function_body(MathErrorKind kind);
+// The error's text in that report: "** : SING error".
+std::string math_function_text(MathErrorKind kind);
 
 }  // namespace floodeval::runtime
