@@ -33,7 +33,6 @@ class SoftPowerSeries {
 
  private:
   Value x_;
-  bool is_one_ = false;
   bool formed_here_ = false;  // a base the series forms powers of
   soft_detail::Wide log2_x_;
   soft_detail::Wide up_step_;    // x

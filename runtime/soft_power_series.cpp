@@ -23,6 +23,8 @@ namespace floodeval::runtime {
 using soft_detail::high_of;
 using soft_detail::mul_64x64;
 using soft_detail::mul_wide;
+using soft_detail::shift_left;
+using soft_detail::shift_right;
 using soft_detail::u128;
 using soft_detail::Wide;
 using soft_detail::wide;
@@ -50,27 +52,23 @@ Wide power_wide(Wide b, std::int32_t n) {
 // between two extended values. m ≥ 2^95.
 bool clear_of_midpoints(u128 m) {
   const int low = 127 - soft_detail::clz128(m) - 63;  // the bits below the 64 kept
-  const u128 rest = m & ((u128{1} << low) - 1);
-  const u128 half = u128{1} << (low - 1);
+  const u128 rest = m & (shift_left(1, low) - 1);
+  const u128 half = shift_left(1, low - 1);
   const u128 distance = rest > half ? rest - half : half - rest;
   return distance > (u128{1} << 29);
 }
 
-// The positive normal significand·2^(biased − 16383 − 63) scaled by 2^i:
-// exact, as FSCALE is, for the |i| ≤ 64 of a series.
-SoftExtended::Value scaled_unit(std::uint16_t biased, std::uint64_t significand, std::int32_t i) {
-  return {static_cast<std::uint16_t>(biased + i), significand};
+// A positive normal u in [1/2, 2) scaled by 2^i: exact, as FSCALE is, for
+// the |i| ≤ 64 of a series.
+SoftExtended::Value scaled_unit(SoftExtended::Value u, std::int32_t i) {
+  return {static_cast<std::uint16_t>(u.sign_exponent + i), u.significand};
 }
 
 }  // namespace
 
 SoftPowerSeries::SoftPowerSeries(Value x) : x_(x) {
-  const Value one = SoftExtended::from_int32(1);
-  if (x == one) {
-    is_one_ = true;
-    return;
-  }
-  // Positive normal bases in [1/2, 2): |log2 x| < 1.
+  // Positive normal bases in [1/2, 2) other than 1: 0 < |log2 x| < 1.
+  if (x == SoftExtended::from_int32(1)) return;
   const int biased = x.sign_exponent;
   if (biased != 0x3FFE && biased != 0x3FFF) return;
   const soft_detail::Unpacked u = soft_detail::unpack(x);
@@ -83,13 +81,10 @@ SoftPowerSeries::SoftPowerSeries(Value x) : x_(x) {
 
 PowerOutcome<SoftExtended::Value> SoftPowerSeries::power(std::int32_t n) {
   using B = SoftExtended;
-  // log2 1 is +0, and n·(+0) is +0 for every n > 0: every step after it
-  // is the same for all of them.
-  if (is_one_ && n > 0) return power_algorithm<B>(x_, 1);
   if (!formed_here_ || n < 1 || n > longest_series) return power_algorithm<B>(x_, n);
-  const auto formed = [&](std::uint16_t biased, std::uint64_t significand, std::int32_t i) {
+  const auto formed = [&](Value u, std::int32_t i) {
     ++formed_;
-    return PowerOutcome<Value>{scaled_unit(biased, significand, i)};
+    return PowerOutcome<Value>{scaled_unit(u, i)};
   };
 
   if (n == k_ + 1) {
@@ -101,23 +96,14 @@ PowerOutcome<SoftExtended::Value> SoftPowerSeries::power(std::int32_t n) {
   }
   k_ = n;
 
-  // y as the backend's FYL2X gives it: n·L in 128 bits, rounded once, to
-  // nearest and ties to even.
+  // y as the backend's FYL2X gives it: n·L in 128 bits, rounded once.
   const Wide t = mul_wide(log2_x_, wide_integer(n));
-  std::uint64_t y_significand = high_of(t.sig);
-  int y_exponent = t.exp;  // |y| in [2^e, 2^(e+1))
-  const std::uint64_t y_rest = soft_detail::low_of(t.sig);
-  constexpr std::uint64_t y_half = std::uint64_t{1} << 63;
-  if (y_rest > y_half || (y_rest == y_half && (y_significand & 1) != 0)) {
-    if (++y_significand == 0) {
-      y_significand = y_half;
-      ++y_exponent;
-    }
-  }
+  const Value y = soft_detail::round_wide(t);
+  const int y_exponent = (y.sign_exponent & 0x7FFF) - soft_detail::extended_bias;  // |y| in [2^e, 2^(e+1))
   if (y_exponent < -40 || y_exponent > 5) return power_algorithm<B>(x_, n);
   // |y| and |n·L| in units of 2^-120: exact, and cut below 2^-120.
-  const u128 y_units = u128{y_significand} << (y_exponent + 57);
-  const u128 t_units = t.sig >> (7 - t.exp);
+  const u128 y_units = shift_left(y.significand, y_exponent + 57);
+  const u128 t_units = shift_right(t.sig, 7 - t.exp);
   // y's integer, ties to even, and the rest, f = y − i.
   auto whole = static_cast<std::int32_t>(y_units >> 120);
   const u128 part = y_units & ((u128{1} << 120) - 1);
@@ -130,8 +116,9 @@ PowerOutcome<SoftExtended::Value> SoftPowerSeries::power(std::int32_t n) {
     f = -f;
     delta = -delta;
   }
+  const Value one = B::from_int32(1);
   // 2^0 − 1 = +0, and 1 + 0 = 1.
-  if (f == 0) return formed(0x3FFF, y_half, whole);
+  if (f == 0) return formed(one, whole);
 
   const bool f_negative = f < 0;
   if ((f_negative ? -f : f) < (i128{1} << 92)) return power_algorithm<B>(x_, n);
@@ -142,27 +129,30 @@ PowerOutcome<SoftExtended::Value> SoftPowerSeries::power(std::int32_t n) {
   const auto s_magnitude = static_cast<std::uint64_t>(s < 0 ? -s : s);
   const u128 correction = mul_64x64(high_of(mul_64x64(high_of(p.sig), s_magnitude)), ln2_64) >> 56;
   const u128 two_to_f = s < 0 ? p.sig - correction : p.sig + correction;
-  const u128 one = u128{1} << 127;
-  if (two_to_f <= one + (u128{1} << 95)) return power_algorithm<B>(x_, n);
-  const u128 e = two_to_f - one;
+  const u128 unit = u128{1} << 127;
+  if (two_to_f <= unit + (u128{1} << 95)) return power_algorithm<B>(x_, n);
+  const u128 e = two_to_f - unit;
   if (!clear_of_midpoints(e)) return power_algorithm<B>(x_, n);
-
   // F2XM1's result, rounded: not a tie, since e is clear of midpoints.
+  // Then the power operation's last steps, 1 + e and 1/u, each rounded
+  // once as the backend's sum and quotient round them: in words here, as
+  // their operands are known to be in (0, 1/2) and (1, 3/2), where the
+  // general operations would cost a tenth of the run more.
   const int low = 127 - soft_detail::clz128(e) - 63;
-  u128 e_rounded = (e >> low) + ((e >> (low - 1)) & 1);
-  e_rounded <<= low;
-  // 1 + e, rounded: e's last bit is 2^-95 or above, so the sum is exact
-  // in 128 bits and its rounding to 64 bits is the only one.
-  const u128 sum = one + e_rounded;
+  const u128 e_rounded = shift_left(shift_right(e, low) + (shift_right(e, low - 1) & 1), low);
+  // e's last bit is 2^-95 or above: the sum is exact in 128 bits, and its
+  // rounding to 64 bits the only one.
+  const u128 sum = unit + e_rounded;
+  constexpr std::uint64_t half_word = std::uint64_t{1} << 63;
   std::uint64_t u = high_of(sum);
   const std::uint64_t u_rest = soft_detail::low_of(sum);
-  if (u_rest > y_half || (u_rest == y_half && (u & 1) != 0)) ++u;  // u < 1.5·2^63: no carry
-  if (!f_negative) return formed(0x3FFF, u, whole);
-  // 1/u, rounded: u is in (1, 1.5), so 2^127/u is a 64-bit quotient.
+  if (u_rest > half_word || (u_rest == half_word && (u & 1) != 0)) ++u;  // u < 1.5·2^63: no carry
+  if (!f_negative) return formed({0x3FFF, u}, whole);
+  // 1/u: u is in (1, 1.5), so 2^127/u is a 64-bit quotient.
   std::uint64_t rest = 0;
-  std::uint64_t q = soft_detail::divide_128_by_64(y_half, 0, u, &rest);
+  std::uint64_t q = soft_detail::divide_128_by_64(half_word, 0, u, &rest);
   if (rest > u - rest || (rest == u - rest && (q & 1) != 0)) ++q;  // 1/u < 1: no carry
-  return formed(0x3FFE, q, whole);
+  return formed({0x3FFE, q}, whole);
 }
 
 }  // namespace floodeval::runtime

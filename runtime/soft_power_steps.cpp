@@ -27,7 +27,6 @@ using soft_detail::div_small;
 using soft_detail::reciprocal;
 using soft_detail::ln2;
 using soft_detail::round_wide;
-using soft_detail::log2_wide;
 
 namespace {
 
@@ -195,11 +194,6 @@ constexpr u128 ln2_fraction = fraction_of(ln2);
 }  // namespace
 
 namespace soft_detail {
-
-Value round_wide(Wide w) {
-  if (w.sig == 0) return soft_detail::signed_zero(w.negative);
-  return soft_detail::round_to_extended(w.negative, w.sig, w.exp - 127).value;
-}
 
 // log2 x in the working precision.
 Wide log2_wide(Value x) {

@@ -96,8 +96,11 @@ inline constexpr Wide ln2 = [] {
   ++sum.exp;
   return sum;
 }();
-// m rounded once to extended.
-Value round_wide(Wide w);
+// w rounded once to extended.
+inline Value round_wide(Wide w) {
+  if (w.sig == 0) return signed_zero(w.negative);
+  return round_to_extended(w.negative, w.sig, w.exp - 127).value;
+}
 
 // log2 x in the working precision, for a positive normal x: its relative
 // error stays near 2^-115.
