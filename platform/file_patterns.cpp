@@ -11,8 +11,6 @@
 
 namespace floodeval::platform {
 
-bool is_pattern(const std::string& text) { return text.find_first_of("*?") != std::string::npos; }
-
 std::vector<std::string> expand_pattern(const std::string& pattern) {
   std::vector<std::string> names;
   glob_t found{};

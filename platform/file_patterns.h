@@ -10,7 +10,7 @@
 namespace floodeval::platform {
 
 // True when the text holds "*" or "?".
-bool is_pattern(const std::string& text);
+inline bool is_pattern(const std::string& text) { return text.find_first_of("*?") != std::string::npos; }
 
 // The existing names the pattern matches, "*" standing for any run of
 // characters and "?" for one, in the folder part as in the last; sorted

@@ -33,8 +33,6 @@ std::optional<std::vector<std::string>> found_names(const std::wstring& search) 
 
 }  // namespace
 
-bool is_pattern(const std::string& text) { return text.find_first_of("*?") != std::string::npos; }
-
 std::vector<std::string> expand_pattern(const std::string& pattern) {
   const std::size_t cut = pattern.find_last_of("/\\:");
   const std::string folder = cut == std::string::npos ? "" : pattern.substr(0, cut + 1);

@@ -246,11 +246,7 @@ Checked<Value> round_below_normal(bool negative, u128 m, int e) {
 Value SoftExtended::from_int32(std::int32_t v) {
   const bool negative = v < 0;
   const auto magnitude_of_v = static_cast<std::uint64_t>(negative ? -static_cast<std::int64_t>(v) : v);
-  if (magnitude_of_v == 0) return Value{};
-  // Always normal: shifted up to its leading bit.
-  const int s = std::countl_zero(magnitude_of_v);
-  return {static_cast<std::uint16_t>((negative ? 0x8000 : 0) | (63 - s + soft_detail::extended_bias)),
-          magnitude_of_v << s};
+  return exact(negative, magnitude_of_v, 0);  // always normal, or +0
 }
 
 Value SoftExtended::from_float(float v) { return from_binary<single_format>(compat::bit_cast<std::uint32_t>(v)); }

@@ -25,13 +25,15 @@ class Folder : public ::testing::Test {
     fs::remove_all(root_);
     fs::create_directories(root_ / "dir");
     for (const char* name : {"b.dat", "a.dat", "c.txt", ".hidden.dat"}) std::ofstream(root_ / "dir" / name) << name;
+    was_ = fs::current_path();
     fs::current_path(root_);
   }
   void TearDown() override {
-    fs::current_path(fs::temp_directory_path());
+    fs::current_path(was_);
     fs::remove_all(root_);
   }
   fs::path root_;
+  fs::path was_;
 };
 
 using Names = std::vector<std::string>;
