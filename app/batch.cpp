@@ -7,6 +7,8 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
+#include <vector>
 
 #include "analysis/exports/csv_export.h"
 #include "analysis/exports/export_text.h"
@@ -175,7 +177,8 @@ class Batch {
         add_deck(given);
       }
     }
-    std::vector<std::pair<std::string, std::size_t>> stems;
+    // Each folded stem, with the first deck of it.
+    std::unordered_map<std::string, std::size_t> stems;
     for (std::size_t i = 0; i < runs_.size(); ++i) {
       const std::string& stem = runs_[i].stem;
       if (stem.empty()) return "the deck name '" + runs_[i].deck + "' has no file name to name its report after";
@@ -183,13 +186,10 @@ class Batch {
       if (!options_.csv_file.empty() && (key == "runs" || key == "summary")) {
         return "the deck " + runs_[i].deck + " would write its --csv file over " + in_folder(folder_, key + ".csv");
       }
-      for (const auto& [other, k] : stems) {
-        if (other == key) {
-          return "the decks " + runs_[k].deck + " and " + runs_[i].deck + " have the same stem '" + stem +
-                 "': their reports would be one file";
-        }
+      if (const auto [first, fresh] = stems.emplace(key, i); !fresh) {
+        return "the decks " + runs_[first->second].deck + " and " + runs_[i].deck + " have the same stem '" + stem +
+               "': their reports would be one file";
       }
-      stems.emplace_back(key, i);
     }
     if (comparing()) {
       if (platform::same_existing_file(options_.compare_archive, folder_)) {
@@ -198,16 +198,25 @@ class Batch {
       }
       const std::optional<std::vector<std::string>> names = platform::folder_names(options_.compare_archive);
       if (!names) return "cannot read the folder " + options_.compare_archive;
+      // The archive's names under each key a deck's stem may match (the
+      // name's stem, and the whole name), in the listing's order.
+      std::unordered_map<std::string, std::vector<const std::string*>> archived;
+      for (const std::string& name : *names) {
+        const std::string by_stem = folded(deck_stem(name));
+        const std::string whole = folded(name);
+        archived[by_stem].push_back(&name);
+        if (whole != by_stem) archived[whole].push_back(&name);
+      }
       for (DeckRun& run : runs_) {
-        const std::string key = folded(run.stem);
-        for (const std::string& name : *names) {
-          if (folded(deck_stem(name)) != key && folded(name) != key) continue;
-          if (run.archived) {
-            return "the archive has two reports for the deck " + run.deck + ": " + *run.archived + " and " +
-                   in_folder(options_.compare_archive, name);
-          }
-          run.archived = in_folder(options_.compare_archive, name);
+        const auto found = archived.find(folded(run.stem));
+        if (found == archived.end()) continue;
+        const std::vector<const std::string*>& matches = found->second;
+        if (matches.size() > 1) {
+          return "the archive has two reports for the deck " + run.deck + ": " +
+                 in_folder(options_.compare_archive, *matches[0]) + " and " +
+                 in_folder(options_.compare_archive, *matches[1]);
         }
+        run.archived = in_folder(options_.compare_archive, *matches[0]);
       }
     }
     jobs_ = std::min<int>(jobs_, static_cast<int>(runs_.size()));
