@@ -14,6 +14,7 @@
 #include "analysis/exports/export_text.h"
 #include "analysis/run.h"
 #include "app/export_files.h"
+#include "app/output_file.h"
 #include "app/report_compare.h"
 #include "floodeval/version.h"
 #include "platform/console.h"
@@ -59,40 +60,6 @@ class StringSink final : public analysis::ExportSink {
   std::string text;
 };
 
-// A file of the batch's own, written row by row. A failure is kept and
-// named at the end.
-class OutputFile {
- public:
-  // Created, or an existing one emptied.
-  bool create(std::string name) {
-    name_ = std::move(name);
-    const platform::OpenResult opened = platform::exists(name_)
-                                            ? platform::open_existing(name_, platform::FirstUse::write)
-                                            : platform::create_file(name_);
-    if (opened.failure != platform::OpenFailure::none) return false;
-    handle_ = opened.handle;
-    if (platform::cut_if_regular(handle_, 0) != platform::WriteFailure::none) failed_ = true;
-    return true;
-  }
-  void put(std::string_view text) {
-    if (handle_ >= 0 && !failed_ &&
-        platform::write_block(handle_, text.data(), text.size()) != platform::WriteFailure::none) {
-      failed_ = true;
-    }
-  }
-  // False when any of the text was lost.
-  bool close() {
-    if (handle_ >= 0 && platform::close_handle(handle_) != platform::WriteFailure::none) failed_ = true;
-    handle_ = -1;
-    return !failed_;
-  }
-  const std::string& name() const { return name_; }
-
- private:
-  std::string name_;
-  platform::Handle handle_ = -1;
-  bool failed_ = false;
-};
 
 struct DeckRun {
   std::string deck;  // as given: the label in every message

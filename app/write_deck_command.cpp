@@ -6,6 +6,7 @@
 #include "analysis/deck_check.h"
 #include "analysis/deck_writer.h"
 #include "analysis/study_reader.h"
+#include "app/output_file.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/read_only_file.h"
@@ -24,14 +25,10 @@ int refuse(const std::string& text) {
 // The file's contents replaced by `bytes`: an existing file is opened
 // as it is, then cut to them; a missing one is created.
 bool write_new_contents(const std::string& name, const std::string& bytes) {
-  const platform::OpenResult opened = platform::exists(name)
-                                          ? platform::open_existing(name, platform::FirstUse::write)
-                                          : platform::create_file(name);
-  if (opened.failure != platform::OpenFailure::none) return false;
-  bool written = platform::cut_if_regular(opened.handle, 0) == platform::WriteFailure::none &&
-                 platform::write_block(opened.handle, bytes.data(), bytes.size()) == platform::WriteFailure::none;
-  if (platform::close_handle(opened.handle) != platform::WriteFailure::none) written = false;
-  return written;
+  OutputFile file;
+  if (!file.create(name)) return false;
+  file.put(bytes);
+  return file.close();
 }
 
 }  // namespace
