@@ -194,13 +194,9 @@ template <const FormatProgram& format, int s>
   constexpr int w = slot.width;
   constexpr int d = slot.decimals;
   if constexpr (slot.kind == ItemKind::integer && is_short_shape(w, 0)) {
-    std::int32_t v;
-    std::memcpy(&v, element, 4);
-    if (!short_fields::edit_integer(v, w, out)) [[unlikely]] edit_integer_digits(v, w, out);
+    field_editors::integer_of<w>(element, w, d, out);
   } else if constexpr (slot.kind == ItemKind::fixed && is_short_shape(w, d)) {
-    float v;
-    std::memcpy(&v, element, 4);
-    if (!short_fields::edit_fixed(v, w, d, out)) [[unlikely]] edit_fixed_units(v, w, d, out);
+    field_editors::fixed_of<w, d>(element, w, d, out);
   } else if constexpr (slot.kind == ItemKind::character && w >= 1 && w <= max_short_width) {
     field_editors::character_of<w>(element, w, d, out);
   } else {

@@ -176,17 +176,19 @@ inline void fixed_any(const char* element, int w, int d, char* out) {
 }
 inline void character_any(const char* element, int w, int, char* out) { edit_character(element, 4, w, out); }
 
+// Inline wherever they are called directly (a compiled statement's
+// fields); a plan's table takes their addresses.
 template <int w>
-void integer_of(const char* element, int, int, char* out) {
+[[gnu::always_inline]] inline void integer_of(const char* element, int, int, char* out) {
   std::int32_t v;
   std::memcpy(&v, element, 4);
-  if (!short_fields::edit_integer(v, w, out)) edit_integer_digits(v, w, out);
+  if (!short_fields::edit_integer(v, w, out)) [[unlikely]] edit_integer_digits(v, w, out);
 }
 template <int w, int d>
-void fixed_of(const char* element, int, int, char* out) {
+[[gnu::always_inline]] inline void fixed_of(const char* element, int, int, char* out) {
   float v;
   std::memcpy(&v, element, 4);
-  if (!short_fields::edit_fixed(v, w, d, out)) edit_fixed_units(v, w, d, out);
+  if (!short_fields::edit_fixed(v, w, d, out)) [[unlikely]] edit_fixed_units(v, w, d, out);
 }
 
 // Aw of an element's four bytes: right-justified, or its first w.
