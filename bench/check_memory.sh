@@ -19,13 +19,13 @@ goal_kib=16384
 
 enter_scratch check
 
-# measure OUTPUT COMMAND...: "peak_kib wall_s status", the output kept in OUTPUT
-measure() {
+# peak_of OUTPUT COMMAND...: "peak_kib wall_s status", the output kept in OUTPUT
+peak_of() {
   local out=$1
   shift
   local status=0
   /usr/bin/time -f '%M %e' -o time.txt "$@" >"$out" 2>/dev/null </dev/null || status=$?
-  echo "$(cat time.txt | tail -1) $status"
+  echo "$(tail -1 time.txt) $status"
 }
 
 line() {
@@ -41,9 +41,9 @@ deck "$cases" deck.dat
 sed 's/^    9    3$/    9    3   x/' deck.dat >warned.dat
 echo "check: $cases cases, $(($(stat -c %s deck.dat) / 1024)) KiB deck; goal: a peak under $goal_kib KiB"
 for d in deck warned; do
-  line "--check $d.dat" "$(measure findings.txt "$floodeval" --check $d.dat)"
+  line "--check $d.dat" "$(peak_of findings.txt "$floodeval" --check $d.dat)"
   printf '  %-34s %d lines, %d KiB\n' "  findings written" "$(wc -l <findings.txt)" \
     "$(($(stat -c %s findings.txt) / 1024))"
 done
-line "the run on the same deck (scale)" "$(measure stdout.txt "$floodeval" deck.dat report.txt)"
-line "--check /dev/zero" "$(measure findings.txt "$floodeval" --check /dev/zero)"
+line "the run on the same deck (scale)" "$(peak_of stdout.txt "$floodeval" deck.dat report.txt)"
+line "--check /dev/zero" "$(peak_of findings.txt "$floodeval" --check /dev/zero)"

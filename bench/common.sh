@@ -16,6 +16,14 @@ enter_scratch() {
   cd "$work"
 }
 
+# instructions PROGRAM DECK: callgrind's count of instructions for a run
+# of DECK. Counts only: valgrind computes long double in double precision,
+# so the report written here is not looked at.
+instructions() {
+  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$1" "$2" ir_report.txt 2>&1 >/dev/null |
+    awk '/Collected :/ { print $NF }'
+}
+
 # deck CASES FILE: the benchmark deck of CASES cases (9 points, 3 levels,
 # option 1, N = 30), the same for every script and every run.
 deck() {

@@ -20,8 +20,8 @@ enter_scratch bench
 per_call=$("$build/bench/api_loop" "$deck" "$calls" 5)
 : >pairs.txt
 for ((i = 1; i <= runs; ++i)); do
-  a=$("$build/bench/measure_run" "$build/app/floodeval" "$deck" report.txt)
-  b=$("$build/bench/measure_run" /bin/true)
+  a=$("$measure" "$floodeval" "$deck" report.txt)
+  b=$("$measure" /bin/true)
   echo "$a $b" >>pairs.txt
 done
 printf 'the example deck, library against program:\n'

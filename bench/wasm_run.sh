@@ -69,12 +69,7 @@ fi
 # per_case PROGRAM: instructions per case of a deck of IR_CASES less an
 # END-only run.
 per_case() {
-  local with without
-  with=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null "$1" ir_deck.dat ir.txt 2>&1 >/dev/null |
-    awk '/Collected :/ { print $NF }')
-  without=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null "$1" end_only.dat ir.txt 2>&1 >/dev/null |
-    awk '/Collected :/ { print $NF }')
-  echo $(((with - without) / ir_cases))
+  echo $((($(instructions "$1" ir_deck.dat) - $(instructions "$1" end_only.dat)) / ir_cases))
 }
 deck "$ir_cases" ir_deck.dat
 deck 0 end_only.dat

@@ -85,15 +85,9 @@ for n in $rss_cases; do
 done
 
 if command -v valgrind >/dev/null; then
-  # Counts only: valgrind computes long double in double precision, so
-  # the reports written here are not looked at.
-  instructions() {
-    valgrind --tool=callgrind --callgrind-out-file=/dev/null "$floodeval" "$1" ir_report.txt 2>&1 >/dev/null |
-      awk '/Collected :/ { print $NF }'
-  }
   deck "$ir_cases" ir_deck.dat
-  with=$(instructions ir_deck.dat)
-  without=$(instructions end_only.dat)
+  with=$(instructions "$floodeval" ir_deck.dat)
+  without=$(instructions "$floodeval" end_only.dat)
   echo "instructions per case (callgrind, $ir_cases cases less an END-only run): $(((with - without) / ir_cases)) (goal: at most 45000)"
   echo "instructions of an END-only run: $without"
 else

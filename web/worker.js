@@ -75,8 +75,8 @@ function chartsOf(html) {
   if (table) {
     const body = table.text.indexOf('<tbody>');
     let cut = body === -1 ? -1 : body + 7;
-    for (let row = cut; row !== -1 && summaryRows < SUMMARY_ROWS; ) {
-      row = table.text.indexOf('<tr>', cut);
+    while (cut !== -1 && summaryRows < SUMMARY_ROWS) {
+      const row = table.text.indexOf('<tr>', cut);
       if (row === -1) break;
       const end = table.text.indexOf('</tr>', row);
       if (end === -1) break;
@@ -146,7 +146,7 @@ function runDeck(m, deck, deckName) {
   }
 }
 
-// The check's findings, "NAME:LINE:COLUMN: error|warning: message" a line,
+// The check's findings, "NAME:LINE:COLUMN: error|warning|note: message" a line,
 // taken apart; status 0 when there are none.
 function checkDeck(m, deck, deckName) {
   return withHandle(m, deck, deckName, (at, size, nameAt) => m._floodeval_check_deck(at, size, nameAt),
@@ -174,10 +174,7 @@ function writeDeck(m, study, studyName) {
 async function answer(data) {
   const m = await library;
   if (data.check) return { kind: 'check', ...checkDeck(m, data.check, data.deckName), tag: data.tag };
-  if (data.study) {
-    const written = writeDeck(m, data.study, data.studyName);
-    return { kind: 'deck', ...written, tag: data.tag };
-  }
+  if (data.study) return { kind: 'deck', ...writeDeck(m, data.study, data.studyName), tag: data.tag };
   const started = performance.now();
   const outputs = runDeck(m, data.deck, data.deckName);
   return {
