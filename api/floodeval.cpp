@@ -2,9 +2,11 @@
 // outputs; no exception and no ending leaves it.
 #include "floodeval.h"
 
+#include <iterator>
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "analysis/deck_check.h"
 #include "analysis/deck_writer.h"
@@ -13,19 +15,37 @@
 #include "floodeval/version.h"
 #include "runtime/termination.h"
 
+namespace {
+
+constexpr int output_count = 9;  // FLOODEVAL_REPORT to FLOODEVAL_DECK
+
+}  // namespace
+
 struct floodeval_run {
   int status = 0;
   unsigned made = 0;
-  std::string outputs[9];  // by the bit of each output, lowest first
+  std::string outputs[output_count];  // by the bit of each output, lowest first
 };
 
 namespace {
 
-constexpr unsigned all_outputs = 511;
-constexpr unsigned exports = FLOODEVAL_JSON | FLOODEVAL_CSV | FLOODEVAL_HTML | FLOODEVAL_TITLES;
+// The outputs an export of the run makes.
+struct ExportOutput {
+  unsigned bit;
+  floodeval::analysis::ExportKind kind;
+};
+constexpr ExportOutput export_outputs[] = {{FLOODEVAL_JSON, floodeval::analysis::ExportKind::json},
+                                           {FLOODEVAL_CSV, floodeval::analysis::ExportKind::csv},
+                                           {FLOODEVAL_HTML, floodeval::analysis::ExportKind::html},
+                                           {FLOODEVAL_TITLES, floodeval::analysis::ExportKind::titles}};
+constexpr unsigned exports = [] {
+  unsigned bits = 0;
+  for (const ExportOutput& e : export_outputs) bits |= e.bit;
+  return bits;
+}();
 
 int slot(unsigned which) {
-  for (int i = 0; i < 9; ++i) {
+  for (int i = 0; i < output_count; ++i) {
     if (which == (1u << i)) return i;
   }
   return -1;
@@ -57,14 +77,13 @@ floodeval_run* floodeval_run_deck(const void* deck, size_t size, const floodeval
     if (options != nullptr && options->report_name != nullptr) request.report_label = options->report_name;
     request.version = std::string(floodeval::version);
     const unsigned asked = options != nullptr ? options->outputs : 0;
-    TextSink json(run->outputs[slot(FLOODEVAL_JSON)]);
-    TextSink csv(run->outputs[slot(FLOODEVAL_CSV)]);
-    TextSink html(run->outputs[slot(FLOODEVAL_HTML)]);
-    TextSink titles(run->outputs[slot(FLOODEVAL_TITLES)]);
-    if ((asked & FLOODEVAL_JSON) != 0) request.exports.push_back({analysis::ExportKind::json, &json});
-    if ((asked & FLOODEVAL_CSV) != 0) request.exports.push_back({analysis::ExportKind::csv, &csv});
-    if ((asked & FLOODEVAL_HTML) != 0) request.exports.push_back({analysis::ExportKind::html, &html});
-    if ((asked & FLOODEVAL_TITLES) != 0) request.exports.push_back({analysis::ExportKind::titles, &titles});
+    std::vector<TextSink> sinks;
+    sinks.reserve(std::size(export_outputs));  // the exports keep pointers to them
+    for (const ExportOutput& e : export_outputs) {
+      if ((asked & e.bit) == 0) continue;
+      sinks.emplace_back(run->outputs[slot(e.bit)]);
+      request.exports.push_back({e.kind, &sinks.back()});
+    }
     analysis::RunResult result = analysis::run_deck(request);
     run->status = result.internal_error ? FLOODEVAL_INTERNAL_ERROR : result.status;
     run->made = FLOODEVAL_STDOUT | FLOODEVAL_STDERR | FLOODEVAL_ENDING | (asked & exports);
@@ -138,7 +157,7 @@ int floodeval_status(const floodeval_run* run) { return run != nullptr ? run->st
 
 const char* floodeval_output(const floodeval_run* run, unsigned which, size_t* size) {
   const int i = slot(which);
-  if (run == nullptr || i < 0 || (run->made & which & all_outputs) == 0) {
+  if (run == nullptr || i < 0 || (run->made & which) == 0) {
     if (size != nullptr) *size = 0;
     return nullptr;
   }
