@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "analysis/exports/run_exports.h"
+#include "floodeval/version.h"
 #include "recordio/console_streams.h"
 #include "recordio/reserved_files.h"
 
@@ -43,7 +44,7 @@ struct RunRequest {
   std::vector<ExportRequest> exports;
   // Files held for the exports, which no unit may reach (outlive the run).
   recordio::ReservedFiles* reserved_files = nullptr;
-  std::string version;  // for the exports' header
+  std::string version{floodeval::version};  // for the exports' header
 
   // The run's standard output and error, and its console. Left null, the
   // output is kept in the result and the console has no input.

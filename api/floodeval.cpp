@@ -75,7 +75,6 @@ floodeval_run* floodeval_run_deck(const void* deck, size_t size, const floodeval
     request.report_in_memory = true;
     if (options != nullptr && options->deck_name != nullptr) request.deck_label = options->deck_name;
     if (options != nullptr && options->report_name != nullptr) request.report_label = options->report_name;
-    request.version = std::string(floodeval::version);
     const unsigned asked = options != nullptr ? options->outputs : 0;
     std::vector<TextSink> sinks;
     sinks.reserve(std::size(export_outputs));  // the exports keep pointers to them

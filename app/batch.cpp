@@ -16,7 +16,6 @@
 #include "app/export_files.h"
 #include "app/output_file.h"
 #include "app/report_compare.h"
-#include "floodeval/version.h"
 #include "platform/console.h"
 #include "platform/file_patterns.h"
 #include "platform/file_system.h"
@@ -244,7 +243,6 @@ class Batch {
     }
     StringSink summary;
     request.exports.push_back({analysis::ExportKind::csv_summary, &summary, d.deck});
-    request.version = std::string(version);
     const analysis::RunResult result = analysis::run_deck(request);
     const bool whole = exports.close();
     d.status = whole ? result.status : exit_status::error;

@@ -5,7 +5,6 @@
 #include <string_view>
 #include <vector>
 
-#include "floodeval/version.h"
 #include "platform/console.h"
 #include "platform/file_patterns.h"
 #include "platform/file_system.h"
@@ -197,7 +196,6 @@ std::string ExportFiles::set_up(const Options& options, analysis::RunRequest& re
     request.exports.push_back({a.kind, sinks_.back().get()});
   }
   request.reserved_files = &held_;
-  request.version = std::string(version);
   return {};
 }
 
