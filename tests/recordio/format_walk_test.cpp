@@ -332,24 +332,24 @@ TEST(OutputPlan, FormsTheRecordsTheWalkForms) {
         }
         const std::span<const ListEntry> entries(list);
         const Formed walked = formed([&](auto emit) { return form_walked_records(program, entries, emit); });
-        const Formed planned = formed([&](auto emit) { return form_planned_records(program, entries, emit); });
-        const Formed chosen = formed([&](auto emit) { return form_output_records(program, entries, emit); });
-        EXPECT_EQ(chosen, walked) << layout.name << ", " << length << " elements, wrong at " << wrong << ":\n"
-                                  << shown(chosen) << "walked:\n" << shown(walked);
-        const Formed by_compiled = layout.compiled(entries);
-        EXPECT_EQ(by_compiled, walked) << layout.name << ", " << length << " elements, wrong at " << wrong
-                                       << ", compiled:\n" << shown(by_compiled) << "walked:\n" << shown(walked);
-        const Formed compiled_here = layout.compiled_in_place(entries);
-        EXPECT_EQ(compiled_here, walked) << layout.name << ", " << length << " elements, wrong at " << wrong
-                                         << ", compiled, in place:\n" << shown(compiled_here) << "walked:\n"
-                                         << shown(walked);
         // Without a data item the plan is not asked for a value.
-        if (program.reversion < 0 && length > 0) continue;
-        EXPECT_EQ(planned, walked) << layout.name << ", " << length << " elements, wrong at " << wrong << ":\n"
-                                   << shown(planned) << "walked:\n" << shown(walked);
-        const Formed in_place = formed_in_place(program, entries);
-        EXPECT_EQ(in_place, walked) << layout.name << ", " << length << " elements, wrong at " << wrong
-                                    << ", in place:\n" << shown(in_place) << "walked:\n" << shown(walked);
+        const bool plan_asked = program.reversion >= 0 || length == 0;
+        const struct {
+          const char* how;
+          bool applies;
+          Formed records;
+        } ways[] = {
+            {"chosen", true, formed([&](auto emit) { return form_output_records(program, entries, emit); })},
+            {"compiled", true, layout.compiled(entries)},
+            {"compiled, in place", true, layout.compiled_in_place(entries)},
+            {"planned", plan_asked, formed([&](auto emit) { return form_planned_records(program, entries, emit); })},
+            {"planned, in place", plan_asked, formed_in_place(program, entries)},
+        };
+        for (const auto& way : ways) {
+          if (!way.applies) continue;
+          EXPECT_EQ(way.records, walked) << layout.name << ", " << length << " elements, wrong at " << wrong << ", "
+                                         << way.how << ":\n" << shown(way.records) << "walked:\n" << shown(walked);
+        }
       }
     }
     // A run of reals over every F field in a row, as the report's lists go.
