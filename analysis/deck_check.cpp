@@ -996,7 +996,7 @@ void Checker::damage_arithmetic() {
 // results: told at the card of the second. Levels of no return period
 // have been told of on their cards.
 void Checker::shared_intervals() {
-  for (const std::vector<int>& group : levels_sharing_intervals(c_, nlev_, npt_)) {
+  for (const std::vector<int>& group : levels_sharing_intervals(c_, c_.level_count(), npt_)) {
     if (std::any_of(group.begin(), group.end(), [&](int k) { return c_.YEARS(k) <= 0; })) continue;
     const auto [line, column] = level_at_[static_cast<std::size_t>(group[1])];
     add(line, column, Severity::warning, shared_intervals_text(c_, group, TextForm::clause));

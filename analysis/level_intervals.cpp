@@ -1,5 +1,7 @@
 #include "analysis/level_intervals.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -13,8 +15,12 @@ bool interval_remains(const CaseData& c, int k, int j) {
 }
 
 std::vector<std::vector<int>> levels_sharing_intervals(const CaseData& c, int levels, int points) {
+  // The counts may come straight from a count card: a negative count reads
+  // no card, and no case holds more than the tables.
+  levels = std::clamp(levels, 0, max_levels);
+  points = std::clamp(points, 0, max_points);
   std::vector<std::vector<int>> groups;
-  std::vector<bool> grouped(static_cast<std::size_t>(levels) + 1, false);
+  std::array<bool, max_levels + 1> grouped{};
   const auto same = [&](int a, int b) {
     for (int j = 2; j <= points; ++j) {
       if (interval_remains(c, a, j) != interval_remains(c, b, j)) return false;

@@ -18,7 +18,8 @@ bool interval_remains(const CaseData& c, int k, int j);
 
 // The groups of two or more of the first `levels` levels that leave the
 // same intervals of the first `points` points, each group in level order;
-// for a case whose damage is computed.
+// for a case whose damage is computed. The counts are taken as the damage
+// computation takes them: a negative one is none.
 std::vector<std::vector<int>> levels_sharing_intervals(const CaseData& c, int levels, int points);
 
 // A level's exceedance frequency in percent, as a reader writes it:

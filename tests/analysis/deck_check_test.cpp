@@ -317,6 +317,20 @@ TEST(DeckCheck, LevelsSharingIntervals) {
   for (const Finding& f : negative) EXPECT_NE(f.message.find("negative return period"), std::string::npos) << shown(negative);
 }
 
+// A negative NLEV reads no level card, however large: the count sizes
+// nothing, and the case is told of once.
+TEST(DeckCheck, NegativeLevelCountsOfEveryWidth) {
+  for (const char* count : {"    4   -1", "    4   -4", "    4 -500", "    4-9999"}) {
+    std::vector<std::string> lines = careful;
+    lines[0] = "    0";
+    lines[2] = count;
+    lines.erase(lines.begin() + 7, lines.begin() + 10);
+    const std::vector<Finding> findings = check_deck(deck_of(lines));
+    ASSERT_EQ(findings.size(), 1u) << count << "\n" << shown(findings);
+    EXPECT_NE(findings[0].message.find("no level card is read"), std::string::npos) << shown(findings);
+  }
+}
+
 TEST(DeckCheck, EconomicCardWithoutTheOptionSet) {
   // Read as the title of a second case; its END card then as a count card.
   std::vector<std::string> lines = careful;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,17 @@ TEST(LevelsSharingIntervals, GroupsByTheIntervalsLeft) {
     const CaseData data = computed(c.freq, c.years);
     EXPECT_EQ(levels_sharing_intervals(data, data.NLEV, data.NPT), c.groups) << c.years.front() << " " << c.freq.size();
   }
+}
+
+// Counts as a count card may hold them: a negative one is none, and one
+// beyond the tables is held to them.
+TEST(LevelsSharingIntervals, CountsOutsideTheTables) {
+  const CaseData data = computed({10, 2, 0.1f}, {100, 200});
+  for (int levels : {-1, -2, -500, -9999, std::numeric_limits<int>::min()}) {
+    EXPECT_TRUE(levels_sharing_intervals(data, levels, data.NPT).empty()) << levels;
+  }
+  EXPECT_EQ(levels_sharing_intervals(data, std::numeric_limits<int>::max(), std::numeric_limits<int>::max()),
+            levels_sharing_intervals(data, max_levels, max_points));
 }
 
 TEST(LevelsSharingIntervals, TheNoteNamesTheLevelsAndWhereAPointWouldHelp) {
