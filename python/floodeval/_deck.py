@@ -217,10 +217,10 @@ class Deck:
             if not isinstance(c, CaseInput):
                 raise TypeError(f"floodeval: a deck's case is a CaseInput, not {type(c).__name__}")
         self._pvopt: int = _whole(pvopt, "pvopt")
-        handle = _library.write_deck(_study(self._pvopt, self._cases), _STUDY_NAME)
-        if handle.status != 0:
-            raise ValueError("floodeval: " + _fault(handle.output(_library.STDERR) or b""))
-        self._bytes: bytes = handle.output(_library.DECK) or b""
+        status, deck, reason = _library.write_deck(_study(self._pvopt, self._cases), _STUDY_NAME)
+        if status != 0:
+            raise ValueError("floodeval: " + _fault(reason or b""))
+        self._bytes: bytes = deck or b""
 
     # Read-only, as the bytes punched from them are.
     @property
