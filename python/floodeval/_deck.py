@@ -22,10 +22,27 @@ if TYPE_CHECKING:
 _STUDY_NAME = b"deck"
 
 
+def _size(v: numbers.Real) -> str:
+    """A number too large or too small for a float, shown short: an int
+    of 400 digits as "about 10**400" (its repr may not even be allowed)."""
+    if isinstance(v, numbers.Rational) and v != 0:
+        power = round(math.log10(abs(int(v.numerator))) - math.log10(int(v.denominator)))
+        return f"about {'-' if v < 0 else ''}10**{power}"
+    return repr(v)
+
+
 def _real(v: object, what: str) -> float:
     if isinstance(v, bool) or not isinstance(v, numbers.Real):
         raise TypeError(f"floodeval: {what} is a real number (float or int), not {type(v).__name__}")
-    return float(v)
+    try:
+        x = float(v)
+    except OverflowError:
+        x = math.inf
+    # A number that no float holds (an int of 400 digits, a Fraction below
+    # the least float) must not become inf or 0 on the way to its card.
+    if (math.isinf(x) and x != v) or (x == 0 and v != 0):
+        raise ValueError(f"floodeval: {what} {_size(v)} lies outside the range of a float")
+    return x
 
 
 def _whole(v: object, what: str) -> int:
@@ -52,8 +69,10 @@ class CaseInput:
     levels in years, and the economic values G, I and N, which every case
     has when the deck's pvopt is not 0 and none has otherwise.
 
-    The values are checked for their types here (TypeError); whether they
-    fit their cards is found when a Deck is built of them (ValueError).
+    The values are checked for their types here (TypeError), and a number
+    that no float holds (an int past 1.8e308, a Fraction that would become
+    0.0) is refused here too (ValueError); whether they fit their cards is
+    found when a Deck is built of them (ValueError).
     ``title`` is a str (written as UTF-8, with ``surrogateescape``, so a
     run's own titles come back as their bytes) or bytes; a point may also
     be a run's Point.
@@ -116,6 +135,15 @@ def _place(path: str) -> Optional[str]:
     return case + f"the economic card: {_FIELDS[m[6]]}"
 
 
+def _whole_text(v: int, path: str) -> str:
+    # The study reader judges the range; an int too long for Python to
+    # write as decimal digits is past it all the same.
+    try:
+        return str(v)
+    except ValueError:
+        raise ValueError(f"floodeval: {_place(path)} {_size(v)} lies outside the range of a whole number") from None
+
+
 def _real_text(v: float, path: str) -> str:
     # repr gives the shortest decimal of the double, which the study
     # reader takes to its nearest single: the single the value rounds to.
@@ -145,7 +173,7 @@ def _title_text(title: Union[str, bytes], path: str) -> bytes:
 
 def _study(pvopt: int, cases: Sequence[CaseInput]) -> bytes:
     """The cases as a study: the input part of a run's JSON export."""
-    parts = [b'{"pvopt": %d, "cases": [' % pvopt]
+    parts = [b'{"pvopt": %s, "cases": [' % _whole_text(pvopt, "pvopt").encode("ascii")]
     for k, c in enumerate(cases):
         at = f"cases[{k}]"
         points = ", ".join(
@@ -153,15 +181,16 @@ def _study(pvopt: int, cases: Sequence[CaseInput]) -> bytes:
             for j, (f, d) in enumerate(c.points))
         parts.append(b'%s\n{"title": %s, "points": [%s], "years": [%s]' % (
             b"," if k else b"", _title_text(c.title, at + ".title"), points.encode("ascii"),
-            ", ".join(map(str, c.years)).encode("ascii")))
+            ", ".join(_whole_text(y, f"{at}.years[{j}]") for j, y in enumerate(c.years)).encode("ascii")))
         if c.has_economics:
             missing = [name for name in ("g", "i", "n") if getattr(c, name) is None]
             if missing:
                 raise ValueError(f"floodeval: case {k + 1}, the economic card: G, I and N are given together; "
                                  f"{' and '.join(m.upper() for m in missing)} missing")
-            parts.append(b', "economics": {"g": %s, "i": %s, "n": %d}' % (
+            parts.append(b', "economics": {"g": %s, "i": %s, "n": %s}' % (
                 _real_text(c.g, at + ".economics.g").encode("ascii"),
-                _real_text(c.i, at + ".economics.i").encode("ascii"), c.n))
+                _real_text(c.i, at + ".economics.i").encode("ascii"),
+                _whole_text(c.n, at + ".economics.n").encode("ascii")))
         parts.append(b"}")
     parts.append(b"]}\n")
     return b"".join(parts)
@@ -197,7 +226,8 @@ class Deck:
             names the case, the card and the field): a title that begins
             with "END ", holds a line end or has more than 80 columns, more
             than 15 points, 5 levels or 80 years, a number that reads back
-            as another single in every text its field can hold, G, I and N
+            as another single in every text its field can hold (inf and
+            nan among them), a whole number its field cannot hold, G, I and N
             on a case while pvopt is 0 or missing while it is not.
 
     Example:
@@ -217,10 +247,10 @@ class Deck:
             if not isinstance(c, CaseInput):
                 raise TypeError(f"floodeval: a deck's case is a CaseInput, not {type(c).__name__}")
         self._pvopt: int = _whole(pvopt, "pvopt")
-        handle = _library.write_deck(_study(self._pvopt, self._cases), _STUDY_NAME)
-        if handle.status != 0:
-            raise ValueError("floodeval: " + _fault(handle.output(_library.STDERR) or b""))
-        self._bytes: bytes = handle.output(_library.DECK) or b""
+        status, deck, reason = _library.write_deck(_study(self._pvopt, self._cases), _STUDY_NAME)
+        if status != 0:
+            raise ValueError("floodeval: " + _fault(reason or b""))
+        self._bytes: bytes = deck or b""
 
     # Read-only, as the bytes punched from them are.
     @property

@@ -8,7 +8,7 @@ from __future__ import annotations
 
 import ctypes
 import os
-from typing import Dict, Optional, Tuple
+from typing import Dict, Optional, Sequence, Tuple
 
 # What a run makes (floodeval_output's `which`).
 REPORT = 1
@@ -73,32 +73,23 @@ _run_deck = _lib.floodeval_run_deck
 _string_at = ctypes.string_at
 
 
-class Handle:
-    """One run's handle in the library: its outputs are read from it when
-    they are first wanted, and it is freed when it is no longer referred
-    to."""
-
-    __slots__ = ("_run",)
-
-    def __init__(self, run: Optional[int]) -> None:
-        if run is None:
-            raise MemoryError("floodeval: the library ran out of memory")
-        self._run = run
-
-    def __del__(self) -> None:
-        run, self._run = self._run, None
-        if run is not None and _free is not None:
-            _free(run)
-
-    @property
-    def status(self) -> int:
-        return _status(self._run)
-
-    def output(self, which: int) -> Optional[bytes]:
-        """One of the outputs, None when the run did not make it."""
+def _take(run: Optional[int], outputs: Sequence[int]) -> Tuple[int, Tuple[Optional[bytes], ...]]:
+    """The status of a run the library made and the outputs asked for
+    (None for one it did not make), copied out as bytes; the run is freed
+    before this returns, so nothing that refers to the library's memory
+    outlives the call."""
+    if run is None:
+        raise MemoryError("floodeval: the library ran out of memory")
+    try:
         size = ctypes.c_size_t()
-        at = _output_of(self._run, which, ctypes.byref(size))
-        return None if at is None else _string_at(at, size.value)
+        at_size = ctypes.byref(size)
+        taken = []
+        for which in outputs:
+            at = _output_of(run, which, at_size)
+            taken.append(None if at is None else _string_at(at, size.value))
+        return _status(run), tuple(taken)
+    finally:
+        _free(run)
 
 
 # The options of the names in use: the library only reads them, so one
@@ -106,22 +97,28 @@ class Handle:
 _options: Dict[Tuple[bytes, bytes, int], _Options] = {}
 
 
-def run_deck(deck: bytes, deck_name: bytes, report_name: bytes, export: int) -> Handle:
-    """Runs the deck with the outputs of the mask `export` made beside it."""
+def run_deck(deck: bytes, deck_name: bytes, report_name: bytes, export: int,
+             outputs: Sequence[int]) -> Tuple[int, Tuple[Optional[bytes], ...]]:
+    """Runs the deck with the outputs of the mask `export` made beside it;
+    gives the status and the `outputs` (as _take does)."""
     key = (deck_name, report_name, export)
     options = _options.get(key)
     if options is None:
         options = _Options(deck_name, report_name, export)
         if len(_options) < 64:
             _options[key] = options
-    return Handle(_run_deck(deck, len(deck), ctypes.byref(options)))
+    return _take(_run_deck(deck, len(deck), ctypes.byref(options)), outputs)
 
 
-def check_deck(deck: bytes, deck_name: bytes) -> Handle:
-    return Handle(_lib.floodeval_check_deck(deck, len(deck), deck_name))
+def check_deck(deck: bytes, deck_name: bytes) -> Tuple[int, Optional[bytes]]:
+    """Checks the deck: the status and STDOUT, its findings one a line."""
+    status, (findings,) = _take(_lib.floodeval_check_deck(deck, len(deck), deck_name), (STDOUT,))
+    return status, findings
 
 
-def write_deck(study: bytes, study_name: bytes) -> Handle:
-    """Punches a study (JSON of the inputs) into a deck: DECK holds it and
-    the status is 0, or the status is 2 and STDERR holds the reason."""
-    return Handle(_lib.floodeval_write_deck(study, len(study), study_name))
+def write_deck(study: bytes, study_name: bytes) -> Tuple[int, Optional[bytes], Optional[bytes]]:
+    """Punches a study (JSON of the inputs) into a deck: the status, the
+    deck and the reason. The status is 0 and the deck holds the cards, or
+    the status is 2 and the reason (STDERR) says why."""
+    status, (deck, reason) = _take(_lib.floodeval_write_deck(study, len(study), study_name), (DECK, STDERR))
+    return status, deck, reason

@@ -62,8 +62,21 @@ def _text(b: bytes) -> str:
     return b.decode("utf-8", "surrogateescape")
 
 
+# What a Run keeps of its run, in the order of Run's arguments after the
+# names and the deck.
+_KEPT = (_library.REPORT, _library.STDOUT, _library.STDERR, _library.ENDING, _library.JSON, _library.TITLES)
+
+
 class Run:
     """The result of a run of a deck, as the program would have given it.
+
+    A Run holds its outputs as bytes, copied out of the library when the
+    run ends, and nothing of the library itself: copy.copy, copy.deepcopy
+    and pickle give a Run with the same outputs, in this process or in
+    another (so runs can be handed between processes, as
+    ``multiprocessing.Pool.map(floodeval.run, paths)`` does). The cases
+    are read from the JSON export when first wanted, the HTML export is
+    made when first wanted, and a copy makes both again for itself.
 
     Attributes:
         status: the exit status: 0 after the END card, 1 for an error of the
@@ -80,58 +93,61 @@ class Run:
         cases: the cases, each as far as the run got with it.
     """
 
-    __slots__ = ("status", "deck_name", "report_name", "_handle", "_report", "_deck", "_parsed", "_html")
+    __slots__ = ("status", "deck_name", "report_name", "_deck", "_report", "_stdout", "_stderr", "_ending",
+                 "_json", "_titles", "_parsed", "_html")
 
-    def __init__(self, handle: _library.Handle, deck: bytes, deck_name: str, report_name: str) -> None:
-        self.status: int = handle.status
+    def __init__(self, status: int, deck_name: Any, report_name: Any, deck: bytes, report: bytes,
+                 stdout: bytes, stderr: bytes, ending: bytes, json: bytes, titles: bytes) -> None:
+        self.status: int = status
         self.deck_name = deck_name
         self.report_name = report_name
-        # The outputs stay in the library's handle until they are first
-        # wanted, and the export is read then, so that a loop of runs pays
-        # only for what it looks at.
-        self._handle = handle
-        self._report: Optional[bytes] = None
         self._deck = deck
+        self._report = report
+        self._stdout = stdout
+        self._stderr = stderr
+        self._ending = ending
+        self._json = json
+        self._titles = titles
         self._parsed: Optional[tuple] = None
         self._html: Optional[str] = None
+
+    def __reduce__(self) -> tuple:
+        # The outputs alone, which are plain bytes: what is made of them is
+        # made again on first use.
+        return (Run, (self.status, self.deck_name, self.report_name, self._deck, self._report, self._stdout,
+                      self._stderr, self._ending, self._json, self._titles))
 
     @property
     def report(self) -> bytes:
         """The bytes the report file holds afterwards; empty when the run
         wrote no record (the program makes no file then)."""
-        if self._report is None:
-            self._report = self._handle.output(_library.REPORT) or b""
         return self._report
-
-    def _text_of(self, which: int) -> str:
-        return _text(self._handle.output(which) or b"")
 
     @property
     def stdout(self) -> str:
         """What the run writes to standard output: the stop message."""
-        return self._text_of(_library.STDOUT)
+        return _text(self._stdout)
 
     @property
     def stderr(self) -> str:
         """What the run writes to standard error: the error reports."""
-        return self._text_of(_library.STDERR)
+        return _text(self._stderr)
 
     @property
     def ending(self) -> str:
         """The stop message or the error report, its lines joined by "\\n"."""
-        return self._text_of(_library.ENDING)
+        return _text(self._ending)
 
     @property
     def json(self) -> str:
         """The text of the run's JSON export."""
-        return self._text_of(_library.JSON)
+        return _text(self._json)
 
     def _results(self) -> tuple:
         # The export is read on first use, so that a loop of runs that looks
         # only at the reports pays nothing for it.
         if self._parsed is None:
-            self._parsed = parse_export(self._handle.output(_library.JSON) or b"{}",
-                                        self._handle.output(_library.TITLES) or b"")
+            self._parsed = parse_export(self._json or b"{}", self._titles)
         return self._parsed
 
     @property
@@ -157,9 +173,9 @@ class Run:
         Made on first use, by running the deck again with that export: a
         run is a function of its deck, so it gives the same results."""
         if self._html is None:
-            handle = _library.run_deck(self._deck, _label(self.deck_name, "deck_name"),
-                                       _label(self.report_name, "report_name"), _library.HTML)
-            self._html = _text(handle.output(_library.HTML) or b"")
+            _, (html,) = _library.run_deck(self._deck, _label(self.deck_name, "deck_name"),
+                                           _label(self.report_name, "report_name"), _library.HTML, (_library.HTML,))
+            self._html = _text(html or b"")
         return self._html
 
     def _repr_html_(self) -> str:
@@ -201,6 +217,11 @@ class RunError(Exception):
         super().__init__(f"{run.deck_name}: status {run.status}: {run.ending}")
         self.run = run
 
+    def __reduce__(self) -> tuple:
+        # Made again from its Run, so that it crosses to another process
+        # (as a failed run of a pool's worker does) with the Run whole.
+        return (type(self), (self.run,), self.__dict__)
+
     @property
     def status(self) -> int:
         return self.run.status
@@ -235,13 +256,9 @@ def run(deck: DeckSource, *, deck_name: str = "deck.dat", report_name: str = "re
         (0, [0.49999988079071045, 1.3149998188018799, 1.5550498962402344])
     """
     data = _deck_bytes(deck)
-    result = Run(
-        _library.run_deck(data, _label(deck_name, "deck_name"), _label(report_name, "report_name"),
-                          _library.JSON | _library.TITLES),
-        data,
-        deck_name,
-        report_name,
-    )
+    status, outputs = _library.run_deck(data, _label(deck_name, "deck_name"), _label(report_name, "report_name"),
+                                        _library.JSON | _library.TITLES, _KEPT)
+    result = Run(status, deck_name, report_name, data, *(b"" if o is None else o for o in outputs))
     if check:
         result.raise_for_status()
     return result
@@ -271,12 +288,12 @@ def check(deck: DeckSource, *, deck_name: str = "deck.dat") -> List[Finding]:
     """
     data = _deck_bytes(deck)
     label = _label(deck_name, "deck_name")
-    handle = _library.check_deck(data, label)
-    if handle.status == _library.INTERNAL_ERROR:
+    status, found = _library.check_deck(data, label)
+    if status == _library.INTERNAL_ERROR:
         raise RuntimeError(f"floodeval: an internal check of the library failed while checking {deck_name}")
     prefix = label + b":"
     findings = []
-    for line in (handle.output(_library.STDOUT) or b"").splitlines():
+    for line in (found or b"").splitlines():
         if not line.startswith(prefix):
             raise RuntimeError(f"floodeval: a finding that names another deck: {_text(line)!r}")
         where_line, where_column, severity, message = line[len(prefix):].split(b":", 3)

@@ -31,6 +31,7 @@ def single(v: float) -> float:
 @dataclass
 class GoldenRun:
     name: str
+    path: Path
     deck: bytes
     deck_name: str
     report_name: str
@@ -82,6 +83,7 @@ def plain_golden_runs() -> List[GoldenRun]:
         report = expected / names[1]
         runs.append(GoldenRun(
             name=folder.name,
+            path=deck,
             deck=deck.read_bytes(),
             deck_name=names[0],
             report_name=names[1],

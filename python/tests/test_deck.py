@@ -7,6 +7,8 @@ from __future__ import annotations
 import random
 import re
 import struct
+import sys
+from fractions import Fraction
 
 import pytest
 
@@ -184,6 +186,9 @@ def case(**changes):
     (case(points=[(-1.23456789e-25, 1)]), 0, "case 2, point card 1: FREQ .* has no text that fits in columns 1-10"),
     (case(years=[10, 100000]), 0, r"case 2, level card 2: YEARS 100000 does not fit in columns 1-5 \(I5\)"),
     (case(years=[2 ** 40]), 0, "case 2, level card 1: YEARS 1099511627776 lies outside the range of a whole"),
+    # Past the digits Python writes as decimal (3.11 on), or spelled out.
+    (case(years=[10, 10 ** 5000]), 0, r"case 2, level card 2: YEARS (about 10\*\*5000|10{5000}) lies outside the range"),
+    (case(g=0.03, i=0.08, n=-10 ** 5000), 1, r"case 2, the economic card: N (about -10\*\*5000|-10{5000}) lies outside"),
     (case(g=0.03, i=0.08, n=81), 1, "case 2, the economic card: N 81 is above the limit of 80 years"),
     (case(g=0.03, i=float("inf"), n=5), 1, "case 2, the economic card: I inf is not a number"),
     (case(g=1e39, i=0.08, n=5), 1, "case 2, the economic card: G 1e\\+39 lies outside the range"),
@@ -201,10 +206,35 @@ def test_a_value_that_cannot_be_punched_names_the_case_the_card_and_the_field(se
 @pytest.mark.parametrize("pvopt, words", [
     (100000, r"the option card: PVOPT 100000 does not fit in columns 1-5 \(I5\)"),
     (-2 ** 31 - 1, "the option card: PVOPT -2147483649 lies outside the range of a whole number"),
+    pytest.param(10 ** 5000, r"the option card: PVOPT (about 10\*\*5000|10{5000}) lies outside the range of a whole number",
+                 id="10**5000"),
 ])
 def test_an_option_that_cannot_be_punched_names_the_option_card(pvopt, words):
     with pytest.raises(ValueError, match=f"^floodeval: {words}"):
         floodeval.Deck([], pvopt=pvopt)
+
+
+@pytest.mark.parametrize("make, words", [
+    (lambda: CaseInput("X", [(10 ** 400, 0), (10, 2)]), r"points\[0\] freq about 10\*\*400 "),
+    (lambda: CaseInput("X", [(50, 0), (10, -10 ** 400)]), r"points\[1\] dmg about -10\*\*400 "),
+    (lambda: CaseInput("X", [(2 ** 1024, 0)]), r"points\[0\] freq about 10\*\*308 "),
+    (lambda: CaseInput("X", [(Fraction(10 ** 400, 3), 0)]), r"points\[0\] freq about 10\*\*400 "),
+    (lambda: CaseInput("X", [(Fraction(1, 10 ** 400), 0)]), r"points\[0\] freq about 10\*\*-400 "),
+    (lambda: CaseInput("X", g=-10 ** 400, i=0.08, n=5), r"g about -10\*\*400 "),
+    (lambda: CaseInput("X", g=0.03, i=Fraction(-1, 10 ** 330), n=5), r"i about -10\*\*-330 "),
+])
+def test_a_number_that_no_float_holds_is_a_value_error(make, words):
+    with pytest.raises(ValueError, match=f"^floodeval: {words}lies outside the range of a float$"):
+        make()
+
+
+def test_the_largest_and_least_floats_are_taken_to_the_deck_to_judge():
+    # Held by a float, they are the deck's to refuse: a single holds neither.
+    big, least = CaseInput("X", [(int(sys.float_info.max), 0)]), CaseInput("X", [(Fraction(1, 2 ** 1074), 0)])
+    assert (big.points[0][0], least.points[0][0]) == (sys.float_info.max, 5e-324)
+    for c in (big, least):
+        with pytest.raises(ValueError, match="^floodeval: case 1, point card 1: FREQ .* lies outside the range of a single"):
+            floodeval.Deck([c])
 
 
 def test_economics_on_a_deck_without_the_section_is_a_value_error():
