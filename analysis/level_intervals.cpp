@@ -14,6 +14,7 @@ bool interval_remains(const CaseData& c, int k, int j) {
 
 std::vector<std::vector<int>> levels_sharing_intervals(const CaseData& c, int levels, int points) {
   std::vector<std::vector<int>> groups;
+  if (levels < 2) return groups;  // a count card may give fewer than none
   std::vector<bool> grouped(static_cast<std::size_t>(levels) + 1, false);
   const auto same = [&](int a, int b) {
     for (int j = 2; j <= points; ++j) {

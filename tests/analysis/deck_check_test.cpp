@@ -317,6 +317,14 @@ TEST(DeckCheck, LevelsSharingIntervals) {
   for (const Finding& f : negative) EXPECT_NE(f.message.find("negative return period"), std::string::npos) << shown(negative);
 }
 
+// A count card may give fewer levels than none: none is read, and there
+// are none to compare.
+TEST(DeckCheck, LevelsBelowZero) {
+  const std::vector<Finding> found = check_deck("    0\nT\n    2 -500\n      50.0       0.0\n       1.0      10.0\nEND\n");
+  ASSERT_EQ(found.size(), 1u) << shown(found);
+  EXPECT_EQ(found[0].message, "NLEV is -500: no level card is read");
+}
+
 TEST(DeckCheck, EconomicCardWithoutTheOptionSet) {
   // Read as the title of a second case; its END card then as a count card.
   std::vector<std::string> lines = careful;
