@@ -19,6 +19,16 @@
 namespace floodeval::analysis {
 namespace {
 
+// A message is one line, whatever text of the study it quotes: a line
+// end in a key, a cell or a title is shown as its escape.
+std::string one_line(std::string message) {
+  for (std::size_t at = message.find_first_of("\n\r"); at != std::string::npos;
+       at = message.find_first_of("\n\r", at + 2)) {
+    message.replace(at, 1, message[at] == '\n' ? "\\n" : "\\r");
+  }
+  return message;
+}
+
 // --- JSON
 
 class JsonReader {
@@ -108,7 +118,7 @@ class JsonReader {
         }
       }
       if (!path.empty()) error_ += path + ": ";
-      error_ += message;
+      error_ = one_line(error_ + message);
     }
     return false;
   }
@@ -686,7 +696,7 @@ class CsvReader {
 
   // The message at its line; line 0: the message has its line already.
   Study& failed(Study& study, int line, const std::string& message) {
-    if (study.error.empty()) study.error = line == 0 ? message : std::to_string(line) + ": " + message;
+    if (study.error.empty()) study.error = one_line(line == 0 ? message : std::to_string(line) + ": " + message);
     study.cases.clear();
     return study;
   }

@@ -203,6 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "written only from a run that ended normally, with status 0"},
         ErrorCase{"{\"cases\": [1}, \"end\": {\"status\": 1}}",
                   "1: cases[0]: a case is an object, {\"title\": ..., \"points\": [...], \"years\": [...]}"},
+        ErrorCase{"{\"x\\ny\" 1}", "1: x\\ny: expected ':' after \"x\\ny\", found '1'"},
         ErrorCase{"{\"cases\": [], \"end\": null}", "1: end: the run's end is an object, {\"status\": ..., \"text\": ...}"},
         ErrorCase{"{\"cases\": [], \"end\": {\"text\": \"Stop\"}}", "1: end: the run's end has no \"status\""},
         ErrorCase{"{\"cases\": [], \"end\": {\"status\": 1.0}}", "1: end.status: 1.0 is not a whole number"},
@@ -282,7 +283,9 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"case,title,freq,dmg\nA,ONE,1,2\n,TWO,1,2\n", "3: a second title for the case, \"TWO\" (line 2 gives \"ONE\")"},
         ErrorCase{"freq,dmg\n\"1,2\n", "2: a quoted cell is not closed"},
         ErrorCase{"freq,dmg\n1\"2\",3\n", "2: a quote inside a cell that does not begin with one"},
-        ErrorCase{"freq,dmg\n\"1\"2,3\n", "2: text after the closing quote of a cell"}));
+        ErrorCase{"freq,dmg\n\"1\"2,3\n", "2: text after the closing quote of a cell"},
+        // A message stays one line.
+        ErrorCase{"\"a\r\nb\",freq,dmg\n", "1: unknown column \"a\\r\\nb\"; the columns are case,title,freq,dmg,years,g,i,n"}));
 
 // The writer's faults, where the study holds the value.
 TEST(StudyFaultText, PointsAtTheValue) {
