@@ -328,7 +328,11 @@ class Punch {
     for (char c : title) {
       const auto byte = static_cast<unsigned char>(c);
       if (c == '\n' || c == '\r') return fail(-1, "the title holds a line end, which would end its card");
-      if ((byte < 32 && c != '\t') || byte == 127) {
+      if (c == '\t') {
+        return fail(-1, "the title holds a tab, which a run takes as one column but a report shows as a move to the "
+                        "next tab stop: write blanks");
+      }
+      if (byte < 32 || byte == 127) {
         char hex[8];
         std::snprintf(hex, sizeof hex, "0x%02X", byte);
         return fail(-1, std::string("the title holds the control character ") + hex);

@@ -14,9 +14,20 @@
 
 #include "analysis/case_data.h"
 #include "analysis/nearest_single.h"
+#include "recordio/file_naming.h"
 
 namespace floodeval::analysis {
 namespace {
+
+// A message is one line, whatever text of the study it quotes: a line
+// end in a key, a cell or a title is shown as its escape.
+std::string one_line(std::string message) {
+  for (std::size_t at = message.find_first_of("\n\r"); at != std::string::npos;
+       at = message.find_first_of("\n\r", at + 2)) {
+    message.replace(at, 1, message[at] == '\n' ? "\\n" : "\\r");
+  }
+  return message;
+}
 
 // --- JSON
 
@@ -27,6 +38,10 @@ class JsonReader {
   Study read() {
     Study study;
     study.json = true;
+    if (s_.find_first_not_of(" \t\r\n") == std::string_view::npos) {
+      fail("the study is empty: a JSON study is an object, {\"pvopt\": ..., \"cases\": [...]}");
+      return finish(study);
+    }
     blanks();
     if (!at_char('{')) {
       fail("a JSON study is an object, {\"pvopt\": ..., \"cases\": [...]}");
@@ -34,6 +49,7 @@ class JsonReader {
     }
     bool pvopt = false;
     bool cases = false;
+    bool end = false;
     object([&](std::string_view key) {
       if (key == "pvopt") {
         if (!once(pvopt, key)) return false;
@@ -47,6 +63,7 @@ class JsonReader {
           return one_case(study.cases.back());
         });
       }
+      if (key == "end") return once(end, key) && run_end();
       return skip_value();
     });
     if (error_.empty()) {
@@ -57,6 +74,12 @@ class JsonReader {
     if (error_.empty() && !pvopt) {
       // Left out, the option follows the cases: on when they carry economics.
       for (const StudyCase& c : study.cases) study.pvopt = study.pvopt || c.has_economics;
+    }
+    if (!error_.empty() && !run_failed_) {
+      // The JSON of a run cut short may hold what no study holds (a null
+      // for an option never read) before its end: the end is told first.
+      JsonReader again(s_);
+      if (std::string ended = again.failed_end(); !ended.empty()) error_ = std::move(ended);
     }
     return finish(study);
   }
@@ -73,6 +96,7 @@ class JsonReader {
   };
   std::vector<Segment> path_;
   std::string error_;
+  bool run_failed_ = false;  // the error is the end of a run that did not end normally
   int depth_ = 0;
   static constexpr int max_depth = 200;
 
@@ -94,7 +118,7 @@ class JsonReader {
         }
       }
       if (!path.empty()) error_ += path + ": ";
-      error_ += message;
+      error_ = one_line(error_ + message);
     }
     return false;
   }
@@ -387,6 +411,49 @@ class JsonReader {
     return true;
   }
 
+  // The message of the document's run when it did not end normally,
+  // every member but the end passed over; empty otherwise.
+  std::string failed_end() {
+    blanks();
+    if (!at_char('{')) return {};
+    bool end = false;
+    object([&](std::string_view key) {
+      if (key != "end" || end) return skip_value();
+      end = true;
+      return run_end();
+    });
+    return run_failed_ ? error_ : std::string();
+  }
+
+  // How the run whose JSON this is ended. A run that did not end
+  // normally stopped before the end of its deck, or failed after it, and
+  // its cases are not a deck to write: the study is refused.
+  bool run_end() {
+    if (!at_char('{')) return fail("the run's end is an object, {\"status\": ..., \"text\": ...}");
+    bool status = false;
+    bool text = false;
+    std::int32_t code = 0;
+    std::string ending;
+    if (!object([&](std::string_view key) {
+          if (key == "status") return once(status, key) && integer(code);
+          if (key == "text") {
+            if (!once(text, key)) return false;
+            if (!at_char('"')) return fail("the run's ending is a string, found " + found());
+            return string(&ending);
+          }
+          return skip_value();
+        })) {
+      return false;
+    }
+    if (!status) return fail("the run's end has no \"status\"");
+    if (code == 0) return true;
+    // Its lines on one line.
+    for (char& c : ending) c = c == '\n' ? ' ' : c;
+    run_failed_ = true;
+    return fail("the run ended with status " + std::to_string(code) + (ending.empty() ? "" : " (" + ending + ")") +
+                "; a deck is written only from a run that ended normally, with status 0");
+  }
+
   bool point(DeckPoint& p) {
     if (!at_char('{')) return fail("a point is an object, {\"freq\": ..., \"dmg\": ...}");
     bool freq = false;
@@ -629,7 +696,7 @@ class CsvReader {
 
   // The message at its line; line 0: the message has its line already.
   Study& failed(Study& study, int line, const std::string& message) {
-    if (study.error.empty()) study.error = line == 0 ? message : std::to_string(line) + ": " + message;
+    if (study.error.empty()) study.error = one_line(line == 0 ? message : std::to_string(line) + ": " + message);
     study.cases.clear();
     return study;
   }
@@ -733,11 +800,14 @@ Study read_json_study(std::string_view text) { return JsonReader(text).read(); }
 
 Study read_csv_study(std::string_view text) { return CsvReader().read(text); }
 
-Study read_study(std::string_view text) {
+Study read_study(std::string_view text, std::string_view name) {
   std::string_view rest = text;
   if (rest.starts_with("\xEF\xBB\xBF")) rest.remove_prefix(3);
   const std::size_t first = rest.find_first_not_of(" \t\r\n");
-  if (first != std::string_view::npos && rest[first] == '{') return read_json_study(rest);
+  constexpr std::string_view json_ending = ".json";
+  const bool json_name = name.size() >= json_ending.size() &&
+                         recordio::equal_ignoring_case(name.substr(name.size() - json_ending.size()), json_ending);
+  if (json_name || (first != std::string_view::npos && rest[first] == '{')) return read_json_study(rest);
   return read_csv_study(text);
 }
 

@@ -41,8 +41,11 @@ struct Study {
   std::vector<DeckCase> deck_cases() const;
 };
 
-// JSON when the first character that is not white space is '{', else CSV.
-Study read_study(std::string_view text);
+// JSON when the study's name ends in ".json" (in any letter case) or the
+// first character that is not white space is '{', else CSV. The name
+// decides for an empty study, and for one that is not JSON though named
+// so, which gets the JSON reader's message.
+Study read_study(std::string_view text, std::string_view name);
 
 Study read_json_study(std::string_view text);
 Study read_csv_study(std::string_view text);

@@ -129,7 +129,7 @@ floodeval_run* floodeval_write_deck(const void* study, size_t size, const char* 
     const std::string_view text(static_cast<const char*>(study), study == nullptr ? 0 : size);
     const std::string name = study_name != nullptr ? study_name : "study";
     run->made = FLOODEVAL_STDOUT | FLOODEVAL_STDERR;
-    const analysis::Study read = analysis::read_study(text);
+    const analysis::Study read = analysis::read_study(text, name);
     std::string error;
     if (!read.error.empty()) {
       error = name + ":" + read.error;

@@ -46,7 +46,7 @@ int write_deck_command(const Options& options) {
   }
   const platform::WholeFile file = platform::read_whole_file(study_name);
   if (!file.ok) return refuse("floodeval: cannot read " + study_name + ": " + file.reason);
-  const analysis::Study study = analysis::read_study(file.bytes);
+  const analysis::Study study = analysis::read_study(file.bytes, study_name);
   if (!study.error.empty()) return refuse(study_name + ":" + study.error);
   const analysis::WrittenDeck deck = analysis::write_deck(study.pvopt, study.deck_cases());
   if (deck.fault) return refuse(study_name + ":" + analysis::study_fault_text(study, *deck.fault));

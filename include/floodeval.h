@@ -78,8 +78,11 @@ FLOODEVAL_API floodeval_run *floodeval_check_deck(const void *deck, size_t size,
  * that a run reads it back as the same single. FLOODEVAL_DECK holds the
  * deck's bytes and the status is 0; a study that cannot be written gives
  * status 2 and the reason on FLOODEVAL_STDERR, "NAME:LINE: ..." (with the
- * JSON path for JSON). `study_name` may be NULL ("study"). Returns NULL
- * only when memory runs out. */
+ * JSON path for JSON). The JSON of a run whose "end" gives a status other
+ * than 0 is refused, naming how the run ended. The study is JSON when
+ * `study_name` ends in ".json" or its first character after blanks is
+ * '{'. `study_name` may be NULL ("study"). Returns NULL only when memory
+ * runs out. */
 FLOODEVAL_API floodeval_run *floodeval_write_deck(const void *study, size_t size, const char *study_name);
 
 /* The exit status the program would end with: 0 after the END card, 1

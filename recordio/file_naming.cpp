@@ -10,14 +10,6 @@ namespace {
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (upper(a[i]) != upper(b[i])) return false;
-  }
-  return true;
-}
-
 std::string_view last_component(std::string_view name) {
   std::size_t cut = name.find_last_of(":\\/");
   return cut == std::string_view::npos ? name : name.substr(cut + 1);
@@ -40,6 +32,14 @@ constexpr DeviceName device_table[] = {
 };
 
 }  // namespace
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (upper(a[i]) != upper(b[i])) return false;
+  }
+  return true;
+}
 
 void trim_blanks(std::string& name) {
   std::size_t first = name.find_first_not_of(' ');

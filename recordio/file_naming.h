@@ -17,6 +17,9 @@ enum class DeviceTarget {
   null_device,     // NUL
 };
 
+// The two names are the same, ASCII letter case ignored.
+bool equal_ignoring_case(std::string_view a, std::string_view b);
+
 // Removes the blanks around a name, as a connection takes it.
 void trim_blanks(std::string& name);
 

@@ -158,10 +158,15 @@ def _title_text(title: Union[str, bytes], path: str) -> bytes:
             title = title.encode("utf-8", "surrogateescape")
         except UnicodeEncodeError as e:
             raise ValueError(f"floodeval: {_place(path)} the title cannot be written as UTF-8: {e}") from None
-    # The study reader keeps every byte from 32 on as it stands, so bytes
-    # that are not UTF-8 reach the card unchanged.
+    return _string_text(title)
+
+
+def _string_text(data: bytes) -> bytes:
+    """The bytes as a JSON string. The study reader keeps every byte from
+    32 on as it stands, so bytes that are not UTF-8 reach the card
+    unchanged."""
     text = bytearray(b'"')
-    for byte in title:
+    for byte in data:
         if byte == 0x22 or byte == 0x5C:
             text += b"\\" + bytes((byte,))
         elif byte < 32:
@@ -171,9 +176,15 @@ def _title_text(title: Union[str, bytes], path: str) -> bytes:
     return bytes(text + b'"')
 
 
-def _study(pvopt: int, cases: Sequence[CaseInput]) -> bytes:
-    """The cases as a study: the input part of a run's JSON export."""
-    parts = [b'{"pvopt": %s, "cases": [' % _whole_text(pvopt, "pvopt").encode("ascii")]
+def _study(pvopt: int, cases: Sequence[CaseInput], end: Optional[Tuple[int, str]] = None) -> bytes:
+    """The cases as a study: the input part of a run's JSON export, and,
+    for the cases of a run, its end (status and ending), which the library
+    reads first and refuses unless the run ended normally."""
+    parts = [b"{"]
+    if end is not None:
+        parts.append(b'"end": {"status": %d, "text": %s},\n' % (
+            end[0], _string_text(end[1].encode("utf-8", "surrogateescape"))))
+    parts.append(b'"pvopt": %s, "cases": [' % _whole_text(pvopt, "pvopt").encode("ascii"))
     for k, c in enumerate(cases):
         at = f"cases[{k}]"
         points = ", ".join(
@@ -203,8 +214,8 @@ def _fault(stderr: bytes) -> str:
     _, _, text = text.partition(":")  # the study's name
     _, _, text = text.partition(": ")  # its line
     path, _, message = text.partition(": ")
-    if message.startswith("case ") or message.startswith("the option card"):
-        return message  # the writer names the case, the card and the field itself
+    if message.startswith("case ") or message.startswith("the option card") or path == "end":
+        return message  # the writer names the case, the card and the field itself; the run's end is whole
     place = _place(path)
     if place is None:
         raise RuntimeError(f"floodeval: the library did not take the deck's values: {text}")
@@ -224,7 +235,8 @@ class Deck:
         TypeError: a case is not a CaseInput, or pvopt is not an int.
         ValueError: a value cannot be punched in its field (the message
             names the case, the card and the field): a title that begins
-            with "END ", holds a line end or has more than 80 columns, more
+            with "END ", holds a line end, a tab or another control
+            character, or has more than 80 columns, more
             than 15 points, 5 levels or 80 years, a number that reads back
             as another single in every text its field can hold (inf and
             nan among them), a whole number its field cannot hold, G, I and N
@@ -247,7 +259,10 @@ class Deck:
             if not isinstance(c, CaseInput):
                 raise TypeError(f"floodeval: a deck's case is a CaseInput, not {type(c).__name__}")
         self._pvopt: int = _whole(pvopt, "pvopt")
-        status, deck, reason = _library.write_deck(_study(self._pvopt, self._cases), _STUDY_NAME)
+        self._punch(None)
+
+    def _punch(self, end: Optional[Tuple[int, str]]) -> None:
+        status, deck, reason = _library.write_deck(_study(self._pvopt, self._cases, end), _STUDY_NAME)
         if status != 0:
             raise ValueError("floodeval: " + _fault(reason or b""))
         self._bytes: bytes = deck or b""
@@ -266,10 +281,13 @@ class Deck:
     @classmethod
     def from_run(cls, run: "Run") -> "Deck":
         """The deck of a run's inputs, rebuilt from its cases: it gives the
-        same report, byte for byte. The run must have ended normally."""
-        if run.status != 0:
-            raise ValueError(f"floodeval: the run ended with status {run.status}, before all its inputs were read")
-        return cls([CaseInput.from_case(c) for c in run.cases], run.pvopt or 0)
+        same report, byte for byte. The run must have ended normally: a
+        ValueError names how it ended otherwise."""
+        deck = cls.__new__(cls)
+        deck._cases = tuple(CaseInput.from_case(c) for c in run.cases)
+        deck._pvopt = run.pvopt or 0
+        deck._punch((run.status, run.ending))
+        return deck
 
     def __bytes__(self) -> bytes:
         return self._bytes

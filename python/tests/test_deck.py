@@ -60,8 +60,24 @@ def test_a_rebuilt_deck_keeps_the_cases_and_the_option(example_deck):
 
 def test_a_run_cut_short_cannot_be_rebuilt(example_deck):
     r = floodeval.run(example_deck.replace(b"      0.08", b"      0.00"))
-    with pytest.raises(ValueError, match="status 129"):
+    with pytest.raises(ValueError, match=r"^floodeval: the run ended with status 129 \(run-time error M6101: MATH "
+                                         r"- floating-point error: invalid\); a deck is written only from a run that "
+                                         r"ended normally, with status 0$"):
         floodeval.Deck.from_run(r)
+
+
+def test_no_run_that_failed_is_rebuilt_and_the_message_gives_its_ending(golden_runs):
+    failed = 0
+    for golden in golden_runs:
+        if golden.status == 0:
+            continue
+        r = floodeval.run(golden.deck, deck_name=golden.deck_name, report_name=golden.report_name)
+        with pytest.raises(ValueError) as e:
+            floodeval.Deck.from_run(r)
+        ending = r.ending.replace("\n", " ")
+        assert str(e.value).startswith(f"floodeval: the run ended with status {r.status} ({ending})"), golden.name
+        failed += 1
+    assert failed >= 5
 
 
 def punched_back(freq: float, dmg: float):
@@ -144,7 +160,7 @@ def test_numbers_of_other_kinds_are_taken_by_their_value():
 
 
 @pytest.mark.parametrize("title", [
-    "RIVER \"NORTH\" \\ REACH\tA",
+    "RIVER \"NORTH\" \\ REACH A",
     "caf\u00e9 \u2013 d\u00e9bit",
     b"bytes \xff\xfe not UTF-8".decode("utf-8", "surrogateescape"),
     b"bytes \xff as bytes",
@@ -177,6 +193,7 @@ def case(**changes):
     (case(title="\u00e9" * 41), 0, "case 2, the title card: the title has 82 columns"),
     (case(title="\udc80\ud800"), 0, "case 2, the title card: the title cannot be written as UTF-8"),
     (case(title="BELL\a"), 0, "case 2, the title card: the title holds the control character 0x07"),
+    (case(title="LEVEE\tNORTH"), 0, "case 2, the title card: the title holds a tab, which a run takes as one column"),
     (case(points=[(1, 1)] * 16), 0, "case 2, the count card: NPT 16 is above the limit of 15 points"),
     (case(years=[1] * 6), 0, "case 2, the count card: NLEV 6 is above the limit of 5 levels"),
     (case(points=[(50, 0), (10, 1e300)]), 0, "case 2, point card 2: DMG 1e\\+300 lies outside the range"),

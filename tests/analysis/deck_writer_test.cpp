@@ -312,6 +312,8 @@ INSTANTIATE_TEST_SUITE_P(
                   DeckCard::title, 0, -1, "line end"},
         FaultCase{"control character", 1, with(example, [](CaseValues& c) { c.title = "BELL\a"; }), 2, DeckCard::title,
                   0, -1, "0x07"},
+        FaultCase{"tab in title", 1, with(example, [](CaseValues& c) { c.title = "A\tB"; }), 2, DeckCard::title, 0, -1,
+                  "holds a tab, which a run takes as one column but a report shows as a move to the next tab stop"},
         FaultCase{"81 columns", 1, with(example, [](CaseValues& c) { c.title = std::string(81, 'X'); }), 2,
                   DeckCard::title, 0, -1, "81 columns, more than the 80"},
         FaultCase{"16 points", 1, with(example, [](CaseValues& c) { c.points.resize(16); }), 2, DeckCard::count, 0, 0,

@@ -27,8 +27,8 @@ std::string deck_from(const Study& study) {
 TEST(ReadStudy, ExamplesGiveTheExampleDeck) {
   const std::string json = file_contents(fs::path(FLOODEVAL_EXAMPLES_DIR) / "study.json");
   const std::string csv = file_contents(fs::path(FLOODEVAL_EXAMPLES_DIR) / "study.csv");
-  const Study from_json = read_study(json);
-  const Study from_csv = read_study(csv);
+  const Study from_json = read_study(json, "study.json");
+  const Study from_csv = read_study(csv, "study.csv");
   ASSERT_EQ(from_json.error, "");
   ASSERT_EQ(from_csv.error, "");
   EXPECT_TRUE(from_json.json);
@@ -49,7 +49,7 @@ TEST(ReadStudy, JsonExportsOfGoldenRunsGiveTheirDecksBack) {
     if (!dir.filename().string().starts_with("exports_") || !fs::exists(dir / "expected/out.json")) continue;
     if (file_contents(dir / "status") != "0\n") continue;
     ++cases;
-    const Study study = read_study(file_contents(dir / "expected/out.json"));
+    const Study study = read_study(file_contents(dir / "expected/out.json"), "out.json");
     ASSERT_EQ(study.error, "") << dir;
     const std::string deck = deck_from(study);
     ASSERT_FALSE(deck.starts_with("fault")) << deck;
@@ -61,6 +61,64 @@ TEST(ReadStudy, JsonExportsOfGoldenRunsGiveTheirDecksBack) {
   }
   EXPECT_GE(cases, 3);
 }
+
+// The JSON of a run that did not end normally holds the cases it read
+// before it stopped: no deck is written from it, and the message gives
+// the run's ending.
+TEST(ReadStudy, JsonExportsOfFailedGoldenRunsAreRefused) {
+  int cases = 0;
+  for (const auto& entry : fs::directory_iterator(FLOODEVAL_GOLDEN_DIR)) {
+    const fs::path dir = entry.path();
+    if (!dir.filename().string().starts_with("exports_") || !fs::exists(dir / "expected/out.json")) continue;
+    std::string status = file_contents(dir / "status");
+    if (status == "0\n") continue;
+    status.pop_back();
+    ++cases;
+    const Study study = read_study(file_contents(dir / "expected/out.json"), "out.json");
+    EXPECT_TRUE(study.cases.empty()) << dir;
+    const std::size_t at = study.error.find(": end: the run ended with status " + status + " (");
+    EXPECT_NE(at, std::string::npos) << dir << ": " << study.error;
+    EXPECT_NE(study.error.find("run-time error ", at), std::string::npos) << dir << ": " << study.error;
+  }
+  EXPECT_GE(cases, 3);
+}
+
+struct ChoiceCase {
+  std::string_view text;
+  std::string_view name;
+  bool json;
+  std::string_view error;
+};
+
+void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.name << ": " << c.text; }
+
+class ReadStudyChoice : public testing::TestWithParam<ChoiceCase> {};
+
+// A name ending in .json makes the study JSON, whatever it holds;
+// otherwise a '{' first does.
+TEST_P(ReadStudyChoice, ByNameThenByFirstCharacter) {
+  const ChoiceCase& c = GetParam();
+  const Study study = read_study(c.text, c.name);
+  EXPECT_EQ(study.json, c.json);
+  EXPECT_EQ(study.error, c.error);
+}
+
+constexpr std::string_view empty_json = "1: the study is empty: a JSON study is an object, {\"pvopt\": ..., \"cases\": [...]}";
+constexpr std::string_view empty_csv = "1: the study is empty: it needs a header line such as case,title,freq,dmg,years,g,i,n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReadStudyChoice,
+    testing::Values(ChoiceCase{"", "study.json", true, empty_json},
+                    ChoiceCase{" \r\n\t\n", "STUDY.Json", true, empty_json},
+                    ChoiceCase{"\xEF\xBB\xBF\n", "a/b.json", true, empty_json},
+                    ChoiceCase{"", "study.csv", false, empty_csv},
+                    ChoiceCase{"\n\n", "study", false, empty_csv},
+                    ChoiceCase{"", "json", false, empty_csv},
+                    ChoiceCase{"freq,dmg\n1,2\n", "study.json", true,
+                               "1: a JSON study is an object, {\"pvopt\": ..., \"cases\": [...]}"},
+                    ChoiceCase{"freq,dmg\n1,2\n", "study.json.csv", false, ""},
+                    ChoiceCase{" \n{\"cases\": []}", "study.csv", true, ""},
+                    ChoiceCase{"\xEF\xBB\xBF{\"cases\": []}", "study", true, ""}));
 
 TEST(ReadJsonStudy, IgnoresWhatIsNotInput) {
   const Study study = read_json_study(
@@ -130,7 +188,28 @@ INSTANTIATE_TEST_SUITE_P(
                   "1: cases[0].title: a \\u escape of a high surrogate needs its low surrogate"},
         ErrorCase{"{\"cases\": [{\"title\": \"A", "1: cases[0].title: a string is not closed"},
         ErrorCase{"{\"cases\": [{\"title\": \"A\", \"points\": [], \"years\": [], \"x\": tru}]}",
-                  "1: cases[0].x: expected a JSON value, found 't'"}));
+                  "1: cases[0].x: expected a JSON value, found 't'"},
+        ErrorCase{"{\"cases\": [],\n \"end\": {\"status\": 1, \"text\": \"run-time error F6501: READ(deck.dat)\\n- end of "
+                  "file encountered\"}}",
+                  "2: end: the run ended with status 1 (run-time error F6501: READ(deck.dat) - end of file encountered); "
+                  "a deck is written only from a run that ended normally, with status 0"},
+        ErrorCase{"{\"end\": {\"status\": 132}, \"cases\": [{\"title\": 5}]}",
+                  "1: end: the run ended with status 132; a deck is written only from a run that ended normally, with "
+                  "status 0"},
+        // The end is told before what a run cut short leaves unread, but not before text that is not JSON.
+        ErrorCase{"{\"pvopt\": null, \"cases\": [{\"title\": \"A\", \"points\": [], \"years\": [], \"economics\": {}}],\n"
+                  " \"end\": {\"status\": 1, \"text\": \"run-time error F6101: READ(d.dat)\\n- invalid INTEGER\"}}",
+                  "2: end: the run ended with status 1 (run-time error F6101: READ(d.dat) - invalid INTEGER); a deck is "
+                  "written only from a run that ended normally, with status 0"},
+        ErrorCase{"{\"cases\": [1}, \"end\": {\"status\": 1}}",
+                  "1: cases[0]: a case is an object, {\"title\": ..., \"points\": [...], \"years\": [...]}"},
+        ErrorCase{"{\"x\\ny\" 1}", "1: x\\ny: expected ':' after \"x\\ny\", found '1'"},
+        ErrorCase{"{\"cases\": [], \"end\": null}", "1: end: the run's end is an object, {\"status\": ..., \"text\": ...}"},
+        ErrorCase{"{\"cases\": [], \"end\": {\"text\": \"Stop\"}}", "1: end: the run's end has no \"status\""},
+        ErrorCase{"{\"cases\": [], \"end\": {\"status\": 1.0}}", "1: end.status: 1.0 is not a whole number"},
+        ErrorCase{"{\"cases\": [], \"end\": {\"status\": 0, \"text\": []}}",
+                  "1: end.text: the run's ending is a string, found '['"},
+        ErrorCase{"{\"cases\": [], \"end\": {\"status\": 0}, \"end\": {\"status\": 0}}", "1: end: \"end\" is given twice"}));
 
 TEST(ReadCsvStudy, TakesWhatSpreadsheetsWrite) {
   // A byte-order mark, line ends with carriage returns, a quoted title
@@ -204,7 +283,9 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"case,title,freq,dmg\nA,ONE,1,2\n,TWO,1,2\n", "3: a second title for the case, \"TWO\" (line 2 gives \"ONE\")"},
         ErrorCase{"freq,dmg\n\"1,2\n", "2: a quoted cell is not closed"},
         ErrorCase{"freq,dmg\n1\"2\",3\n", "2: a quote inside a cell that does not begin with one"},
-        ErrorCase{"freq,dmg\n\"1\"2,3\n", "2: text after the closing quote of a cell"}));
+        ErrorCase{"freq,dmg\n\"1\"2,3\n", "2: text after the closing quote of a cell"},
+        // A message stays one line.
+        ErrorCase{"\"a\r\nb\",freq,dmg\n", "1: unknown column \"a\\r\\nb\"; the columns are case,title,freq,dmg,years,g,i,n"}));
 
 // The writer's faults, where the study holds the value.
 TEST(StudyFaultText, PointsAtTheValue) {
@@ -221,6 +302,12 @@ TEST(StudyFaultText, PointsAtTheValue) {
   Study csv = read_csv_study("case,title,freq,dmg,years\nA,OK,1,1,10\nB,END OF IT,1,1,\n");
   ASSERT_EQ(csv.error, "");
   EXPECT_EQ(deck_from(csv), "fault: 3: case 2, the title card: the title begins with \"END \" and would be read as the END card");
+  // A tab in a title is refused whichever reader took it in.
+  const std::string tab = "the title card: the title holds a tab, which a run takes as one column";
+  EXPECT_EQ(deck_from(read_json_study("{\"cases\": [\n{\"title\": \"A\\tB\", \"points\": [], \"years\": []}]}"))
+                .find("fault: 2: cases[0].title: case 1, " + tab),
+            0u);
+  EXPECT_EQ(deck_from(read_csv_study("title,freq,dmg\nA\tB,1,1\n")).find("fault: 2: case 1, " + tab), 0u);
   std::string rows = "freq,dmg\n";
   for (int j = 0; j < 16; ++j) rows += "1,1\n";
   EXPECT_EQ(deck_from(read_csv_study(rows)), "fault: 17: case 1, the count card: NPT 16 is above the limit of 15 points");

@@ -10,26 +10,31 @@ build="$top/build-fuzz"
 if ! command -v clang++ >/dev/null || ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
   apt-get update -qq && apt-get install -y -qq clang libclang-rt-dev >/dev/null
 fi
+command -v clang++ >/dev/null || { echo "clang++ is missing and could not be installed" >&2; exit 1; }
 CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DFLOODEVAL_FUZZ=ON -DFLOODEVAL_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null
 
-for harness in field_editing run deck_check study; do
+for harness in field_editing run deck_check study api; do
   corpus="$build/corpus/$harness"
   case $harness in
     field_editing) seeds="$top/tests/fuzz/corpus/fields" ;;
     study) seeds="$top/tests/fuzz/corpus/study" ;;
+    api) seeds="$top/tests/fuzz/corpus/api" ;;
     *) seeds="$top/tests/fuzz/corpus/run" ;;
   esac
   mkdir -p "$corpus" "$build/findings/$harness"
   cp -n "$seeds"/* "$corpus"/
   echo "== $harness: $seconds s, $jobs job(s)"
   # -close_fd_mask=3 keeps the program's own reports off the fuzzer's log.
+  # A worker that ends other than normally is a finding too, whatever it left.
+  status=0
   (cd "$build/findings/$harness" &&
     "$build/tests/fuzz/${harness}_fuzzer" -max_total_time="$seconds" -max_len=20000 -timeout=10 \
-      -close_fd_mask=3 -print_final_stats=1 -jobs="$jobs" -workers="$jobs" "$corpus" 2>&1 |
-      grep -E 'Done|stat::number_of_executed_units|SUMMARY|ERROR|crash-|timeout-' || true)
-  if ls "$build/findings/$harness"/crash-* "$build/findings/$harness"/timeout-* "$build/findings/$harness"/leak-* >/dev/null 2>&1; then
+      -close_fd_mask=3 -print_final_stats=1 -jobs="$jobs" -workers="$jobs" "$corpus" >run.log 2>&1) || status=$?
+  grep -E 'Done|stat::number_of_executed_units|SUMMARY|ERROR|crash-|timeout-|oom-' "$build/findings/$harness/run.log" || true
+  if [ "$status" -ne 0 ] || ls "$build/findings/$harness"/crash-* "$build/findings/$harness"/timeout-* \
+    "$build/findings/$harness"/leak-* "$build/findings/$harness"/oom-* >/dev/null 2>&1; then
     echo "findings in $build/findings/$harness"
     exit 1
   fi

@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // An ending raised out of the readers, the writer or the check is a
   // finding of the fuzzer's.
   using namespace floodeval::analysis;
-  const Study study = read_study(std::string_view(reinterpret_cast<const char*>(data), size));
+  const Study study = read_study(std::string_view(reinterpret_cast<const char*>(data), size), "study");
   if (!study.error.empty()) {
     if (study.error[0] < '1' || study.error[0] > '9' || !study.cases.empty()) std::abort();
     return 0;
