@@ -166,7 +166,9 @@ TEST(RunFaults, AFailedCutWriteOrCloseOfTheReportIsItsEnding) {
     RunRequest request;
     request.deck_bytes = deck;
     request.file_names = {name};
-    platform::inject_fault(c.kind, c.error);
+    platform::FaultInjection faults;
+    faults.inject(c.kind, c.error);
+    request.faults = &faults;
     const RunResult result = run_deck(request);
     EXPECT_EQ(result.status, 1) << name;
     EXPECT_EQ(result.standard_output, c.stopped ? "Stop - Program terminated.\r\n" : "") << name;
@@ -177,6 +179,24 @@ TEST(RunFaults, AFailedCutWriteOrCloseOfTheReportIsItsEnding) {
     EXPECT_EQ(file_contents(name), c.file) << name;
     ::unlink(name.c_str());
   }
+}
+
+TEST(RunFaults, AFaultIsMetOnlyByTheRunItIsHandedTo) {
+  const std::string deck = "    0\ncase\n    1    0\n      50.0       1.0\nEND\n";
+  platform::FaultInjection faults;
+  faults.inject(platform::Fault::close, EIO);
+  std::string statuses;
+  for (const bool handed : {false, true, true}) {
+    const std::string name = "run-fault-handed.txt";
+    RunRequest request;
+    request.deck_bytes = deck;
+    request.file_names = {name};
+    if (handed) request.faults = &faults;
+    statuses += std::to_string(run_deck(request).status);
+    ::unlink(name.c_str());
+  }
+  // Another run's close goes through; the fault fires once.
+  EXPECT_EQ(statuses, "010");
 }
 
 }  // namespace
