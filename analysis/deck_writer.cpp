@@ -17,6 +17,7 @@
 #include "recordio/format_program.h"
 #include "recordio/input_editing.h"
 #include "runtime/library_compat.h"
+#include "runtime/termination.h"
 
 namespace floodeval::analysis {
 namespace {
@@ -429,6 +430,9 @@ std::string fault_text(const DeckFault& fault) {
 }
 
 WrittenDeck write_deck(std::int32_t pvopt, std::span<const DeckCase> cases) {
+  // Each value's text is found and read back by the run's modes, not the
+  // caller's.
+  const runtime::ArithmeticScope arithmetic;
   WrittenDeck deck;
   std::string& out = deck.bytes;
   Punch punch(out);

@@ -42,6 +42,7 @@ class Run {
     // whose block failed, as it does when each block leaves when full.
     sources.gather_blocks = request.exports.empty();
     sources.reserved = request.reserved_files;
+    sources.faults = request.faults;
     if (request.deck_bytes) {
       deck_memory_.label = request.deck_label;
       deck_memory_.deck = *request.deck_bytes;

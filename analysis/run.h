@@ -54,6 +54,10 @@ struct RunRequest {
   // The streams are the process's own: a unit may not reach the files
   // behind them.
   bool console_is_the_process = false;
+
+  // Faults a test injects into the writes, cuts and closes of the units'
+  // files (outlive the run); none in a real run.
+  platform::FaultInjection* faults = nullptr;
 };
 
 struct RunResult {

@@ -15,6 +15,7 @@
 #include "analysis/case_data.h"
 #include "analysis/nearest_single.h"
 #include "recordio/file_naming.h"
+#include "runtime/termination.h"
 
 namespace floodeval::analysis {
 namespace {
@@ -796,9 +797,17 @@ std::vector<DeckCase> Study::deck_cases() const {
   return out;
 }
 
-Study read_json_study(std::string_view text) { return JsonReader(text).read(); }
+// Each number is read to its nearest single by the run's modes, not the
+// caller's.
+Study read_json_study(std::string_view text) {
+  const runtime::ArithmeticScope arithmetic;
+  return JsonReader(text).read();
+}
 
-Study read_csv_study(std::string_view text) { return CsvReader().read(text); }
+Study read_csv_study(std::string_view text) {
+  const runtime::ArithmeticScope arithmetic;
+  return CsvReader().read(text);
+}
 
 Study read_study(std::string_view text, std::string_view name) {
   std::string_view rest = text;

@@ -72,17 +72,6 @@ WriteFailure classify_write_errno(int error) {
   }
 }
 
-int pending_faults[3];
-
-// The error number a test set for the next operation of this kind, or 0.
-// The standard streams (handles 0 to 2) carry the test's own output and
-// are never failed.
-int take_fault(Fault kind, Handle handle) {
-  int& pending = pending_faults[static_cast<int>(kind)];
-  if (handle <= 2 || pending == 0) return 0;
-  return std::exchange(pending, 0);
-}
-
 // A handle left non-blocking makes a transfer that cannot go on at once
 // fail with EAGAIN: the handle is waited on instead, as a blocking one is.
 bool would_block(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
@@ -174,12 +163,12 @@ ReadResult read_some(Handle handle, char* buffer, std::size_t size) {
   }
 }
 
-WriteFailure write_block(Handle handle, const char* bytes, std::size_t size) {
-  return write_counted(handle, bytes, size).failure;
+WriteFailure write_block(Handle handle, const char* bytes, std::size_t size, FaultInjection* faults) {
+  return write_counted(handle, bytes, size, faults).failure;
 }
 
-WriteOutcome write_counted(Handle handle, const char* bytes, std::size_t size) {
-  if (int error = take_fault(Fault::write, handle)) return {classify_write_errno(error), 0};
+WriteOutcome write_counted(Handle handle, const char* bytes, std::size_t size, FaultInjection* faults) {
+  if (int error = injected_error(faults, Fault::write, handle)) return {classify_write_errno(error), 0};
   std::size_t done = 0;
   while (done < size) {
     ssize_t n = ::write(handle, bytes + done, size - done);
@@ -210,13 +199,13 @@ WriteFailure cut_back(Handle handle, std::size_t count) {
   return WriteFailure::none;
 }
 
-WriteFailure cut_if_regular(Handle handle, std::int64_t position) {
+WriteFailure cut_if_regular(Handle handle, std::int64_t position, FaultInjection* faults) {
   struct stat st;
   // A file that ends there already is left alone: cutting it would change
   // nothing in it, and some file systems take a cut to the start as the
   // sign of a rewrite and force all its blocks out when it is closed.
   if (::fstat(handle, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= position) return WriteFailure::none;
-  if (int error = take_fault(Fault::cut, handle)) return classify_write_errno(error);
+  if (int error = injected_error(faults, Fault::cut, handle)) return classify_write_errno(error);
   int done;
   do {
     done = ::ftruncate(handle, static_cast<off_t>(position));
@@ -234,8 +223,8 @@ bool is_regular_file(Handle handle) {
   return ::fstat(handle, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-WriteFailure close_handle(Handle handle) {
-  const int injected = take_fault(Fault::close, handle);
+WriteFailure close_handle(Handle handle, FaultInjection* faults) {
+  const int injected = injected_error(faults, Fault::close, handle);
   // Subtle: the handle is gone after a close that failed, EINTR included,
   // so it is never closed again. An interrupted close has still written.
   const int error = ::close(handle) == 0 || errno == EINTR ? injected : errno;
@@ -348,10 +337,6 @@ std::optional<Handle> standard_stream_behind(const std::string& name, bool or_in
     if (is_regular_file(stream) && identity_of(stream) == identity_from(named)) return stream;
   }
   return std::nullopt;
-}
-
-void inject_fault(Fault kind, int error) {
-  pending_faults[static_cast<int>(kind)] = error;
 }
 
 }  // namespace floodeval::platform

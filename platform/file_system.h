@@ -52,6 +52,35 @@ bool lock_for(Handle handle, FirstUse use);
 
 enum class WriteFailure { none, no_space, access_denied, short_write };
 
+// A seam for tests: faults the write, cut and close below meet in place
+// of the operating system's answer, when a test hands them one. The next
+// operation of a kind on a handle other than the standard streams fails
+// as if the system had refused it with the error number `error` (a close
+// still releases the handle). Each fault fires once. Each run or test
+// owns its own; without one, nothing is ever injected.
+enum class Fault { write, cut, close };
+class FaultInjection {
+ public:
+  void inject(Fault kind, int error) { pending_[static_cast<int>(kind)] = error; }
+  // The error number set for this operation, or 0. The standard streams
+  // (handles 0 to 2) carry the test's own output and are never failed.
+  int take(Fault kind, Handle handle) {
+    int& pending = pending_[static_cast<int>(kind)];
+    if (handle <= 2 || pending == 0) return 0;
+    const int error = pending;
+    pending = 0;
+    return error;
+  }
+
+ private:
+  int pending_[3] = {};
+};
+
+// What `faults`, when there are any, hold for this operation, or 0.
+inline int injected_error(FaultInjection* faults, Fault kind, Handle handle) {
+  return faults != nullptr ? faults->take(kind, handle) : 0;
+}
+
 struct ReadResult {
   std::size_t count = 0;  // bytes placed in the buffer
   bool end_of_file = false;  // the read met the end of the data
@@ -69,14 +98,14 @@ ReadResult read_some(Handle handle, char* buffer, std::size_t size);
 // non-blocking by another process is waited on, not failed. A reader that
 // has gone and a file-size limit are failures like a full disk (once
 // ignore_write_signals has run, neither ends the process).
-WriteFailure write_block(Handle handle, const char* bytes, std::size_t size);
+WriteFailure write_block(Handle handle, const char* bytes, std::size_t size, FaultInjection* faults = nullptr);
 
 // As write_block, and also how many bytes went out before a failure.
 struct WriteOutcome {
   WriteFailure failure = WriteFailure::none;
   std::size_t written = 0;
 };
-WriteOutcome write_counted(Handle handle, const char* bytes, std::size_t size);
+WriteOutcome write_counted(Handle handle, const char* bytes, std::size_t size, FaultInjection* faults = nullptr);
 
 // Takes back the last `count` bytes written through the handle to a
 // regular file: the file is cut where they began, and the next write goes
@@ -86,14 +115,14 @@ WriteFailure cut_back(Handle handle, std::size_t count);
 // Cuts a regular file that is longer than `position` there. Devices,
 // pipes and other special files have no length to cut and are left as
 // they are. A cut that fails is reported as the write it stands before.
-WriteFailure cut_if_regular(Handle handle, std::int64_t position);
+WriteFailure cut_if_regular(Handle handle, std::int64_t position, FaultInjection* faults = nullptr);
 
 // True for an ordinary file (not a device, pipe or directory).
 bool is_regular_file(Handle handle);
 
 // Closes the handle. Network and quota file systems report writes they
 // could not store only here: such a failure is a failed write.
-WriteFailure close_handle(Handle handle);
+WriteFailure close_handle(Handle handle, FaultInjection* faults = nullptr);
 
 // A reader that has gone (SIGPIPE) and a file-size limit (SIGXFSZ) would
 // end the process in the middle of a write. Ignored, each makes the write
@@ -131,12 +160,5 @@ std::optional<Handle> standard_stream_behind(const std::string& name, bool or_in
 inline bool behind_standard_stream(const std::string& name, bool or_input) {
   return standard_stream_behind(name, or_input).has_value();
 }
-
-// A seam for tests: the next operation of the kind on a handle other than
-// the standard streams fails as if the operating system had refused it
-// with the error number `error` (a close still releases the handle). Each
-// fault fires once.
-enum class Fault { write, cut, close };
-void inject_fault(Fault kind, int error);
 
 }  // namespace floodeval::platform

@@ -9,11 +9,11 @@
 // stands: the user has named the object himself.
 #include <windows.h>
 
-#include <atomic>
-
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -24,11 +24,12 @@
 namespace floodeval::platform {
 namespace windows {
 
+// From 3 on, one of our numbers is the system's handle itself: a kernel
+// handle is a small positive multiple of 4, of which only the lower 32
+// bits are significant (the system promises so to 32-bit processes). No
+// table stands between them, so a process opens as many files as the
+// system lets it, whatever its runs on other threads hold.
 constexpr Handle first_file_handle = 3;
-constexpr int file_slots = 64;
-// nullptr: a free slot. Runs on several threads open and close files at
-// once: a slot is taken and given back whole.
-static std::atomic<HANDLE> opened_files[file_slots];
 
 HANDLE native_handle(Handle handle) {
   switch (handle) {
@@ -37,10 +38,8 @@ HANDLE native_handle(Handle handle) {
     case 2: return ::GetStdHandle(STD_ERROR_HANDLE);
     default: break;
   }
-  const int slot = handle - first_file_handle;
-  if (slot < 0 || slot >= file_slots) return INVALID_HANDLE_VALUE;
-  HANDLE h = opened_files[slot].load();
-  return h == nullptr ? INVALID_HANDLE_VALUE : h;
+  if (handle < first_file_handle) return INVALID_HANDLE_VALUE;
+  return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(handle));
 }
 
 bool is_console(HANDLE h) {
@@ -192,15 +191,11 @@ using windows::classify_open_error;
 
 OpenResult open_with(const std::wstring& path, DWORD access, DWORD disposition) {
   if (path.empty()) return {-1, OpenFailure::malformed};
-  int slot = 0;
-  while (slot < windows::file_slots && windows::opened_files[slot].load() != nullptr) ++slot;
-  if (slot == windows::file_slots) return {-1, OpenFailure::no_handle_left};
   // Others may read, write and remove the file meanwhile, as on Linux;
   // other runs are kept off by lock_for.
   HANDLE h = ::CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return {-1, classify_open_error(::GetLastError())};
-  // The slot seen free may have been taken meanwhile by another run.
   const Handle handle = windows::hand_out(h);
   if (handle < 0) {
     ::CloseHandle(h);
@@ -228,22 +223,11 @@ WriteFailure classify_write_error(DWORD error) {
   }
 }
 
-// The faults a test has set, as error numbers of the C library, which
+// The faults a test injects come as error numbers of the C library, which
 // the seam speaks on every system.
-int pending_faults[3];
-
 WriteFailure injected_failure(int error) {
   return error == EACCES || error == EPERM || error == EBADF ? WriteFailure::access_denied
                                                               : WriteFailure::no_space;
-}
-
-// The error number a test set for the next operation of this kind, or 0.
-// The standard streams (handles 0 to 2) carry the test's own output and
-// are never failed.
-int take_fault(Fault kind, Handle handle) {
-  int& pending = pending_faults[static_cast<int>(kind)];
-  if (handle <= 2 || pending == 0) return 0;
-  return std::exchange(pending, 0);
 }
 
 // True at the end of the data: a file's end, or a pipe whose writer is gone.
@@ -289,19 +273,12 @@ OpenFailure classify_open_error(DWORD error) {
 std::wstring literal_path(const std::string& name) { return platform::literal_path(wide(name)); }
 
 Handle hand_out(HANDLE h) {
-  for (int slot = 0; slot < file_slots; ++slot) {
-    HANDLE free_slot = nullptr;
-    if (opened_files[slot].compare_exchange_strong(free_slot, h)) return first_file_handle + slot;
-  }
-  return -1;
+  const auto value = reinterpret_cast<std::intptr_t>(h);
+  if (value < first_file_handle || value > std::numeric_limits<Handle>::max()) return -1;
+  return static_cast<Handle>(value);
 }
 
-HANDLE take_back(Handle handle) {
-  const int slot = handle - first_file_handle;
-  if (slot < 0 || slot >= file_slots) return INVALID_HANDLE_VALUE;
-  HANDLE h = opened_files[slot].exchange(nullptr);
-  return h == nullptr ? INVALID_HANDLE_VALUE : h;
-}
+HANDLE take_back(Handle handle) { return handle < first_file_handle ? INVALID_HANDLE_VALUE : native_handle(handle); }
 
 }  // namespace windows
 
@@ -395,12 +372,12 @@ ReadResult read_some(Handle handle, char* buffer, std::size_t size) {
   return result;
 }
 
-WriteFailure write_block(Handle handle, const char* bytes, std::size_t size) {
-  return write_counted(handle, bytes, size).failure;
+WriteFailure write_block(Handle handle, const char* bytes, std::size_t size, FaultInjection* faults) {
+  return write_counted(handle, bytes, size, faults).failure;
 }
 
-WriteOutcome write_counted(Handle handle, const char* bytes, std::size_t size) {
-  if (int error = take_fault(Fault::write, handle)) return {injected_failure(error), 0};
+WriteOutcome write_counted(Handle handle, const char* bytes, std::size_t size, FaultInjection* faults) {
+  if (int error = injected_error(faults, Fault::write, handle)) return {injected_failure(error), 0};
   HANDLE h = native_handle(handle);
   std::size_t done = 0;
   while (done < size) {
@@ -425,7 +402,7 @@ WriteFailure cut_back(Handle handle, std::size_t count) {
   return WriteFailure::none;
 }
 
-WriteFailure cut_if_regular(Handle handle, std::int64_t position) {
+WriteFailure cut_if_regular(Handle handle, std::int64_t position, FaultInjection* faults) {
   HANDLE h = native_handle(handle);
   LARGE_INTEGER size;
   // As on Linux: a file that ends there already is left alone, and the
@@ -433,7 +410,7 @@ WriteFailure cut_if_regular(Handle handle, std::int64_t position) {
   if (::GetFileType(h) != FILE_TYPE_DISK || !::GetFileSizeEx(h, &size) || size.QuadPart <= position) {
     return WriteFailure::none;
   }
-  if (int error = take_fault(Fault::cut, handle)) return injected_failure(error);
+  if (int error = injected_error(faults, Fault::cut, handle)) return injected_failure(error);
   LARGE_INTEGER here;
   LARGE_INTEGER cut;
   cut.QuadPart = position;
@@ -452,11 +429,11 @@ bool is_regular_file(Handle handle) {
          (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-WriteFailure close_handle(Handle handle) {
+WriteFailure close_handle(Handle handle, FaultInjection* faults) {
   // The handle is gone after a close, failed or not.
   HANDLE h = windows::take_back(handle);
   if (h == INVALID_HANDLE_VALUE) return WriteFailure::access_denied;
-  const int injected = take_fault(Fault::close, handle);
+  const int injected = injected_error(faults, Fault::close, handle);
   const bool closed = ::CloseHandle(h) != 0;
   if (!closed) return classify_write_error(::GetLastError());
   return injected != 0 ? injected_failure(injected) : WriteFailure::none;
@@ -538,7 +515,5 @@ std::optional<Handle> standard_stream_behind(const std::string& name, bool or_in
   }
   return std::nullopt;
 }
-
-void inject_fault(Fault kind, int error) { pending_faults[static_cast<int>(kind)] = error; }
 
 }  // namespace floodeval::platform

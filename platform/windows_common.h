@@ -1,7 +1,7 @@
 // What the Windows sources of this layer share: the record layer's small
 // handle numbers stand for the standard handles (0 to 2) and for the files
-// opened by name (from 3 on, kept in a fixed table); texts cross into the
-// system as UTF-16.
+// opened by name (from 3 on, the system's own handle); texts cross into
+// the system as UTF-16.
 #pragma once
 
 #include <windows.h>
@@ -34,12 +34,12 @@ std::wstring literal_path(const std::string& name);
 // What a refused open means, from the system's error number.
 OpenFailure classify_open_error(DWORD error);
 
-// Puts a handle the system gave into the table: one of our numbers, or -1
-// when the table is full (the system's handle is then left open).
+// One of our numbers for a handle the system gave, or -1 when it cannot be
+// one (the system's handle is then left open).
 Handle hand_out(HANDLE h);
 
-// Takes a handle out of the table: the system's handle behind it, to be
-// closed, or INVALID_HANDLE_VALUE when it is not one of ours.
+// The system's handle behind one of our numbers for a file, to be closed,
+// or INVALID_HANDLE_VALUE when it is none.
 HANDLE take_back(Handle handle);
 
 }  // namespace floodeval::platform::windows

@@ -29,7 +29,7 @@ platform::WriteFailure UnitTable::write_one_block(UnitRecord& unit, const char* 
     if (unit.memory->report != nullptr) unit.memory->report->append(bytes, block_size);
     return platform::WriteFailure::none;
   }
-  return platform::write_block(unit.handle, bytes, block_size);
+  return platform::write_block(unit.handle, bytes, block_size, sources_.faults);
 }
 
 bool UnitTable::gathers(UnitRecord& unit) {
@@ -49,7 +49,7 @@ void UnitTable::write_gathered() {
   gather_holder_ = nullptr;
   gathered_bytes_ = 0;
   const char* bytes = gathered_.get();
-  const platform::WriteOutcome outcome = platform::write_counted(unit.handle, bytes, size);
+  const platform::WriteOutcome outcome = platform::write_counted(unit.handle, bytes, size, sources_.faults);
   if (outcome.failure == platform::WriteFailure::none) return;
   // Back to the last whole block that went out, then block by block from
   // there: the block that fails fails as its own write would have, and the
@@ -58,7 +58,7 @@ void UnitTable::write_gathered() {
   const std::size_t whole = outcome.written / block_size * block_size;
   platform::WriteFailure failure = platform::cut_back(unit.handle, outcome.written - whole);
   for (std::size_t at = whole; failure == platform::WriteFailure::none && at < size; at += block_size) {
-    failure = platform::write_block(unit.handle, bytes + at, block_size);
+    failure = platform::write_block(unit.handle, bytes + at, block_size, sources_.faults);
   }
   if (failure != platform::WriteFailure::none) fail_block(unit, failure);
 }

@@ -63,7 +63,7 @@ void UnitTable::write_or_fail(UnitRecord& unit, const char* bytes, std::size_t c
   } else if (unit.target == DeviceTarget::standard_error) {
     failure = sources_.standard_error->write(bytes, count);
   } else {
-    failure = platform::write_block(unit.handle, bytes, count);
+    failure = platform::write_block(unit.handle, bytes, count, sources_.faults);
   }
   if (failure != platform::WriteFailure::none) unit.line_open = false;
   fail_on(failure);
@@ -389,7 +389,7 @@ void UnitTable::close_unit(UnitRecord& unit, std::string_view shown_name) {
   if (unit.standard_handle || unit.handle < 0) return;
   const platform::Handle handle = unit.handle;
   unit.handle = -1;
-  fail_on(platform::close_handle(handle));
+  fail_on(platform::close_handle(handle, sources_.faults));
 }
 
 void raise_write_failure(platform::WriteFailure failure) {
@@ -418,7 +418,7 @@ UnitRecord& UnitTable::begin_any_statement(int number, Direction direction) {
         // A cut that fails is a failed write of the unit: nothing of the
         // new report may stand before the old one's tail.
         unit.cut_done = true;
-        if (unit.memory == nullptr) fail_on(platform::cut_if_regular(unit.handle, unit.position));
+        if (unit.memory == nullptr) fail_on(platform::cut_if_regular(unit.handle, unit.position, sources_.faults));
       }
     }
   } else if (unit.device && unit.line_open) {

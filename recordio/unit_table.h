@@ -99,6 +99,9 @@ struct UnitSources {
   // Files the run holds for another use (the exports'): a unit may not
   // reach them. Outlive the table.
   ReservedFiles* reserved = nullptr;
+  // A test's faults for the writes, cuts and closes of the units' files;
+  // none in a real run. Outlive the table.
+  platform::FaultInjection* faults = nullptr;
 };
 
 // Blocks gathered before they are written: 64 KiB.

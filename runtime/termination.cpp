@@ -1,7 +1,6 @@
 // The endings of a run, their report texts and the arithmetic set-up.
 #include "runtime/termination.h"
 
-#include "platform/machine.h"
 #include "runtime/extended_format.h"
 #include "runtime/math_errors.h"
 
@@ -69,30 +68,27 @@ void append_ending_text(std::string& joined, std::string_view text) {
   }
 }
 
-ArithmeticScope::ArithmeticScope() {
+ArithmeticScope::ArithmeticScope() : callers_(platform::save_floating_point_environment()) {
+  // The software backend computes in integers, but the conversions and
+  // the library's number reading and writing round by the modes too.
+  platform::load_default_floating_point_modes();
   // The old platform's version check and its memory checks for the data
   // area, the stack and the environment (R6000, R6009) have no counterpart
   // here: the operating system sets up the process before we run, and a
   // process it cannot set up never starts. The software backend is the
   // extended arithmetic itself, present on every machine: there is nothing
-  // to check and no control word to load.
+  // to check and no control word of its own to load.
 #if !FLOODEVAL_USES_SOFT_EXTENDED
   if (!platform::has_x87_extended()) {
     ready_ = false;
     return;
   }
 #if FLOODEVAL_HAS_FPU_CONTROL_WORD
-  saved_ = platform::read_fpu_control_word();
   platform::load_fpu_control_word(hardware_control_word);
-  loaded_ = true;
 #endif
 #endif
 }
 
-ArithmeticScope::~ArithmeticScope() {
-#if FLOODEVAL_HAS_FPU_CONTROL_WORD
-  if (loaded_) platform::load_fpu_control_word(saved_);
-#endif
-}
+ArithmeticScope::~ArithmeticScope() { platform::restore_floating_point_environment(callers_); }
 
 }  // namespace floodeval::runtime

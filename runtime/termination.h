@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/machine.h"
 #include "runtime/runtime_error.h"
 
 namespace floodeval::runtime {
@@ -52,8 +53,12 @@ void append_ending_text(std::string& joined, std::string_view text);
 // affine infinity; invalid, division by zero and overflow unmasked.
 inline constexpr unsigned short arithmetic_control_word = 0x1332;
 
-// Held for the whole of a run: the floating-point set-up it needs, and
-// the caller's put back when it goes. `ready()` is false when the machine
+// Held for the whole of a run, of the deck check and of the reading and
+// writing of a study: the calling thread's whole floating-point
+// environment is saved, the modes the computations need are loaded (to
+// nearest, subnormals kept, on the x87 the run's control word), and the
+// caller's is given back when it goes, however the run ends. No result
+// depends on the caller's modes. `ready()` is false when the machine
 // lacks the extended arithmetic the build was made for (R6002).
 class ArithmeticScope {
  public:
@@ -64,9 +69,8 @@ class ArithmeticScope {
   bool ready() const { return ready_; }
 
  private:
+  platform::FloatingPointEnvironment callers_;
   bool ready_ = true;
-  bool loaded_ = false;
-  std::uint16_t saved_ = 0;
 };
 
 }  // namespace floodeval::runtime

@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
-#include <filesystem>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -16,79 +14,16 @@
 
 #include "analysis/run.h"
 #include "platform/file_system.h"
-#include "recordio/file_naming.h"
 #include "tests/file_contents.h"
+#include "tests/floating_point_modes.h"
+#include "tests/golden_runs.h"
 
 namespace floodeval::analysis {
 namespace {
 
-namespace fs = std::filesystem;
 using testing_files::file_contents;
-
-// A whole-program case that is one plain run: a deck file and a report
-// name, nothing set up, nothing typed.
-struct GoldenRun {
-  std::string name;
-  std::string deck;
-  std::string deck_label;
-  std::string report_label;
-  bool report_expected = false;
-  std::string report;
-  std::string standard_output;
-  std::string standard_error;
-  int status = 0;
-};
-
-std::vector<GoldenRun> plain_golden_runs() {
-  std::vector<GoldenRun> runs;
-  for (const fs::directory_entry& entry : fs::directory_iterator(FLOODEVAL_GOLDEN_DIR)) {
-    const fs::path dir = entry.path();
-    if (!fs::is_directory(dir) || fs::exists(dir / "setup") || fs::exists(dir / "check") ||
-        fs::exists(dir / "stdin")) {
-      continue;
-    }
-    std::istringstream args(file_contents(dir / "args"));
-    std::vector<std::string> names;
-    for (std::string line; std::getline(args, line);) names.push_back(line);
-    if (names.size() != 2 || names[0].starts_with('-') || names[0].find('/') != std::string::npos ||
-        names[1].find('/') != std::string::npos) {
-      continue;
-    }
-    // Only ordinary files: a device or a link behind a name is the file
-    // system's, not the run's.
-    bool plain = fs::is_directory(dir / "files");
-    for (const char* folder : {"files", "expected"}) {
-      if (!fs::exists(dir / folder)) continue;
-      for (const fs::directory_entry& f : fs::directory_iterator(dir / folder)) {
-        if (!fs::is_regular_file(f.symlink_status())) plain = false;
-      }
-    }
-    if (!plain || !fs::is_regular_file(fs::symlink_status(dir / "files" / names[0]))) continue;
-    GoldenRun run;
-    run.name = dir.filename().string();
-    run.deck = file_contents(dir / "files" / names[0]);
-    run.deck_label = names[0];
-    run.report_label = names[1];
-    // In memory the names are labels: cases about what names reach (a
-    // device, the deck under another spelling, a report there before) are
-    // the command line's.
-    std::string device = names[1];
-    const auto same_letters = [](char a, char b) { return std::tolower(a) == std::tolower(b); };
-    if (recordio::classify_name(device) != recordio::DeviceTarget::none || fs::exists(dir / "files" / names[1]) ||
-        std::ranges::equal(names[0], names[1], same_letters)) {
-      continue;
-    }
-    const fs::path report = dir / "expected" / names[1];
-    run.report_expected = fs::exists(report);
-    if (run.report_expected) run.report = file_contents(report);
-    run.standard_output = file_contents(dir / "stdout");
-    run.standard_error = file_contents(dir / "stderr");
-    run.status = std::stoi(file_contents(dir / "status"));
-    runs.push_back(std::move(run));
-  }
-  std::sort(runs.begin(), runs.end(), [](const GoldenRun& a, const GoldenRun& b) { return a.name < b.name; });
-  return runs;
-}
+using testing_files::GoldenRun;
+using testing_files::plain_golden_runs;
 
 RunResult run_in_memory(const GoldenRun& golden) {
   RunRequest request;
@@ -143,6 +78,37 @@ TEST(RunInMemory, RunsOnSeveralThreadsAtOnceGiveTheSameBytes) {
   }
   for (std::thread& w : workers) w.join();
   for (const std::string& f : found) EXPECT_EQ(f, "");
+}
+
+struct StringSink final : ExportSink {
+  std::string text;
+  void put(std::string_view t) override { text += t; }
+};
+
+std::string subnormal_json() {
+  StringSink json;
+  RunRequest request;
+  request.deck_bytes = testing_modes::subnormal_deck;
+  request.report_in_memory = true;
+  request.exports.push_back({ExportKind::json, &json});
+  (void)run_deck(request);
+  return json.text;
+}
+
+TEST(RunInMemory, TheCallersFloatingPointModesChangeNothingAndAreGivenBack) {
+  const std::vector<GoldenRun> runs = plain_golden_runs();
+  const std::string json = subnormal_json();
+  ASSERT_NE(json.find("\"dmg\": 1e-40"), std::string::npos) << json;
+  const int tried = testing_modes::under_each_callers_modes([&](const testing_modes::CallerModes& modes) {
+    std::string found;
+    for (const GoldenRun& golden : runs) {
+      const std::string d = differences(golden, run_in_memory(golden));
+      if (!d.empty()) found += d + "\n";
+    }
+    EXPECT_EQ(found, "") << modes.name;
+    EXPECT_EQ(subnormal_json(), json) << modes.name;
+  });
+  EXPECT_GE(tried, 4);
 }
 
 TEST(RunInMemory, ARunThatWritesNoRecordMakesNoReport) {
@@ -200,7 +166,9 @@ TEST(RunFaults, AFailedCutWriteOrCloseOfTheReportIsItsEnding) {
     RunRequest request;
     request.deck_bytes = deck;
     request.file_names = {name};
-    platform::inject_fault(c.kind, c.error);
+    platform::FaultInjection faults;
+    faults.inject(c.kind, c.error);
+    request.faults = &faults;
     const RunResult result = run_deck(request);
     EXPECT_EQ(result.status, 1) << name;
     EXPECT_EQ(result.standard_output, c.stopped ? "Stop - Program terminated.\r\n" : "") << name;
@@ -211,6 +179,24 @@ TEST(RunFaults, AFailedCutWriteOrCloseOfTheReportIsItsEnding) {
     EXPECT_EQ(file_contents(name), c.file) << name;
     ::unlink(name.c_str());
   }
+}
+
+TEST(RunFaults, AFaultIsMetOnlyByTheRunItIsHandedTo) {
+  const std::string deck = "    0\ncase\n    1    0\n      50.0       1.0\nEND\n";
+  platform::FaultInjection faults;
+  faults.inject(platform::Fault::close, EIO);
+  std::string statuses;
+  for (const bool handed : {false, true, true}) {
+    const std::string name = "run-fault-handed.txt";
+    RunRequest request;
+    request.deck_bytes = deck;
+    request.file_names = {name};
+    if (handed) request.faults = &faults;
+    statuses += std::to_string(run_deck(request).status);
+    ::unlink(name.c_str());
+  }
+  // Another run's close goes through; the fault fires once.
+  EXPECT_EQ(statuses, "010");
 }
 
 }  // namespace

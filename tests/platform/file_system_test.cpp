@@ -2,6 +2,7 @@
 // left non-blocking, and the faults a test can inject.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/file_system.h"
@@ -33,6 +35,48 @@ std::string contents_of(const std::string& name) {
   ::close(fd);
   text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
   return text;
+}
+
+// Runs on several threads of one process hold their files at once, each
+// as few as one run needs and together far more than any fixed table
+// would have held: every open succeeds, as in separate processes.
+TEST(OpenFiles, RunsOnSeveralThreadsHoldHundredsAtOnce) {
+  constexpr int threads = 6;
+  constexpr int per_thread = 50;
+  std::atomic<int> holding{0};
+  std::vector<std::string> failures(threads);
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; ++t) {
+    workers.emplace_back([&, t] {
+      std::string& failed = failures[static_cast<std::size_t>(t)];
+      std::vector<std::string> names;
+      std::vector<Handle> handles;
+      for (int i = 0; i < per_thread; ++i) {
+        names.push_back(::testing::TempDir() + "floodeval-open-" + std::to_string(::getpid()) + "-" +
+                        std::to_string(t) + "-" + std::to_string(i));
+        ::unlink(names.back().c_str());
+        const OpenResult opened = create_file(names.back());
+        if (opened.failure != OpenFailure::none) failed += " open " + std::to_string(i);
+        handles.push_back(opened.handle);
+      }
+      // Every thread holds all its files before any lets one go.
+      ++holding;
+      while (holding.load() < threads) std::this_thread::yield();
+      for (int i = 0; i < per_thread; ++i) {
+        const std::string text = names[static_cast<std::size_t>(i)];
+        const Handle handle = handles[static_cast<std::size_t>(i)];
+        if (handle < 0) continue;
+        if (write_block(handle, text.data(), text.size()) != WriteFailure::none) failed += " write";
+        if (close_handle(handle) != WriteFailure::none) failed += " close";
+      }
+      for (const std::string& name : names) {
+        if (contents_of(name) != name.substr(0, 64)) failed += " contents of " + name;
+        ::unlink(name.c_str());
+      }
+    });
+  }
+  for (std::thread& w : workers) w.join();
+  for (const std::string& f : failures) EXPECT_EQ(f, "");
 }
 
 // Two runs each open the file on a handle of their own.
@@ -85,12 +129,13 @@ TEST(InjectedFaults, FailOnceAsTheSystemsErrorWouldAndKeepTheFile) {
     const std::string name = scratch_file("old report");
     const Handle handle = open_existing(name, FirstUse::write).handle;
     ASSERT_GE(handle, 0);
-    inject_fault(c.kind, c.error);
+    FaultInjection faults;
+    faults.inject(c.kind, c.error);
     WriteFailure got = WriteFailure::none;
     switch (c.kind) {
-      case Fault::write: got = write_block(handle, "new", 3); break;
-      case Fault::cut: got = cut_if_regular(handle, 0); break;
-      case Fault::close: got = close_handle(handle); break;
+      case Fault::write: got = write_block(handle, "new", 3, &faults); break;
+      case Fault::cut: got = cut_if_regular(handle, 0, &faults); break;
+      case Fault::close: got = close_handle(handle, &faults); break;
     }
     EXPECT_EQ(got, c.expected) << static_cast<int>(c.kind) << " " << c.error;
     EXPECT_EQ(contents_of(name), "old report") << "nothing was written or cut";
@@ -99,10 +144,10 @@ TEST(InjectedFaults, FailOnceAsTheSystemsErrorWouldAndKeepTheFile) {
       EXPECT_EQ(write_block(handle, "new", 3), WriteFailure::access_denied);
     } else {
       // Once only: the next one goes through.
-      EXPECT_EQ(c.kind == Fault::write ? write_block(handle, "new", 3) : cut_if_regular(handle, 3),
+      EXPECT_EQ(c.kind == Fault::write ? write_block(handle, "new", 3, &faults) : cut_if_regular(handle, 3, &faults),
                 WriteFailure::none);
       EXPECT_EQ(contents_of(name), c.after_next);
-      EXPECT_EQ(close_handle(handle), WriteFailure::none);
+      EXPECT_EQ(close_handle(handle, &faults), WriteFailure::none);
     }
     ::unlink(name.c_str());
   }
@@ -111,9 +156,10 @@ TEST(InjectedFaults, FailOnceAsTheSystemsErrorWouldAndKeepTheFile) {
 TEST(InjectedFaults, ACutThatChangesNothingIsNotMade) {
   const std::string name = scratch_file("same");
   const Handle handle = open_existing(name, FirstUse::write).handle;
-  inject_fault(Fault::cut, EIO);
-  EXPECT_EQ(cut_if_regular(handle, 4), WriteFailure::none);
-  EXPECT_EQ(cut_if_regular(handle, 0), WriteFailure::no_space) << "the fault waited for a real cut";
+  FaultInjection faults;
+  faults.inject(Fault::cut, EIO);
+  EXPECT_EQ(cut_if_regular(handle, 4, &faults), WriteFailure::none);
+  EXPECT_EQ(cut_if_regular(handle, 0, &faults), WriteFailure::no_space) << "the fault waited for a real cut";
   close_handle(handle);
   ::unlink(name.c_str());
 }
@@ -131,8 +177,9 @@ TEST(CountedWrites, WhatIsTakenBackIsCutAndWrittenOver) {
   EXPECT_EQ(cut_back(handle, 3000 - 2048), WriteFailure::none);
   EXPECT_EQ(cut_back(handle, 0), WriteFailure::none);
   EXPECT_EQ(write_block(handle, "xyz", 3), WriteFailure::none);
-  inject_fault(Fault::write, ENOSPC);
-  const WriteOutcome failed = write_counted(handle, "lost", 4);
+  FaultInjection faults;
+  faults.inject(Fault::write, ENOSPC);
+  const WriteOutcome failed = write_counted(handle, "lost", 4, &faults);
   EXPECT_EQ(failed.failure, WriteFailure::no_space);
   EXPECT_EQ(failed.written, 0u);
   close_handle(handle);

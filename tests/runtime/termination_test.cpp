@@ -7,6 +7,7 @@
 #include "runtime/math_errors.h"
 #include "runtime/runtime_error.h"
 #include "runtime/termination.h"
+#include "tests/floating_point_modes.h"
 
 namespace floodeval::runtime {
 namespace {
@@ -94,6 +95,29 @@ TEST(ArithmeticScope, LoadsTheRunsControlWordAndPutsTheCallersBack) {
   platform::load_fpu_control_word(before);
 }
 #endif
+
+TEST(ArithmeticScope, HoldsTheRunsModesWhateverTheCallersAndGivesTheCallersBack) {
+  // To nearest, subnormals kept, every exception masked, no flag raised.
+  testing_modes::ModesSeen runs;
+  runs.rounding = FE_TONEAREST;
+#if defined(__SSE__)
+  runs.unit = 0x1F80;
+#endif
+#if FLOODEVAL_HAS_FPU_CONTROL_WORD
+  // Bit 6 is reserved and reads as 1.
+  runs.x87 = (FLOODEVAL_USES_SOFT_EXTENDED ? 0x037F : arithmetic_control_word | 0x000D) | 0x0040;
+#endif
+  const int tried = testing_modes::under_each_callers_modes([&](const testing_modes::CallerModes& modes) {
+    ASSERT_NE(testing_modes::modes_seen(), runs) << modes.name;
+    testing_modes::ModesSeen inside;
+    {
+      const ArithmeticScope scope;
+      inside = testing_modes::modes_seen();
+    }
+    EXPECT_EQ(inside, runs) << modes.name;
+  });
+  EXPECT_GE(tried, 4);
+}
 
 }  // namespace
 }  // namespace floodeval::runtime
