@@ -14,11 +14,12 @@ CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DFLOODEVAL_FUZZ=ON -DFLOODEVAL
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null
 
-for harness in field_editing run deck_check study; do
+for harness in field_editing run deck_check study report_compare; do
   corpus="$build/corpus/$harness"
   case $harness in
     field_editing) seeds="$top/tests/fuzz/corpus/fields" ;;
     study) seeds="$top/tests/fuzz/corpus/study" ;;
+    report_compare) seeds="$top/tests/fuzz/corpus/compare" ;;
     *) seeds="$top/tests/fuzz/corpus/run" ;;
   esac
   mkdir -p "$corpus" "$build/findings/$harness"
