@@ -6,6 +6,7 @@ seconds=${1:-60}
 jobs=${2:-1}
 top=$(cd "$(dirname "$0")/../.." && pwd)
 build="$top/build-fuzz"
+found=0
 
 if ! command -v clang++ >/dev/null || ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
   apt-get update -qq && apt-get install -y -qq clang libclang-rt-dev >/dev/null
@@ -30,8 +31,11 @@ for harness in field_editing run deck_check study report_compare; do
     "$build/tests/fuzz/${harness}_fuzzer" -max_total_time="$seconds" -max_len=20000 -timeout=10 \
       -close_fd_mask=3 -print_final_stats=1 -jobs="$jobs" -workers="$jobs" "$corpus" 2>&1 |
       grep -E 'Done|stat::number_of_executed_units|SUMMARY|ERROR|crash-|timeout-' || true)
-  if ls "$build/findings/$harness"/crash-* "$build/findings/$harness"/timeout-* "$build/findings/$harness"/leak-* >/dev/null 2>&1; then
+  # A finding of any one kind counts; the other harnesses still run.
+  if [ -n "$(find "$build/findings/$harness" -maxdepth 1 \( -name 'crash-*' -o -name 'timeout-*' -o -name 'leak-*' \
+    -o -name 'oom-*' \) -print -quit)" ]; then
     echo "findings in $build/findings/$harness"
-    exit 1
+    found=1
   fi
 done
+exit "$found"
