@@ -14,18 +14,17 @@
 #include <gtest/gtest.h>
 
 // Every allocation of this test program is counted, so that the memory a
-// comparison takes can be held to a bound. Kept out of line: the compiler
-// would otherwise see the size before the block and the free of a block
-// that new handed out, and warn of both.
+// comparison takes can be held to a bound: each form of new and delete but
+// the aligned ones, which pair among themselves. Kept out of line, where
+// the compiler does not see the size kept before each block.
 namespace {
 std::atomic<std::size_t> allocated{0};
 std::atomic<std::size_t> allocated_peak{0};
 constexpr std::size_t size_room = alignof(std::max_align_t);
-}  // namespace
 
-[[gnu::noinline]] void* operator new(std::size_t size) {
+[[gnu::noinline]] void* counted_new(std::size_t size) noexcept {
   void* block = std::malloc(size + size_room);
-  if (block == nullptr) throw std::bad_alloc();
+  if (block == nullptr) return nullptr;
   *static_cast<std::size_t*>(block) = size;
   const std::size_t now = allocated += size;
   std::size_t peak = allocated_peak.load();
@@ -34,14 +33,30 @@ constexpr std::size_t size_room = alignof(std::max_align_t);
   return static_cast<char*>(block) + size_room;
 }
 
-[[gnu::noinline]] void operator delete(void* p) noexcept {
+void* counted_or_thrown(std::size_t size) {
+  void* p = counted_new(size);
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+
+[[gnu::noinline]] void counted_delete(void* p) noexcept {
   if (p == nullptr) return;
   char* block = static_cast<char*>(p) - size_room;
   allocated -= *reinterpret_cast<std::size_t*>(block);
   std::free(block);
 }
+}  // namespace
 
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+void* operator new(std::size_t size) { return counted_or_thrown(size); }
+void* operator new[](std::size_t size) { return counted_or_thrown(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return counted_new(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return counted_new(size); }
+void operator delete(void* p) noexcept { counted_delete(p); }
+void operator delete[](void* p) noexcept { counted_delete(p); }
+void operator delete(void* p, std::size_t) noexcept { counted_delete(p); }
+void operator delete[](void* p, std::size_t) noexcept { counted_delete(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { counted_delete(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { counted_delete(p); }
 
 namespace floodeval::app {
 namespace {
