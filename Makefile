@@ -43,19 +43,21 @@ test-threads:
 	cd build-tsan && GTEST_DEATH_TEST_STYLE=threadsafe TSAN_OPTIONS=halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
-# --- fuzzing: each harness for FUZZ_SECONDS (on FUZZ_JOBS workers).
+# --- fuzzing: each harness for FUZZ_SECONDS (on FUZZ_JOBS workers), or
+# those FUZZ_HARNESSES names ("run api").
 # `make fuzz-smoke` (run by CI): each harness for FUZZ_SMOKE_SECONDS on
 # one worker, failing on any finding; clang is installed when missing, and
 # a missing clang is a failure, not a skip.
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= 1
 FUZZ_SMOKE_SECONDS ?= 5
+FUZZ_HARNESSES ?=
 .PHONY: fuzz fuzz-smoke
 fuzz:
-	tests/fuzz/run.sh $(FUZZ_SECONDS) $(FUZZ_JOBS)
+	tests/fuzz/run.sh $(FUZZ_SECONDS) $(FUZZ_JOBS) $(FUZZ_HARNESSES)
 
 fuzz-smoke:
-	tests/fuzz/run.sh $(FUZZ_SMOKE_SECONDS) 1
+	tests/fuzz/run.sh $(FUZZ_SMOKE_SECONDS) 1 $(FUZZ_HARNESSES)
 
 # --- software extended backend and the cross build
 # `make test-soft`: the whole suite with the software extended backend on

@@ -22,6 +22,21 @@ struct Token {
   bool number = false;
 };
 
+// The bytes of a record past those kept, as a digest of two 64-bit lanes
+// mixed in different ways: each step permutes a lane for a given byte, and
+// two rests that differ give one digest only by a remote chance.
+struct RestDigest {
+  std::uint64_t a = 0xcbf29ce484222325;
+  std::uint64_t b = 0x9e3779b97f4a7c15;
+
+  void add(unsigned char c) {
+    a = (a ^ c) * 0x100000001b3;
+    b = (b ^ c) * 0xff51afd7ed558ccd;
+    b ^= b >> 33;
+  }
+  bool operator==(const RestDigest&) const = default;
+};
+
 struct Record {
   std::string text;  // without line end, trailing blanks and page eject
   long long line = 0;
@@ -30,7 +45,16 @@ struct Record {
   bool title = false;
   bool tokenized = false;
   std::vector<Token> tokens;
+  // A record longer than record_kept_length keeps only its first bytes in
+  // `text`; its length and the digest of the rest stand for the others.
+  bool cut = false;
+  long long length = 0;
+  RestDigest rest;
 };
+
+bool same_text(const Record& a, const Record& b) {
+  return a.text == b.text && a.cut == b.cut && (!a.cut || (a.length == b.length && a.rest == b.rest));
+}
 
 bool is_number(std::string_view t) {
   if (t.find_first_not_of('*') == std::string_view::npos) return true;
@@ -76,7 +100,9 @@ std::string_view token_text(const Record& r, const Token& t) {
 
 // The same layout: the same texts in the same columns, and numbers
 // ending in the same columns (a field is filled from the right).
+// A record cut has no layout to go by: only the same text is the same shape.
 bool same_shape(Record& a, Record& b) {
+  if (a.cut || b.cut) return same_text(a, b);
   const std::vector<Token>& x = tokens_of(a);
   const std::vector<Token>& y = tokens_of(b);
   if (x.size() != y.size()) return false;
@@ -88,16 +114,22 @@ bool same_shape(Record& a, Record& b) {
 }
 
 // Records one at a time from a byte source, normalised as they are read.
+// A record keeps at most record_kept_length bytes, whatever the length of
+// its line. A NUL byte or a line longer than longest_report_line ends the
+// reading: such data is no report, and may have no end (/dev/zero).
 class RecordReader {
  public:
   explicit RecordReader(const ByteSource& source) : source_(source), block_(64 * 1024) {}
 
   bool failed() const { return failed_; }
+  // Why the data is no report; empty while it may be one.
+  const std::string& refused() const { return refused_; }
+  bool stopped() const { return failed_ || !refused_.empty(); }
 
   bool next(Record& r) {
     for (;;) {
-      std::string& text = r.text;
-      text.clear();
+      if (stopped()) return false;
+      start_line(r);
       bool line_end = false;
       while (!line_end) {
         if (at_ == end_ && !refill()) break;
@@ -105,38 +137,37 @@ class RecordReader {
         const void* found = std::memchr(start, '\n', end_ - at_);
         const std::size_t n = found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - start)
                                                : end_ - at_;
-        text.append(start, n);
+        if (!take(r, start, n)) return false;
         at_ += n;
         if (found != nullptr) {
           ++at_;
           line_end = true;
         }
       }
+      if (failed_) return false;
       if (!line_end) {
         // The last line of the data: a Ctrl-Z at its very end marks the
         // end of a file on old systems.
-        if (!text.empty() && text.back() == ctrl_z) text.pop_back();
-        if (text.empty()) return false;
+        if (raw_ > 0 && last_ == ctrl_z) {
+          --raw_;
+          if (rest_length_ > 0) {
+            --rest_length_;
+            through_ = through_before_last_;
+            through_rest_ = rest_before_last_;
+          } else {
+            r.text.pop_back();
+          }
+        }
+        if (raw_ == 0) return false;
       }
       r.line = ++line_;
-      bool eject = false;
-      std::size_t from = 0;
-      while (from < text.size() && text[from] == '\f') ++from;
-      if (from > 0) {
-        eject = true;
-        text.erase(0, from);
-      } else if (!text.empty() && text[0] == '1') {
-        eject = true;
-        text[0] = ' ';
-      }
-      const std::size_t kept = text.find_last_not_of(" \r");
-      text.resize(kept == std::string::npos ? 0 : kept + 1);
-      if (eject && text.empty()) {
+      finish_line(r);
+      if (eject_ && r.text.empty()) {
         eject_pending_ = true;
         if (!line_end) return false;
         continue;
       }
-      r.after_eject = eject || eject_pending_;
+      r.after_eject = eject_ || eject_pending_;
       eject_pending_ = false;
       r.examined = r.title = r.tokenized = false;
       r.tokens.clear();
@@ -145,6 +176,94 @@ class RecordReader {
   }
 
  private:
+  void start_line(Record& r) {
+    r.text.clear();
+    raw_ = 0;
+    last_ = '\n';
+    leading_ = true;
+    eject_ = false;
+    rest_length_ = through_ = through_before_last_ = 0;
+    rest_ = through_rest_ = rest_before_last_ = RestDigest{};
+  }
+
+  // Bytes of the line, without its line feed. A page eject is a form feed
+  // before the text, or else a "1" in column 1, which becomes a blank.
+  bool take(Record& r, const char* bytes, std::size_t n) {
+    if (n == 0) return true;
+    if (bytes + n > nul_) {
+      const long long column = raw_ + (nul_ - bytes) + 1;
+      refused_ = "line " + std::to_string(line_ + 1) + " holds a NUL byte in column " + std::to_string(column);
+      return false;
+    }
+    if (raw_ + static_cast<long long>(n) > longest_report_line) {
+      refused_ =
+          "line " + std::to_string(line_ + 1) + " is longer than " + std::to_string(longest_report_line) + " bytes";
+      return false;
+    }
+    raw_ += static_cast<long long>(n);
+    last_ = bytes[n - 1];
+    std::size_t at = 0;
+    if (leading_) {
+      while (at < n && bytes[at] == '\f') ++at;
+      if (at > 0) eject_ = true;
+      if (at == n) return true;
+      leading_ = false;
+      if (!eject_ && bytes[at] == '1') {
+        eject_ = true;
+        r.text += ' ';
+        ++at;
+      }
+    }
+    const std::size_t kept = std::min(record_kept_length - r.text.size(), n - at);
+    r.text.append(bytes + at, kept);
+    at += kept;
+    if (at == n) return true;
+    // Past record_kept_length: the digest of the rest up to its last byte
+    // that is not a blank or CR (trailing ones do not count), and that
+    // digest as it stood before the last byte, for a Ctrl-Z that ends the
+    // data. Held in locals: the bytes' type may alias the reader's members.
+    RestDigest rest = rest_;
+    RestDigest through_rest = through_rest_;
+    RestDigest before_last = rest_before_last_;
+    long long length = rest_length_;
+    long long through = through_;
+    long long through_before_last = through_before_last_;
+    for (; at < n; ++at) {
+      const unsigned char c = static_cast<unsigned char>(bytes[at]);
+      through_before_last = through;
+      before_last = through_rest;
+      rest.add(c);
+      ++length;
+      if (c != ' ' && c != '\r') {
+        through = length;
+        through_rest = rest;
+      }
+    }
+    rest_ = rest;
+    through_rest_ = through_rest;
+    rest_before_last_ = before_last;
+    rest_length_ = length;
+    through_ = through;
+    through_before_last_ = through_before_last;
+    return true;
+  }
+
+  // Trailing blanks and CRs go; a record that still runs past
+  // record_kept_length is cut there.
+  void finish_line(Record& r) {
+    r.cut = through_ > 0;
+    if (r.cut) {
+      r.length = static_cast<long long>(record_kept_length) + through_;
+      r.rest = through_rest_;
+      return;
+    }
+    std::size_t end = r.text.size();
+    while (end > 0 && (r.text[end - 1] == ' ' || r.text[end - 1] == '\r')) --end;
+    r.text.resize(end);
+    r.length = static_cast<long long>(end);
+    r.rest = RestDigest{};
+  }
+
   bool refill() {
     if (ended_) return false;
     const long n = source_(block_.data(), block_.size());
@@ -155,6 +274,8 @@ class RecordReader {
     }
     at_ = 0;
     end_ = static_cast<std::size_t>(n);
+    const void* nul = std::memchr(block_.data(), '\0', end_);
+    nul_ = nul != nullptr ? static_cast<const char*>(nul) : block_.data() + end_;
     return true;
   }
 
@@ -162,10 +283,25 @@ class RecordReader {
   std::vector<char> block_;
   std::size_t at_ = 0;
   std::size_t end_ = 0;
+  const char* nul_ = nullptr;  // the first NUL byte of the block, or its end
   bool ended_ = false;
   bool failed_ = false;
+  std::string refused_;
   bool eject_pending_ = false;
   long long line_ = 0;
+  // The line being read: its bytes so far and the last of them.
+  long long raw_ = 0;
+  char last_ = '\n';
+  bool leading_ = true;  // nothing but form feeds yet
+  bool eject_ = false;
+  // Its bytes past record_kept_length: how many, their digest, and how
+  // many up to the last that is not a blank or CR, with their digest.
+  long long rest_length_ = 0;
+  RestDigest rest_;
+  long long through_ = 0;
+  RestDigest through_rest_;
+  long long through_before_last_ = 0;
+  RestDigest rest_before_last_;
 };
 
 // A number as printed: its digits as an integer and how many follow the
@@ -230,6 +366,12 @@ std::string shown(std::string_view text) {
     }
   }
   return out + "\"";
+}
+
+// A record cut is shown by its first bytes and its length.
+std::string shown(const Record& r) {
+  if (!r.cut) return shown(r.text);
+  return shown(r.text) + "... (" + std::to_string(r.length) + " characters)";
 }
 
 std::string trimmed(std::string_view text) {
@@ -318,6 +460,9 @@ class Comparer {
     for (;;) {
       const bool has_old = fill(old_, old_reader_, 1);
       const bool has_new = fill(new_, new_reader_, 1);
+      // A report that cannot be read on, or is none, ends the comparison
+      // where its last record read stood.
+      if ((!has_old && old_reader_.stopped()) || (!has_new && new_reader_.stopped())) break;
       if (!has_old && !has_new) break;
       if (!has_new) {
         only_in_old();
@@ -329,7 +474,7 @@ class Comparer {
       }
       Record& o = examined_old();
       Record& n = new_.front();
-      if (o.text == n.text) {
+      if (same_text(o, n)) {
         ++result_.records;
         old_.pop_front();
         new_.pop_front();
@@ -365,6 +510,11 @@ class Comparer {
       if (cooldown_ > 0) --cooldown_;
     }
     result_.read_failed = old_reader_.failed() || new_reader_.failed();
+    for (auto [reader, name] : {std::pair{&old_reader_, old_name_}, std::pair{&new_reader_, new_name_}}) {
+      if (result_.refused.empty() && !reader->refused().empty()) {
+        result_.refused = std::string(name) + " is not a report: " + reader->refused();
+      }
+    }
     return result_;
   }
 
@@ -433,7 +583,7 @@ class Comparer {
       if (!in_a || !in_b) return in_a == in_b && (something || t > 0);
       Record& x = a[from + t];
       Record& y = b[t];
-      if (text ? x.text != y.text : !same_shape(x, y)) return false;
+      if (text ? !same_text(x, y) : !same_shape(x, y)) return false;
       something = something || !x.text.empty();
     }
     return something;
@@ -494,7 +644,7 @@ class Comparer {
     ++result_.text_lines;
     std::string line = where(old_name_, o, static_cast<int>(at) + 1);
     line += o.title ? "the title differs: " : "the record differs: ";
-    line += shown(o.text) + " against " + shown(n.text) + new_line(o, n);
+    line += shown(o) + " against " + shown(n) + new_line(o, n);
     out_(line);
   }
 
@@ -502,14 +652,14 @@ class Comparer {
     Record& o = examined_old();
     ++result_.text_lines;
     ++result_.records;
-    out_(where(old_name_, o, 1) + "only in " + std::string(old_name_) + ": " + shown(o.text) + "\n");
+    out_(where(old_name_, o, 1) + "only in " + std::string(old_name_) + ": " + shown(o) + "\n");
     old_.pop_front();
   }
 
   void only_in_new() {
     const Record& n = new_.front();
     ++result_.text_lines;
-    out_(where(new_name_, n, 1) + "only in " + std::string(new_name_) + ": " + shown(n.text) + "\n");
+    out_(where(new_name_, n, 1) + "only in " + std::string(new_name_) + ": " + shown(n) + "\n");
     new_.pop_front();
   }
 
@@ -562,6 +712,10 @@ int compare_report_files(const std::string& old_name, const std::string& new_nam
   const ByteSource old_bytes = source(old_file);
   const ByteSource new_bytes = source(new_file);
   const Comparison c = compare_reports(old_name, old_bytes, new_name, new_bytes, out);
+  if (!c.refused.empty()) {
+    error = c.refused;
+    return 2;
+  }
   if (c.read_failed) {
     const bool old_failed = !old_file.reason().empty();
     error = "cannot read " + (old_failed ? old_name : new_name) + ": " +

@@ -1,12 +1,62 @@
 #include "app/report_compare.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+// Every allocation of this test program is counted, so that the memory a
+// comparison takes can be held to a bound: each form of new and delete but
+// the aligned ones, which pair among themselves. Kept out of line, where
+// the compiler does not see the size kept before each block.
+namespace {
+std::atomic<std::size_t> allocated{0};
+std::atomic<std::size_t> allocated_peak{0};
+constexpr std::size_t size_room = alignof(std::max_align_t);
+
+[[gnu::noinline]] void* counted_new(std::size_t size) noexcept {
+  void* block = std::malloc(size + size_room);
+  if (block == nullptr) return nullptr;
+  *static_cast<std::size_t*>(block) = size;
+  const std::size_t now = allocated += size;
+  std::size_t peak = allocated_peak.load();
+  while (now > peak && !allocated_peak.compare_exchange_weak(peak, now)) {
+  }
+  return static_cast<char*>(block) + size_room;
+}
+
+void* counted_or_thrown(std::size_t size) {
+  void* p = counted_new(size);
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+
+[[gnu::noinline]] void counted_delete(void* p) noexcept {
+  if (p == nullptr) return;
+  char* block = static_cast<char*>(p) - size_room;
+  allocated -= *reinterpret_cast<std::size_t*>(block);
+  std::free(block);
+}
+}  // namespace
+
+void* operator new(std::size_t size) { return counted_or_thrown(size); }
+void* operator new[](std::size_t size) { return counted_or_thrown(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return counted_new(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return counted_new(size); }
+void operator delete(void* p) noexcept { counted_delete(p); }
+void operator delete[](void* p) noexcept { counted_delete(p); }
+void operator delete(void* p, std::size_t) noexcept { counted_delete(p); }
+void operator delete[](void* p, std::size_t) noexcept { counted_delete(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { counted_delete(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { counted_delete(p); }
 
 namespace floodeval::app {
 namespace {
@@ -109,6 +159,8 @@ TEST_P(CompareReports, ListsWhatDiffers) {
 
 const std::string base = report();
 const std::string case_1 = "case 1 (RIVER TOWN), ";
+const std::string wide(600, 'x');
+const std::string shown_wide = "\"" + std::string(record_kept_length, 'x') + "\"";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CompareReports,
@@ -169,7 +221,21 @@ INSTANTIATE_TEST_SUITE_P(
              ".9260\"\n"},
         Case{"more records at the end", base, base + "EXTRA\r\n",
              "new:23:1: case 1 (RIVER TOWN), only in new: \"EXTRA\"\n"},
-        Case{"an empty report", base.substr(0, 0), "x\n", "new:1:1: only in new: \"x\"\n"}),
+        Case{"an empty report", base.substr(0, 0), "x\n", "new:1:1: only in new: \"x\"\n"},
+        // A line longer than a record keeps is compared whole and shown cut.
+        Case{"long lines alike", base + wide + "a  \r\n", archived(base) + wide + "a\n", ""},
+        Case{"long lines that differ past what is kept", base + wide + "a\r\n", base + wide + "b\r\n",
+             "old:23:257: " + case_1 + "the record differs: " + shown_wide + "... (601 characters) against " +
+                 shown_wide + "... (601 characters)\n"},
+        Case{"long lines of other lengths", base + wide + "\r\n", base + wide + "x\r\n",
+             "old:23:257: " + case_1 + "the record differs: " + shown_wide + "... (600 characters) against " +
+                 shown_wide + "... (601 characters)\n"},
+        Case{"a long line against a short one", base + wide + "\r\n", base + "xxx\r\n",
+             "old:23:4: " + case_1 + "the record differs: " + shown_wide + "... (600 characters) against \"xxx\"\n"},
+        Case{"blanks past what is kept", base + "END" + std::string(400, ' ') + "\r \r\n", base + "END\n", ""},
+        Case{"a long last line with blanks and a final Ctrl-Z", base + wide + "   \x1a", base + wide, ""},
+        Case{"a long line only in new", base, base + wide + "\r\n",
+             "new:23:1: " + case_1 + "only in new: " + shown_wide + "... (600 characters)\n"}),
     [](const testing::TestParamInfo<Case>& i) {
       std::string name;
       for (const char* c = i.param.what; *c != '\0'; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
@@ -186,10 +252,97 @@ TEST(CompareReports, CountsInTheSummary) {
 
 TEST(CompareReports, AReadThatFailsStopsTheComparison) {
   const ByteSource failing = [](char*, std::size_t) -> long { return -1; };
-  const Comparison c = compare_reports("old", pieces(base), "new", failing, [](std::string_view) {});
+  std::string listing;
+  const Comparison c =
+      compare_reports("old", pieces(base), "new", failing, [&](std::string_view line) { listing += line; });
   EXPECT_TRUE(c.read_failed);
   EXPECT_FALSE(c.agree());
+  EXPECT_EQ(listing, "");
 }
+
+// Bytes made as they are read: `unit` `times` over (without end when
+// negative), then `tail`. A source of any length in no memory.
+ByteSource repeated(std::string unit, long long times, std::string tail = {}) {
+  struct At {
+    long long done = 0;
+    std::size_t in_unit = 0;
+    std::size_t in_tail = 0;
+  };
+  auto at = std::make_shared<At>();
+  return [unit = std::move(unit), times, tail = std::move(tail), at](char* buffer, std::size_t size) -> long {
+    std::size_t n = 0;
+    for (; n < size && (times < 0 || at->done < times); ++n) {
+      buffer[n] = unit[at->in_unit];
+      if (++at->in_unit == unit.size()) {
+        at->in_unit = 0;
+        ++at->done;
+      }
+    }
+    for (; n < size && at->in_tail < tail.size(); ++n) buffer[n] = tail[at->in_tail++];
+    return static_cast<long>(n);
+  };
+}
+
+struct DataCase {
+  const char* what;
+  std::function<ByteSource()> old_bytes;
+  std::function<ByteSource()> new_bytes;
+  std::string listing;
+  std::string refused;  // empty: they may be reports
+};
+
+void PrintTo(const DataCase& c, std::ostream* os) { *os << c.what; }
+
+class CompareAnyData : public testing::TestWithParam<DataCase> {};
+
+// Whatever the data, the comparison takes memory within a bound, and
+// ends: lines of any length are compared, and data that is no report (a
+// NUL byte, a line longer than any report's could be) ends it there.
+TEST_P(CompareAnyData, InBoundedMemory) {
+  const DataCase& c = GetParam();
+  const ByteSource old_bytes = c.old_bytes();
+  const ByteSource new_bytes = c.new_bytes();
+  std::string listing;
+  const std::size_t before = allocated.load();
+  allocated_peak = before;
+  const Comparison result =
+      compare_reports("old", old_bytes, "new", new_bytes, [&](std::string_view line) { listing += line; });
+  EXPECT_LT(allocated_peak.load() - before, std::size_t{1} << 20);
+  EXPECT_EQ(listing, c.listing);
+  EXPECT_EQ(result.refused, c.refused);
+  EXPECT_EQ(result.agree(), c.listing.empty() && c.refused.empty());
+}
+
+const std::string with_nul = replaced(report("RIVER CITY"), "ALPHA", std::string("AL\0PHA", 6));
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CompareAnyData,
+    testing::Values(
+        DataCase{"one line of 16 MiB against itself", [] { return repeated("x", 16 << 20, "\n"); },
+                 [] { return repeated("x", 16 << 20, "\n"); }, "", ""},
+        DataCase{"lines of 16 MiB that differ at their end", [] { return repeated("x", 16 << 20, "a\n"); },
+                 [] { return repeated("x", 16 << 20, "b\n"); },
+                 "old:1:257: the record differs: " + shown_wide +
+                     "... (16777217 characters) against " + shown_wide +
+                     "... (16777217 characters)\n",
+                 ""},
+        DataCase{"a report of 20000 cases against its archived copy", [] { return repeated(base, 20000); },
+                 [] { return repeated(archived(base), 20000); }, "", ""},
+        DataCase{"endless NUL bytes", [] { return repeated(std::string(1, '\0'), -1); },
+                 [] { return repeated(std::string(1, '\0'), -1); }, "",
+                 "old is not a report: line 1 holds a NUL byte in column 1"},
+        DataCase{"an endless line", [] { return pieces(base); }, [] { return repeated("x", -1); }, "",
+                 "new is not a report: line 1 is longer than 67108864 bytes"},
+        DataCase{"a NUL byte after records that differ", [] { return pieces(base); },
+                 [] { return pieces(with_nul); },
+                 "old:3:17: case 1 (RIVER TOWN), the title differs: \"          RIVER TOWN\" against \"          RIVER "
+                 "CITY\"\n",
+                 "new is not a report: line 22 holds a NUL byte in column 13"}),
+    [](const testing::TestParamInfo<DataCase>& i) {
+      std::string name;
+      for (const char* c = i.param.what; *c != '\0'; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+      return name;
+    });
 
 }  // namespace
 }  // namespace floodeval::app

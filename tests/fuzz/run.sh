@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Builds the fuzz harnesses with clang's libFuzzer and runs each one for a
-# bounded time on a copy of the seed corpora. Usage: run.sh SECONDS JOBS
+# bounded time on a copy of the seed corpora.
+# Usage: run.sh SECONDS JOBS [HARNESS...] (every harness when none is named)
 set -euo pipefail
 seconds=${1:-60}
 jobs=${2:-1}
+shift $(($# < 2 ? $# : 2))
+harnesses=${*:-field_editing run deck_check study api report_compare}
 top=$(cd "$(dirname "$0")/../.." && pwd)
 build="$top/build-fuzz"
+found=0
 
 if ! command -v clang++ >/dev/null || ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
   apt-get update -qq && apt-get install -y -qq clang libclang-rt-dev >/dev/null
@@ -15,12 +19,13 @@ CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DFLOODEVAL_FUZZ=ON -DFLOODEVAL
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null
 
-for harness in field_editing run deck_check study api; do
+for harness in $harnesses; do
   corpus="$build/corpus/$harness"
   case $harness in
     field_editing) seeds="$top/tests/fuzz/corpus/fields" ;;
     study) seeds="$top/tests/fuzz/corpus/study" ;;
     api) seeds="$top/tests/fuzz/corpus/api" ;;
+    report_compare) seeds="$top/tests/fuzz/corpus/compare" ;;
     *) seeds="$top/tests/fuzz/corpus/run" ;;
   esac
   mkdir -p "$corpus" "$build/findings/$harness"
@@ -33,9 +38,11 @@ for harness in field_editing run deck_check study api; do
     "$build/tests/fuzz/${harness}_fuzzer" -max_total_time="$seconds" -max_len=20000 -timeout=10 \
       -close_fd_mask=3 -print_final_stats=1 -jobs="$jobs" -workers="$jobs" "$corpus" >run.log 2>&1) || status=$?
   grep -E 'Done|stat::number_of_executed_units|SUMMARY|ERROR|crash-|timeout-|oom-' "$build/findings/$harness/run.log" || true
-  if [ "$status" -ne 0 ] || ls "$build/findings/$harness"/crash-* "$build/findings/$harness"/timeout-* \
-    "$build/findings/$harness"/leak-* "$build/findings/$harness"/oom-* >/dev/null 2>&1; then
+  # A finding of any one kind counts; the other harnesses still run.
+  if [ "$status" -ne 0 ] || [ -n "$(find "$build/findings/$harness" -maxdepth 1 \( -name 'crash-*' -o \
+    -name 'timeout-*' -o -name 'leak-*' -o -name 'oom-*' \) -print -quit)" ]; then
     echo "findings in $build/findings/$harness"
-    exit 1
+    found=1
   fi
 done
+exit "$found"
