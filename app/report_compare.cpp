@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <vector>
 
 #include "platform/console.h"
@@ -119,7 +120,8 @@ bool same_shape(Record& a, Record& b) {
 // reading: such data is no report, and may have no end (/dev/zero).
 class RecordReader {
  public:
-  explicit RecordReader(const ByteSource& source) : source_(source), block_(64 * 1024) {}
+  explicit RecordReader(const ByteSource& source)
+      : source_(source), block_(std::make_unique_for_overwrite<char[]>(block_size)) {}
 
   bool failed() const { return failed_; }
   // Why the data is no report; empty while it may be one.
@@ -133,7 +135,7 @@ class RecordReader {
       bool line_end = false;
       while (!line_end) {
         if (at_ == end_ && !refill()) break;
-        const char* start = block_.data() + at_;
+        const char* start = block_.get() + at_;
         const void* found = std::memchr(start, '\n', end_ - at_);
         const std::size_t n = found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - start)
                                                : end_ - at_;
@@ -266,7 +268,7 @@ class RecordReader {
 
   bool refill() {
     if (ended_) return false;
-    const long n = source_(block_.data(), block_.size());
+    const long n = source_(block_.get(), block_size);
     if (n <= 0) {
       ended_ = true;
       failed_ = n < 0;
@@ -274,13 +276,14 @@ class RecordReader {
     }
     at_ = 0;
     end_ = static_cast<std::size_t>(n);
-    const void* nul = std::memchr(block_.data(), '\0', end_);
-    nul_ = nul != nullptr ? static_cast<const char*>(nul) : block_.data() + end_;
+    const void* nul = std::memchr(block_.get(), '\0', end_);
+    nul_ = nul != nullptr ? static_cast<const char*>(nul) : block_.get() + end_;
     return true;
   }
 
+  static constexpr std::size_t block_size = 64 * 1024;
   const ByteSource& source_;
-  std::vector<char> block_;
+  std::unique_ptr<char[]> block_;  // read into before it is looked at
   std::size_t at_ = 0;
   std::size_t end_ = 0;
   const char* nul_ = nullptr;  // the first NUL byte of the block, or its end

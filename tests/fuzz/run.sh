@@ -28,6 +28,10 @@ for harness in $harnesses; do
     report_compare) seeds="$top/tests/fuzz/corpus/compare" ;;
     *) seeds="$top/tests/fuzz/corpus/run" ;;
   esac
+  # A comparison's cost follows its listing; a report of a few cases, read
+  # in pieces of 1 to 256 bytes, crosses every boundary a longer one would.
+  max_len=20000
+  [ "$harness" = report_compare ] && max_len=4096
   mkdir -p "$corpus" "$build/findings/$harness"
   cp -n "$seeds"/* "$corpus"/
   echo "== $harness: $seconds s, $jobs job(s)"
@@ -35,7 +39,7 @@ for harness in $harnesses; do
   # A worker that ends other than normally is a finding too, whatever it left.
   status=0
   (cd "$build/findings/$harness" &&
-    "$build/tests/fuzz/${harness}_fuzzer" -max_total_time="$seconds" -max_len=20000 -timeout=10 \
+    "$build/tests/fuzz/${harness}_fuzzer" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 \
       -close_fd_mask=3 -print_final_stats=1 -jobs="$jobs" -workers="$jobs" "$corpus" >run.log 2>&1) || status=$?
   grep -E 'Done|stat::number_of_executed_units|SUMMARY|ERROR|crash-|timeout-|oom-' "$build/findings/$harness/run.log" || true
   # A finding of any one kind counts; the other harnesses still run.
