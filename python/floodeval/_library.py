@@ -27,7 +27,9 @@ _LIBRARY_NAME = "libfloodeval.so"
 
 
 class _Options(ctypes.Structure):
+    # floodeval_options: its size first, as this package knows it.
     _fields_ = [
+        ("size", ctypes.c_size_t),
         ("deck_name", ctypes.c_char_p),
         ("report_name", ctypes.c_char_p),
         ("outputs", ctypes.c_uint),
@@ -111,7 +113,7 @@ def run_deck(deck: bytes, deck_name: bytes, report_name: bytes, export: int) -> 
     key = (deck_name, report_name, export)
     options = _options.get(key)
     if options is None:
-        options = _Options(deck_name, report_name, export)
+        options = _Options(ctypes.sizeof(_Options), deck_name, report_name, export)
         if len(_options) < 64:
             _options[key] = options
     return Handle(_run_deck(deck, len(deck), ctypes.byref(options)))
