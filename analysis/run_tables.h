@@ -5,11 +5,15 @@
 // the exports, the C interface and whoever stands on it.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
+#include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "analysis/case_data.h"
@@ -40,6 +44,54 @@ inline constexpr float not_stored = std::numeric_limits<float>::quiet_NaN();
 // The 80 title characters with the trailing blanks removed.
 std::string_view title_text(const CaseData& c);
 
+// The values of one column. Room for a case's rows is made at once and
+// filled with no check per value; the block grows by realloc, which may
+// extend a large block where it lies instead of copying it.
+template <class T>
+class Column {
+  static_assert(std::is_trivially_copyable_v<T>);
+
+ public:
+  Column() = default;
+  Column(const Column&) = delete;
+  Column& operator=(const Column&) = delete;
+  ~Column() { std::free(values_); }
+
+  // Room for `n` more values at the end, to be set by the caller.
+  T* extend(std::size_t n) {
+    if (size_ + n > capacity_) grow(size_ + n);
+    T* at = values_ + size_;
+    size_ += n;
+    return at;
+  }
+  void push_back(T v) { *extend(1) = v; }
+  // Room for `n` values in all, so that extending up to them moves nothing.
+  void reserve(std::size_t n) {
+    if (n > capacity_) grow(n);
+  }
+  std::size_t size() const { return size_; }
+  // Never null, so that a caller may take an empty column as an array.
+  const T* data() const {
+    static const T none{};
+    return values_ != nullptr ? values_ : &none;
+  }
+  const T& operator[](std::size_t i) const { return values_[i]; }
+  void clear() { size_ = 0; }
+
+ private:
+  void grow(std::size_t needed) {
+    const std::size_t capacity = std::max({needed, 2 * capacity_, std::size_t{256}});
+    void* moved = std::realloc(values_, capacity * sizeof(T));
+    if (moved == nullptr) throw std::bad_alloc();
+    values_ = static_cast<T*>(moved);
+    capacity_ = capacity;
+  }
+
+  T* values_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
 // Texts one after another, each followed by a NUL byte, so that a caller
 // in C can take each as a string (a NUL inside a text ends it there).
 class TextColumn {
@@ -59,8 +111,8 @@ class TextColumn {
     starts_.clear();
     pointers_.clear();
   }
-  // Each row's text as a C string; valid until a row is added or the
-  // column cleared.
+  // Each row's text as a C string, never null; valid until a row is
+  // added or the column cleared.
   const char* const* c_strings();
 
  private:
@@ -69,45 +121,48 @@ class TextColumn {
   std::vector<const char*> pointers_;
 };
 
-// `case` is case_number in each table.
+// `case` is case_number in each table. The observer stores what the run
+// stored; the numbers that place each row (its case, but in the cases'
+// own table, and its point, level or year) are laid out from the cases'
+// counts when the columns are asked for.
 struct CaseTable {
-  std::vector<std::int32_t> case_number;
+  Column<std::int32_t> case_number;
   TextColumn title;
-  std::vector<float> sumbefore;
-  std::vector<CaseProgress> progress;  // not a column: what the exports ask
+  Column<float> sumbefore;
+  Column<CaseProgress> progress;  // not a column: what the exports ask
 };
 
 struct PointTable {
-  std::vector<std::int32_t> case_number, point;
-  std::vector<float> freq, dmg, avgdmg, disfreq, before;
+  Column<std::int32_t> case_number, point;
+  Column<float> freq, dmg, avgdmg, disfreq, before;
 };
 
 struct LevelTable {
-  std::vector<std::int32_t> case_number, level, years;
-  std::vector<float> sumresid, redpv, redtv;
+  Column<std::int32_t> case_number, level, years;
+  Column<float> sumresid, redpv, redtv;
 };
 
 // RESID(K,J): the rows of a point are its levels in order.
 struct ResidualTable {
-  std::vector<std::int32_t> case_number, point, level;
-  std::vector<float> resid;
+  Column<std::int32_t> case_number, point, level;
+  Column<float> resid;
 };
 
 // One row for each case whose economic card was read.
 struct EconomicTable {
-  std::vector<std::int32_t> case_number;
-  std::vector<float> g, i;
-  std::vector<std::int32_t> n;
-  std::vector<float> crf, sumratio, alpha;
+  Column<std::int32_t> case_number;
+  Column<float> g, i;
+  Column<std::int32_t> n;
+  Column<float> crf, sumratio, alpha;
 };
 
 struct YearTable {
-  std::vector<std::int32_t> case_number, n;
-  std::vector<float> grow, disc, ratio;
+  Column<std::int32_t> case_number, n;
+  Column<float> grow, disc, ratio;
 };
 
 struct FindingTable {
-  std::vector<std::int32_t> line, column;
+  Column<std::int32_t> line, column;
   TextColumn severity;  // "error", "warning" or "note"
   TextColumn message;
 };
@@ -154,8 +209,13 @@ class RunTables {
 
   std::size_t rows(TableKind table) const;
   // The columns of a table in their order; empty for a table that is not
-  // one. The texts are laid out for C here: a later row invalidates them.
+  // one. The rows' numbers (case, point, level, n) and the texts are laid
+  // out here: a later row invalidates them.
   std::vector<ColumnView> columns(TableKind table);
+
+ private:
+  void number_rows();
+  std::size_t numbered_cases_ = 0;
 };
 
 // One case in the tables, read with the names of the case data: arrays

@@ -102,6 +102,8 @@ void expect_layout(const RunHandle& run, const TableLayout& layout) {
   for (std::size_t i = 0; i < t.count(); ++i) {
     EXPECT_EQ(t.columns()[i].name, layout.names[i]) << "table " << layout.table;
     EXPECT_EQ(t.columns()[i].type, layout.types[i]) << layout.names[i];
+    // An array even without a row.
+    EXPECT_NE(t.columns()[i].values, nullptr) << layout.names[i];
   }
 }
 
