@@ -103,6 +103,11 @@ class Handle:
         return None if at is None else _string_at(at, size.value)
 
 
+def make_options(deck_name: bytes, report_name: bytes, outputs: int) -> _Options:
+    """floodeval_options with its size set, as this package knows it."""
+    return _Options(ctypes.sizeof(_Options), deck_name, report_name, outputs)
+
+
 # The options of the names in use: the library only reads them, so one
 # object serves every run and thread with those names.
 _options: Dict[Tuple[bytes, bytes, int], _Options] = {}
@@ -113,7 +118,7 @@ def run_deck(deck: bytes, deck_name: bytes, report_name: bytes, export: int) -> 
     key = (deck_name, report_name, export)
     options = _options.get(key)
     if options is None:
-        options = _Options(ctypes.sizeof(_Options), deck_name, report_name, export)
+        options = make_options(deck_name, report_name, export)
         if len(_options) < 64:
             _options[key] = options
     return Handle(_run_deck(deck, len(deck), ctypes.byref(options)))
