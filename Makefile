@@ -28,6 +28,24 @@ test: build
 clean:
 	rm -rf build build-*
 
+# --- the C interface's ABI
+# `make check-abi`: the shared library of the default build against the
+# ABI kept in api/floodeval-abi.xml, with Debian's abigail-tools (abidw,
+# abidiff; installed when missing, and a failure when they cannot be):
+# anything but added functions fails. `make abi-baseline` records the
+# library's ABI there, once the version says what the change is (a new
+# major version for a change old callers cannot take).
+.PHONY: abi-deps check-abi abi-baseline
+abi-deps:
+	@command -v abidw >/dev/null && command -v abidiff >/dev/null || { apt-get update && \
+	  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends abigail-tools </dev/null; }
+
+check-abi: build abi-deps
+	api/check_abi.sh $(BUILD)/api/libfloodeval.so
+
+abi-baseline: build abi-deps
+	api/check_abi.sh $(BUILD)/api/libfloodeval.so --baseline
+
 # --- sanitizers: the whole suite under AddressSanitizer and UndefinedBehaviorSanitizer
 .PHONY: test-sanitize
 test-sanitize:

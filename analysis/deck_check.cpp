@@ -1137,14 +1137,20 @@ std::vector<Finding> check_deck(std::string_view deck) {
 
 bool affects_status(const Finding& finding) { return finding.severity != Severity::note; }
 
+std::string_view severity_name(Severity severity) {
+  switch (severity) {
+    case Severity::note: return "note";
+    case Severity::warning: return "warning";
+    case Severity::error: return "error";
+  }
+  return "error";
+}
+
 std::string finding_line(std::string_view deck_name, const Finding& finding) {
   std::string line(deck_name);
   line += ':' + std::to_string(finding.line) + ':' + std::to_string(finding.column) + ": ";
-  switch (finding.severity) {
-    case Severity::note: line += "note: "; break;
-    case Severity::warning: line += "warning: "; break;
-    case Severity::error: line += "error: "; break;
-  }
+  line += severity_name(finding.severity);
+  line += ": ";
   line += finding.message;
   line += '\n';
   return line;

@@ -37,6 +37,9 @@ void check_deck(recordio::DeckReader& deck, const FindingSink& found);
 // The same for a deck in memory, the findings in their order.
 std::vector<Finding> check_deck(std::string_view deck);
 
+// "error", "warning" or "note".
+std::string_view severity_name(Severity severity);
+
 // Errors and warnings make the check's status 1; notes leave it 0.
 bool affects_status(const Finding& finding);
 

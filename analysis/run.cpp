@@ -37,10 +37,12 @@ class Run {
     sources.standard_error = request.standard_error != nullptr ? request.standard_error : &kept_error_;
     sources.console = request.console != nullptr ? request.console : &no_console_;
     sources.console_is_the_process = request.console_is_the_process;
-    // The exports show how far the run got, down to the stored item: a
-    // report whose write fails must stop the run at the very statement
-    // whose block failed, as it does when each block leaves when full.
-    sources.gather_blocks = request.exports.empty();
+    // The exports and tables show how far the run got, down to the stored
+    // item: a report whose write fails must stop the run at the very
+    // statement whose block failed, as it does when each block leaves
+    // when full.
+    const bool followed = !request.exports.empty() || request.tables != nullptr;
+    sources.gather_blocks = !followed;
     sources.reserved = request.reserved_files;
     sources.faults = request.faults;
     if (request.deck_bytes) {
@@ -54,8 +56,8 @@ class Run {
       sources.memory_units[report_unit] = &report_memory_;
     }
     units_ = std::make_unique<recordio::UnitTable>(sources);
-    if (!request.exports.empty()) {
-      exports_ = std::make_unique<RunExports>(request.version);
+    if (followed) {
+      exports_ = std::make_unique<RunExports>(request.version, request.tables);
       exports_->follow(*units_);
       for (const ExportRequest& e : request.exports) exports_->add(writer_for(e), *e.sink);
     }

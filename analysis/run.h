@@ -1,9 +1,9 @@
 // A run as a function: a request names the deck and the report (files on
 // the file system, or bytes in memory with a name for messages), the
-// exports wanted, and the run's console; the result is the exit status,
-// the texts of the ending and what was made in memory. Everything a run
-// changes lives in the run; runs one after another, and runs on several
-// threads at once, give what separate processes give.
+// exports and tables wanted, and the run's console; the result is the
+// exit status, the texts of the ending and what was made in memory.
+// Everything a run changes lives in the run; runs one after another, and
+// runs on several threads at once, give what separate processes give.
 #pragma once
 
 #include <optional>
@@ -42,6 +42,9 @@ struct RunRequest {
   std::string report_label = "report.txt";
 
   std::vector<ExportRequest> exports;
+  // When not null, every case's rows are added to these tables (they
+  // outlive the run).
+  RunTables* tables = nullptr;
   // Files held for the exports, which no unit may reach (outlive the run).
   recordio::ReservedFiles* reserved_files = nullptr;
   std::string version{floodeval::version};  // for the exports' header

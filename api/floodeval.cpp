@@ -1,8 +1,12 @@
-// The C interface over the run: a handle holds a run's result and its
-// outputs; no exception and no ending leaves it.
+// The C interface over the run: a handle holds a run's result, its
+// outputs and its tables; no exception and no ending leaves it.
 #include "floodeval.h"
 
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
 #include <iterator>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -10,14 +14,31 @@
 
 #include "analysis/deck_check.h"
 #include "analysis/deck_writer.h"
-#include "analysis/study_reader.h"
 #include "analysis/run.h"
+#include "analysis/run_tables.h"
+#include "analysis/study_reader.h"
 #include "floodeval/version.h"
 #include "runtime/termination.h"
 
 namespace {
 
+namespace analysis = floodeval::analysis;
+namespace exit_status = floodeval::runtime::exit_status;
+
 constexpr int output_count = 9;  // FLOODEVAL_REPORT to FLOODEVAL_DECK
+constexpr int table_count = FLOODEVAL_FINDINGS;
+
+// The statuses and the tables are the core's own.
+static_assert(FLOODEVAL_SUCCESS == exit_status::success && FLOODEVAL_ERROR == exit_status::error &&
+              FLOODEVAL_USAGE == exit_status::usage && FLOODEVAL_MATH_ERROR == exit_status::math_error_base &&
+              FLOODEVAL_STARTUP_FAILURE == exit_status::startup_failure);
+static_assert(FLOODEVAL_CASES == static_cast<int>(analysis::TableKind::cases) &&
+              FLOODEVAL_YEARS == static_cast<int>(analysis::TableKind::years) &&
+              FLOODEVAL_FINDINGS == static_cast<int>(analysis::TableKind::findings));
+static_assert(FLOODEVAL_INT32 == static_cast<int>(analysis::ColumnType::int32) &&
+              FLOODEVAL_FLOAT32 == static_cast<int>(analysis::ColumnType::float32) &&
+              FLOODEVAL_TEXT == static_cast<int>(analysis::ColumnType::text));
+static_assert(sizeof(float) == 4 && sizeof(std::int32_t) == 4);
 
 }  // namespace
 
@@ -25,6 +46,22 @@ struct floodeval_run {
   int status = 0;
   unsigned made = 0;
   std::string outputs[output_count];  // by the bit of each output, lowest first
+  std::string message;
+  // The tables made, and their columns as C sees them, by table from 1.
+  std::unique_ptr<analysis::RunTables> tables;
+  std::vector<floodeval_column> columns[table_count + 1];
+  bool table_made[table_count + 1] = {};
+
+  // The columns of the tables made, laid out once the tables are complete.
+  void describe(std::initializer_list<analysis::TableKind> made_tables) {
+    for (analysis::TableKind kind : made_tables) {
+      const auto t = static_cast<std::size_t>(kind);
+      table_made[t] = true;
+      for (const analysis::ColumnView& c : tables->columns(kind)) {
+        columns[t].push_back({c.name, static_cast<int>(c.type), c.values});
+      }
+    }
+  }
 };
 
 namespace {
@@ -32,12 +69,12 @@ namespace {
 // The outputs an export of the run makes.
 struct ExportOutput {
   unsigned bit;
-  floodeval::analysis::ExportKind kind;
+  analysis::ExportKind kind;
 };
-constexpr ExportOutput export_outputs[] = {{FLOODEVAL_JSON, floodeval::analysis::ExportKind::json},
-                                           {FLOODEVAL_CSV, floodeval::analysis::ExportKind::csv},
-                                           {FLOODEVAL_HTML, floodeval::analysis::ExportKind::html},
-                                           {FLOODEVAL_TITLES, floodeval::analysis::ExportKind::titles}};
+constexpr ExportOutput export_outputs[] = {{FLOODEVAL_JSON, analysis::ExportKind::json},
+                                           {FLOODEVAL_CSV, analysis::ExportKind::csv},
+                                           {FLOODEVAL_HTML, analysis::ExportKind::html},
+                                           {FLOODEVAL_TITLES, analysis::ExportKind::titles}};
 constexpr unsigned exports = [] {
   unsigned bits = 0;
   for (const ExportOutput& e : export_outputs) bits |= e.bit;
@@ -51,7 +88,7 @@ int slot(unsigned which) {
   return -1;
 }
 
-class TextSink final : public floodeval::analysis::ExportSink {
+class TextSink final : public analysis::ExportSink {
  public:
   explicit TextSink(std::string& text) : text_(text) {}
   void put(std::string_view text) override { text_ += text; }
@@ -60,40 +97,103 @@ class TextSink final : public floodeval::analysis::ExportSink {
   std::string& text_;
 };
 
+// The options as this library knows them, read from a caller's struct of
+// `size` bytes: each field only when it lies wholly within the caller's
+// struct; the caller's bytes beyond this library's struct must be zero.
+struct Options {
+  const char* deck_name = nullptr;
+  const char* report_name = nullptr;
+  unsigned outputs = 0;
+  std::string refused;  // why the options cannot be taken
+};
+
+template <class Field>
+void take(const floodeval_options* given, std::size_t offset, Field& field) {
+  if (offset + sizeof field <= given->size) {
+    std::memcpy(&field, reinterpret_cast<const char*>(given) + offset, sizeof field);
+  }
+}
+
+Options read_options(const floodeval_options* given) {
+  Options o;
+  if (given == nullptr) return o;
+  if (given->size < sizeof given->size) {
+    o.refused = "floodeval_options: size " + std::to_string(given->size) +
+                " is too small: set it to sizeof(floodeval_options)";
+    return o;
+  }
+  take(given, offsetof(floodeval_options, deck_name), o.deck_name);
+  take(given, offsetof(floodeval_options, report_name), o.report_name);
+  take(given, offsetof(floodeval_options, outputs), o.outputs);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(given);
+  for (std::size_t at = sizeof(floodeval_options); at < given->size; ++at) {
+    if (bytes[at] != 0) {
+      o.refused = "floodeval_options: size " + std::to_string(given->size) + " holds fields this library (" +
+                  std::to_string(FLOODEVAL_VERSION_MAJOR) + "." + std::to_string(FLOODEVAL_VERSION_MINOR) +
+                  ") does not know, not left at their defaults";
+      break;
+    }
+  }
+  return o;
+}
+
+// The ending's lines joined, as the run gives them.
+std::string joined(std::string_view text) {
+  std::string out;
+  floodeval::runtime::append_ending_text(out, text);
+  return out;
+}
+
 }  // namespace
 
 extern "C" {
 
 const char* floodeval_version(void) { return floodeval::version.data(); }
 
+int floodeval_version_number(void) { return FLOODEVAL_VERSION_NUMBER; }
+
 floodeval_run* floodeval_run_deck(const void* deck, size_t size, const floodeval_options* options) {
   try {
-    auto* run = new floodeval_run;
-    namespace analysis = floodeval::analysis;
+    auto run = std::make_unique<floodeval_run>();
+    const Options o = read_options(options);
+    if (!o.refused.empty()) {
+      run->status = FLOODEVAL_USAGE;
+      run->message = o.refused;
+      return run.release();
+    }
     analysis::RunRequest request;
     request.deck_bytes = std::string_view(static_cast<const char*>(deck), deck == nullptr ? 0 : size);
     request.report_in_memory = true;
-    if (options != nullptr && options->deck_name != nullptr) request.deck_label = options->deck_name;
-    if (options != nullptr && options->report_name != nullptr) request.report_label = options->report_name;
-    const unsigned asked = options != nullptr ? options->outputs : 0;
+    if (o.deck_name != nullptr) request.deck_label = o.deck_name;
+    if (o.report_name != nullptr) request.report_label = o.report_name;
     std::vector<TextSink> sinks;
     sinks.reserve(std::size(export_outputs));  // the exports keep pointers to them
     for (const ExportOutput& e : export_outputs) {
-      if ((asked & e.bit) == 0) continue;
+      if ((o.outputs & e.bit) == 0) continue;
       sinks.emplace_back(run->outputs[slot(e.bit)]);
       request.exports.push_back({e.kind, &sinks.back()});
     }
+    if ((o.outputs & FLOODEVAL_TABLES) != 0) {
+      run->tables = std::make_unique<analysis::RunTables>();
+      request.tables = run->tables.get();
+    }
     analysis::RunResult result = analysis::run_deck(request);
     run->status = result.internal_error ? FLOODEVAL_INTERNAL_ERROR : result.status;
-    run->made = FLOODEVAL_STDOUT | FLOODEVAL_STDERR | FLOODEVAL_ENDING | (asked & exports);
+    run->made = FLOODEVAL_STDOUT | FLOODEVAL_STDERR | FLOODEVAL_ENDING | (o.outputs & exports);
     if (result.report_made) {
       run->made |= FLOODEVAL_REPORT;
       run->outputs[slot(FLOODEVAL_REPORT)] = std::move(result.report);
     }
+    run->message = result.internal_error ? joined(result.standard_error) : result.ending_text;
     run->outputs[slot(FLOODEVAL_STDOUT)] = std::move(result.standard_output);
     run->outputs[slot(FLOODEVAL_STDERR)] = std::move(result.standard_error);
     run->outputs[slot(FLOODEVAL_ENDING)] = std::move(result.ending_text);
-    return run;
+    if (run->tables) {
+      using analysis::TableKind;
+      run->describe({TableKind::cases, TableKind::points, TableKind::levels, TableKind::residuals,
+                     TableKind::economics, TableKind::years});
+    }
+    return run.release();
   } catch (...) {
     return nullptr;
   }
@@ -101,22 +201,26 @@ floodeval_run* floodeval_run_deck(const void* deck, size_t size, const floodeval
 
 floodeval_run* floodeval_check_deck(const void* deck, size_t size, const char* deck_name) {
   try {
-    auto* run = new floodeval_run;
+    auto run = std::make_unique<floodeval_run>();
     const std::string_view bytes(static_cast<const char*>(deck), deck == nullptr ? 0 : size);
     const std::string_view name = deck_name != nullptr ? deck_name : "deck.dat";
     std::string& out = run->outputs[slot(FLOODEVAL_STDOUT)];
+    run->tables = std::make_unique<analysis::RunTables>();
     bool found = false;
     try {
-      for (const floodeval::analysis::Finding& f : floodeval::analysis::check_deck(bytes)) {
-        out += floodeval::analysis::finding_line(name, f);
-        found = found || floodeval::analysis::affects_status(f);
+      for (const analysis::Finding& f : analysis::check_deck(bytes)) {
+        run->tables->add_finding(f);
+        out += analysis::finding_line(name, f);
+        found = found || analysis::affects_status(f);
       }
-    } catch (const floodeval::runtime::Ending&) {
+    } catch (const floodeval::runtime::Ending& ending) {
       run->status = FLOODEVAL_INTERNAL_ERROR;
+      run->message = std::string("internal error: ") + (ending.what != nullptr ? ending.what : "the check failed");
     }
-    if (run->status == 0) run->status = found ? 1 : 0;
+    if (run->status == 0) run->status = found ? FLOODEVAL_ERROR : FLOODEVAL_SUCCESS;
     run->made = FLOODEVAL_STDOUT | FLOODEVAL_STDERR;
-    return run;
+    run->describe({analysis::TableKind::findings});
+    return run.release();
   } catch (...) {
     return nullptr;
   }
@@ -124,8 +228,7 @@ floodeval_run* floodeval_check_deck(const void* deck, size_t size, const char* d
 
 floodeval_run* floodeval_write_deck(const void* study, size_t size, const char* study_name) {
   try {
-    auto* run = new floodeval_run;
-    namespace analysis = floodeval::analysis;
+    auto run = std::make_unique<floodeval_run>();
     const std::string_view text(static_cast<const char*>(study), study == nullptr ? 0 : size);
     const std::string name = study_name != nullptr ? study_name : "study";
     run->made = FLOODEVAL_STDOUT | FLOODEVAL_STDERR;
@@ -134,25 +237,28 @@ floodeval_run* floodeval_write_deck(const void* study, size_t size, const char* 
     if (!read.error.empty()) {
       error = name + ":" + read.error;
     } else {
-      analysis::WrittenDeck deck = analysis::write_deck(read.pvopt, read.deck_cases());
-      if (deck.fault) {
-        error = name + ":" + analysis::study_fault_text(read, *deck.fault);
+      analysis::WrittenDeck written = analysis::write_deck(read.pvopt, read.deck_cases());
+      if (written.fault) {
+        error = name + ":" + analysis::study_fault_text(read, *written.fault);
       } else {
-        run->outputs[slot(FLOODEVAL_DECK)] = std::move(deck.bytes);
+        run->outputs[slot(FLOODEVAL_DECK)] = std::move(written.bytes);
         run->made |= FLOODEVAL_DECK;
       }
     }
     if (!error.empty()) {
-      run->status = 2;
+      run->status = FLOODEVAL_USAGE;
       run->outputs[slot(FLOODEVAL_STDERR)] = error + "\n";
+      run->message = std::move(error);
     }
-    return run;
+    return run.release();
   } catch (...) {
     return nullptr;
   }
 }
 
 int floodeval_status(const floodeval_run* run) { return run != nullptr ? run->status : FLOODEVAL_INTERNAL_ERROR; }
+
+const char* floodeval_message(const floodeval_run* run) { return run != nullptr ? run->message.c_str() : ""; }
 
 const char* floodeval_output(const floodeval_run* run, unsigned which, size_t* size) {
   const int i = slot(which);
@@ -163,6 +269,14 @@ const char* floodeval_output(const floodeval_run* run, unsigned which, size_t* s
   const std::string& text = run->outputs[i];
   if (size != nullptr) *size = text.size();
   return text.c_str();
+}
+
+size_t floodeval_table(const floodeval_run* run, int table, const floodeval_column** columns, size_t* count) {
+  const bool made = run != nullptr && table >= 1 && table <= table_count && run->table_made[table];
+  const std::vector<floodeval_column>* described = made ? &run->columns[table] : nullptr;
+  if (columns != nullptr) *columns = described != nullptr ? described->data() : nullptr;
+  if (count != nullptr) *count = described != nullptr ? described->size() : 0;
+  return made ? run->tables->rows(static_cast<analysis::TableKind>(table)) : 0;
 }
 
 void floodeval_free(floodeval_run* run) { delete run; }

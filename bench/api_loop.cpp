@@ -24,7 +24,10 @@ int main(int argc, char** argv) {
   const std::string deck((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const int count = std::atoi(argv[2]);
   const int rounds = std::atoi(argv[3]);
-  floodeval_options options = {"deck.dat", "report.txt", argc > 4 ? static_cast<unsigned>(std::atoi(argv[4])) : 0u};
+  floodeval_options options = FLOODEVAL_OPTIONS_INIT;
+  options.deck_name = "deck.dat";
+  options.report_name = "report.txt";
+  options.outputs = argc > 4 ? static_cast<unsigned>(std::atoi(argv[4])) : 0u;
   std::vector<double> per_call;
   std::size_t bytes = 0;
   for (int r = 0; r < rounds; ++r) {

@@ -61,7 +61,7 @@ def main() -> None:
     c_plain = api(0)
     c_json = api(_library.JSON)
     lib = _library._lib
-    options = _library._Options(b"deck.dat", b"report.txt", _library.JSON)
+    options = _library.make_options(b"deck.dat", b"report.txt", _library.JSON)
 
     def bare() -> None:
         lib.floodeval_free(lib.floodeval_run_deck(deck, len(deck), ctypes.byref(options)))

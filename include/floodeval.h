@@ -2,26 +2,52 @@
  *
  * A run takes a deck's bytes and gives what the program gives for it: the
  * exit status, the report's bytes, what the run writes to standard output
- * and standard error, and, when asked for, the JSON, CSV and HTML exports.
- * Nothing is read from or written to a file or the console, and nothing
- * ends the calling process. Every run keeps its state in its own handle:
- * runs may follow each other and may run on several threads at once.
+ * and standard error, and, when asked for, the JSON, CSV and HTML exports
+ * and the tables of every value the run stored. Nothing is read from or
+ * written to a file or the console, and nothing ends the calling process.
+ * Every run keeps its state in its own handle: runs may follow each other
+ * and may run on several threads at once.
  *
- *   floodeval_options options = {"study.dat", NULL, FLOODEVAL_JSON};
+ *   floodeval_options options = FLOODEVAL_OPTIONS_INIT;
+ *   options.deck_name = "study.dat";
+ *   options.outputs = FLOODEVAL_JSON | FLOODEVAL_TABLES;
  *   floodeval_run *run = floodeval_run_deck(deck, deck_size, &options);
  *   size_t size;
  *   const char *report = floodeval_output(run, FLOODEVAL_REPORT, &size);
+ *   const floodeval_column *columns;
+ *   size_t count, rows = floodeval_table(run, FLOODEVAL_POINTS, &columns, &count);
  *   ...
  *   floodeval_free(run);
  *
- * Plain C99. */
+ * Plain C99. Version 2 of the interface: FLOODEVAL_VERSION_MAJOR is the
+ * shared library's soname (libfloodeval.so.2; on Windows libfloodeval-2.dll).
+ * A change that an old caller could not take raises the major version;
+ * an addition raises the minor. */
 #ifndef FLOODEVAL_H
 #define FLOODEVAL_H
 
 #include <stddef.h>
 
-#if defined(_WIN32) && defined(FLOODEVAL_SHARED_BUILD)
+/* The interface's version; floodeval_version_number() is the library's
+ * own, which may be newer than the header a caller was built with. */
+#define FLOODEVAL_VERSION_MAJOR 2
+#define FLOODEVAL_VERSION_MINOR 0
+#define FLOODEVAL_VERSION_PATCH 0
+#define FLOODEVAL_VERSION_NUMBER \
+  (FLOODEVAL_VERSION_MAJOR * 10000 + FLOODEVAL_VERSION_MINOR * 100 + FLOODEVAL_VERSION_PATCH)
+
+/* On Windows the build sets FLOODEVAL_BUILDING_DLL for the DLL itself, and
+ * a program linked with the static library is given FLOODEVAL_STATIC (by
+ * the CMake target floodeval::floodeval_static, and by pkg-config --static);
+ * every other caller imports the functions from the DLL. */
+#if defined(_WIN32) || defined(__CYGWIN__)
+#if defined(FLOODEVAL_BUILDING_DLL)
 #define FLOODEVAL_API __declspec(dllexport)
+#elif defined(FLOODEVAL_STATIC)
+#define FLOODEVAL_API
+#else
+#define FLOODEVAL_API __declspec(dllimport)
+#endif
 #elif defined(__GNUC__)
 #define FLOODEVAL_API __attribute__((visibility("default")))
 #else
@@ -34,11 +60,25 @@ extern "C" {
 
 typedef struct floodeval_run floodeval_run;
 
+/* The options of a run. `size` is sizeof(floodeval_options) as the caller
+ * was compiled, and comes first in every version. The struct grows only at
+ * its end, a field at a time, in later minor versions: the library reads a
+ * field only when it lies wholly within `size`, and gives every field
+ * beyond it its default (NULL, 0), so a caller built with an older header
+ * keeps working. A caller built with a newer header on an older library is
+ * taken when every byte beyond the fields the library knows is zero (the
+ * new fields left at their defaults), and refused otherwise: the run then
+ * has status FLOODEVAL_USAGE and its message says why. A `size` smaller
+ * than a size_t is refused the same way. */
 typedef struct floodeval_options {
+  size_t size;             /* sizeof(floodeval_options) as the caller knows it; first, always */
   const char *deck_name;   /* the deck's name in messages; NULL: "deck.dat" */
   const char *report_name; /* the report's name in messages; NULL: "report.txt" */
-  unsigned outputs;        /* FLOODEVAL_JSON | FLOODEVAL_CSV | FLOODEVAL_HTML | FLOODEVAL_TITLES: also made */
+  unsigned outputs;        /* FLOODEVAL_JSON | FLOODEVAL_CSV | FLOODEVAL_HTML | FLOODEVAL_TITLES | FLOODEVAL_TABLES */
 } floodeval_options;
+
+/* Every field at its default, `size` set. */
+#define FLOODEVAL_OPTIONS_INIT {sizeof(floodeval_options), NULL, NULL, 0u}
 
 /* What a run makes, for floodeval_output. */
 enum {
@@ -50,14 +90,50 @@ enum {
   FLOODEVAL_HTML = 32,
   FLOODEVAL_ENDING = 64, /* the stop message and the error reports, their lines joined by line feeds */
   FLOODEVAL_TITLES = 128, /* the cases' titles as their cards hold them, trailing blanks removed, one a line */
-  FLOODEVAL_DECK = 256    /* floodeval_write_deck: the deck written */
+  FLOODEVAL_DECK = 256,   /* floodeval_write_deck: the deck written */
+  FLOODEVAL_TABLES = 512  /* an output bit: keep the tables below (floodeval_table); no bytes of its own */
+};
+
+/* The tables, for floodeval_table. A run that asked for FLOODEVAL_TABLES
+ * has the first six; a check has FLOODEVAL_FINDINGS. */
+enum {
+  FLOODEVAL_CASES = 1, /* case, title, sumbefore: one row for each case begun */
+  FLOODEVAL_POINTS,    /* case, point, freq, dmg, avgdmg, disfreq, before: a row for each point card read */
+  FLOODEVAL_LEVELS,    /* case, level, years, sumresid, redpv, redtv: a row for each level card read */
+  FLOODEVAL_RESIDUALS, /* case, point, level, resid: a row for each point and level of a case, point by point */
+  FLOODEVAL_ECONOMICS, /* case, g, i, n, crf, sumratio, alpha: a row for each economic card read */
+  FLOODEVAL_YEARS,     /* case, n, grow, disc, ratio: a row for each year computed */
+  FLOODEVAL_FINDINGS   /* line, column, severity, message: floodeval_check_deck's findings, in order */
+};
+
+/* The type of a column's values. */
+enum { FLOODEVAL_INT32 = 1, FLOODEVAL_FLOAT32 = 2, FLOODEVAL_TEXT = 3 };
+
+typedef struct floodeval_column {
+  const char *name;    /* the JSON export's name for the value */
+  int type;            /* INT32: int32_t[rows]; FLOAT32: float[rows]; TEXT: const char *[rows] */
+  const void *values;  /* valid until floodeval_free */
+} floodeval_column;
+
+/* The exit statuses of a run, as the program ends with them. */
+enum {
+  FLOODEVAL_SUCCESS = 0,           /* the END card was reached; a check found nothing but notes */
+  FLOODEVAL_ERROR = 1,             /* an error of the record layer, the input or the power operation; a check's findings */
+  FLOODEVAL_USAGE = 2,             /* refused: a study that gives no deck, options the library cannot take */
+  FLOODEVAL_MATH_ERROR = 128,      /* plus nn: the floating-point error M61nn */
+  FLOODEVAL_STARTUP_FAILURE = 255  /* the floating-point unit could not be set up */
 };
 
 /* An internal check of the library failed: the run stopped where it was. */
 #define FLOODEVAL_INTERNAL_ERROR (-1)
 
-/* The library's version, "MAJOR.MINOR.PATCH", as floodeval --version gives it. */
+/* The program's version, "MAJOR.MINOR.PATCH", as floodeval --version gives
+ * it (the exports carry the same); the interface has its own, above. */
 FLOODEVAL_API const char *floodeval_version(void);
+
+/* The interface's version of the library loaded:
+ * MAJOR * 10000 + MINOR * 100 + PATCH (20000 for 2.0.0). */
+FLOODEVAL_API int floodeval_version_number(void);
 
 /* Runs the deck: `size` bytes read as a deck file is read (the same
  * blocks, and the same rules for Ctrl-Z and NUL bytes). The names are
@@ -66,9 +142,10 @@ FLOODEVAL_API const char *floodeval_version(void);
 FLOODEVAL_API floodeval_run *floodeval_run_deck(const void *deck, size_t size, const floodeval_options *options);
 
 /* Checks the deck as `floodeval --check` does: FLOODEVAL_STDOUT holds one
- * line per finding, "NAME:LINE:COLUMN: error|warning|note: message"; the
- * status is 0 when nothing but notes was found and 1 otherwise. `deck_name` may be NULL
- * ("deck.dat"). Returns NULL only when memory runs out. */
+ * line per finding, "NAME:LINE:COLUMN: error|warning|note: message", and
+ * the table FLOODEVAL_FINDINGS the same findings, typed; the status is 0
+ * when nothing but notes was found and 1 otherwise. `deck_name` may be
+ * NULL ("deck.dat"). Returns NULL only when memory runs out. */
 FLOODEVAL_API floodeval_run *floodeval_check_deck(const void *deck, size_t size, const char *deck_name);
 
 /* Writes a deck from a study, as `floodeval --write-deck` does: `size`
@@ -77,24 +154,49 @@ FLOODEVAL_API floodeval_run *floodeval_check_deck(const void *deck, size_t size,
  * of CSV with a header. Every value is punched into its card's field so
  * that a run reads it back as the same single. FLOODEVAL_DECK holds the
  * deck's bytes and the status is 0; a study that cannot be written gives
- * status 2 and the reason on FLOODEVAL_STDERR, "NAME:LINE: ..." (with the
- * JSON path for JSON). The JSON of a run whose "end" gives a status other
- * than 0 is refused, naming how the run ended. The study is JSON when
- * `study_name` ends in ".json" or its first character after blanks is
- * '{'. `study_name` may be NULL ("study"). Returns NULL only when memory
- * runs out. */
+ * status FLOODEVAL_USAGE and the reason on FLOODEVAL_STDERR, "NAME:LINE: ..."
+ * (with the JSON path for JSON). The JSON of a run whose "end" gives a
+ * status other than 0 is refused, naming how the run ended. The study is
+ * JSON when `study_name` ends in ".json" or its first character after
+ * blanks is '{'. `study_name` may be NULL ("study"). Returns NULL only
+ * when memory runs out. */
 FLOODEVAL_API floodeval_run *floodeval_write_deck(const void *study, size_t size, const char *study_name);
 
-/* The exit status the program would end with: 0 after the END card, 1
- * for an error of the record layer, the input or the power operation,
- * 128 + nn for a floating-point error M61nn, 255 for a start-up failure;
- * FLOODEVAL_INTERNAL_ERROR. For a check: 0 or 1; for a deck written: 0 or 2. */
+/* The exit status the program would end with: FLOODEVAL_SUCCESS after the
+ * END card, FLOODEVAL_ERROR, FLOODEVAL_MATH_ERROR + nn for a floating-point
+ * error M61nn, FLOODEVAL_STARTUP_FAILURE; FLOODEVAL_USAGE for options
+ * refused; FLOODEVAL_INTERNAL_ERROR. For a check: 0 or 1; for a deck
+ * written: 0 or FLOODEVAL_USAGE. */
 FLOODEVAL_API int floodeval_status(const floodeval_run *run);
+
+/* How the run ended, as one text: for a run, the stop message or the
+ * error reports, their lines joined by line feeds (FLOODEVAL_ENDING); for
+ * options refused, why; for a check, "" or what went wrong inside it; for
+ * a deck written, "" or the reason (FLOODEVAL_STDERR without its line
+ * feed). Never NULL; valid until floodeval_free. */
+FLOODEVAL_API const char *floodeval_message(const floodeval_run *run);
 
 /* One of the outputs: its bytes, followed by a NUL byte that is not
  * counted, and their count in `*size` (when `size` is not NULL). NULL when
  * the output was not made. The bytes live until floodeval_free. */
 FLOODEVAL_API const char *floodeval_output(const floodeval_run *run, unsigned which, size_t *size);
+
+/* The table's row count; *columns and *count describe its columns (either
+ * pointer may be NULL). 0 rows for a table not made, with *columns NULL
+ * and *count 0; a table made may have 0 rows and still its columns.
+ *
+ * Columns come in the order the table's name above gives. `case` (from
+ * 1), `point`, `level`, `years`, `n` and `line`/`column` are INT32; the
+ * title, `severity` ("error", "warning" or "note") and `message` are TEXT;
+ * every other column is FLOAT32, the single the run stored, bit for bit.
+ * A real the run had not stored when it ended is NaN: the damage items
+ * before the damage computation, redtv before the total values, crf,
+ * sumratio and alpha before their steps. A run cut short has the rows it
+ * reached, the case it was in included. A title is the card's bytes
+ * without trailing blanks (a NUL byte in it ends the text; FLOODEVAL_TITLES
+ * has every byte). The values live until floodeval_free. */
+FLOODEVAL_API size_t floodeval_table(const floodeval_run *run, int table, const floodeval_column **columns,
+                                     size_t *count);
 
 FLOODEVAL_API void floodeval_free(floodeval_run *run);
 

@@ -122,15 +122,18 @@ function withHandle(m, bytes, label, call, read) {
 
 // One deck through floodeval_run_deck, with the JSON, CSV and HTML exports.
 function runDeck(m, deck, deckName) {
-  // floodeval_options: deck_name, report_name (NULL: "report.txt"), outputs.
-  const optionsAt = m._malloc(12);
+  // floodeval_options: its size, deck_name, report_name (NULL:
+  // "report.txt"), outputs.
+  const optionsSize = 16;
+  const optionsAt = m._malloc(optionsSize);
   try {
     if (!optionsAt) throw new Error('the deck does not fit in memory');
     return withHandle(m, deck, deckName, (deckAt, size, nameAt) => {
-      const options = new DataView(m.HEAPU8.buffer, optionsAt, 12);
-      options.setUint32(0, nameAt, true);
-      options.setUint32(4, 0, true);
-      options.setUint32(8, OUTPUT.json | OUTPUT.csv | OUTPUT.html, true);
+      const options = new DataView(m.HEAPU8.buffer, optionsAt, optionsSize);
+      options.setUint32(0, optionsSize, true);
+      options.setUint32(4, nameAt, true);
+      options.setUint32(8, 0, true);
+      options.setUint32(12, OUTPUT.json | OUTPUT.csv | OUTPUT.html, true);
       return m._floodeval_run_deck(deckAt, size, optionsAt);
     }, (status, output) => ({
       status,

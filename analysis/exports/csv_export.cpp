@@ -43,11 +43,12 @@ void CsvExport::begin(const RunHeader&) {
   if (!summary_) out_ += "case,title,years,sumbefore,sumresid,redpv,alpha,redtv\r\n";
 }
 
-void CsvExport::write_case(const CaseData& c, const CaseProgress& p) {
+void CsvExport::write_case(const CaseView& c) {
+  const CaseProgress& p = c.progress();
   // Only a case whose damage is computed has the table's values.
   if (!p.damage) return;
-  const std::string title = as_utf8(title_text(c));
-  const int levels = c.level_count();
+  const std::string title = as_utf8(c.title());
+  const int levels = c.levels();
   char* const start = room_->data();
   Cursor out{start};
   // A deck's name has no bound that the room allows for: a summary's rows
@@ -66,22 +67,22 @@ void CsvExport::write_case(const CaseData& c, const CaseProgress& p) {
     out.put(',');
     if (levels > 0) out.integer(c.YEARS(k));
     out.put(',');
-    real(out, c.SUMBEFORE);
+    real(out, c.SUMBEFORE());
     out.put(',');
     if (levels > 0) real(out, c.SUMRESID(k));
     out.put(',');
     if (levels > 0) real(out, c.REDPV(k));
     out.put(',');
-    if (p.alpha) real(out, c.ALPHA);
+    if (p.alpha) real(out, c.ALPHA());
     out.put(',');
     if (p.total_value && levels > 0) real(out, c.REDTV(k));
     if (summary_) {
       out.put(',');
-      if (p.economic_card) real(out, c.G);
+      if (p.economic_card) real(out, c.G());
       out.put(',');
-      if (p.economic_card) real(out, c.I);
+      if (p.economic_card) real(out, c.I());
       out.put(',');
-      if (p.economic_card) out.integer(c.N);
+      if (p.economic_card) out.integer(c.N());
     }
     out.put("\r\n");
     row_done();

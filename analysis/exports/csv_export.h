@@ -32,7 +32,7 @@ class CsvExport final : public ExportWriter {
   static std::string_view summary_header();
   ~CsvExport() override;
   void begin(const RunHeader& run) override;
-  void write_case(const CaseData& c, const CaseProgress& progress) override;
+  void write_case(const CaseView& c) override;
   void end(int status, std::string_view text) override;
 
  private:

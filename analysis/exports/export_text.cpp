@@ -42,12 +42,6 @@ std::size_t sequence_length(std::string_view s, std::size_t at) {
 
 }  // namespace
 
-std::string_view title_text(const CaseData& c) {
-  std::string_view all(c.TITLE[0].data(), sizeof c.TITLE);
-  std::size_t end = all.find_last_not_of(' ');
-  return all.substr(0, end == std::string_view::npos ? 0 : end + 1);
-}
-
 std::string as_utf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());

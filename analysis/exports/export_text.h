@@ -9,13 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "analysis/case_data.h"
 #include "analysis/shortest_real.h"
 
 namespace floodeval::analysis {
-
-// The 80 title characters with the trailing blanks removed.
-std::string_view title_text(const CaseData& c);
 
 // `bytes` as valid UTF-8: well-formed sequences pass, every other byte
 // becomes U+FFFD, and so does every control character but tab and line

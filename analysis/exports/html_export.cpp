@@ -94,7 +94,7 @@ struct ChartFrame {
 };
 
 // The axes' ranges: every plottable point, every level's frequency.
-ChartFrame frame_for(const CaseData& c, const CaseProgress& p) {
+ChartFrame frame_for(const CaseView& c, const CaseProgress& p) {
   ChartFrame f;
   double lo = HUGE_VAL, hi = -HUGE_VAL, dmin = 0, dmax = 0;
   for (int j = 1; j <= p.points; ++j) {
@@ -167,7 +167,7 @@ void grid_and_axes(std::string& out, const ChartFrame& f) {
 // A level that keeps fewer intervals keeps some of another's (the rarer
 // the level, the fewer), so the widest shading goes first and each
 // narrower one on top of it.
-void shading(std::string& out, const CaseData& c, const CaseProgress& p, const ChartFrame& f) {
+void shading(std::string& out, const CaseView& c, const CaseProgress& p, const ChartFrame& f) {
   struct Shading {
     int level = 0;
     int intervals = 0;
@@ -211,7 +211,7 @@ void shading(std::string& out, const CaseData& c, const CaseProgress& p, const C
   }
 }
 
-void curve_and_points(std::string& out, const CaseData& c, const CaseProgress& p, const ChartFrame& f) {
+void curve_and_points(std::string& out, const CaseView& c, const CaseProgress& p, const ChartFrame& f) {
   out += "<polyline class=\"curve\" points=\"";
   bool first = true;
   for (int j = 1; j <= p.points; ++j) {
@@ -237,7 +237,7 @@ void curve_and_points(std::string& out, const CaseData& c, const CaseProgress& p
 }
 
 // The levels, at the frequency of their return period.
-void level_lines(std::string& out, const CaseData& c, const CaseProgress& p, const ChartFrame& f) {
+void level_lines(std::string& out, const CaseView& c, const CaseProgress& p, const ChartFrame& f) {
   for (int k = 1; k <= p.levels; ++k) {
     if (c.YEARS(k) <= 0) continue;
     double lx = f.x(100.0 / c.YEARS(k));
@@ -258,7 +258,7 @@ void level_lines(std::string& out, const CaseData& c, const CaseProgress& p, con
 }
 
 // What each shading stands for, in the report's digits.
-void legend(std::string& out, const CaseData& c, const CaseProgress& p) {
+void legend(std::string& out, const CaseView& c, const CaseProgress& p) {
   if (!p.damage || p.levels == 0) return;
   out += "<ul class=\"legend\">";
   for (int k = 1; k <= p.levels; ++k) {
@@ -269,14 +269,14 @@ void legend(std::string& out, const CaseData& c, const CaseProgress& p) {
     out += " level: ";
     report_digits(out, c.SUMRESID(k), 9, 4);
     out += " of ";
-    report_digits(out, c.SUMBEFORE, 9, 4);
+    report_digits(out, c.SUMBEFORE(), 9, 4);
     out += " remains</li>";
   }
   out += "</ul>\n";
 }
 
 // Levels whose shadings coincide: the one on top hides the other.
-void shared_interval_notes(std::string& out, const CaseData& c, const CaseProgress& p) {
+void shared_interval_notes(std::string& out, const CaseView& c, const CaseProgress& p) {
   if (!p.damage) return;
   for (const std::vector<int>& group : levels_sharing_intervals(c, p.levels, p.points)) {
     out += "<p class=\"note shared\">";
@@ -285,7 +285,7 @@ void shared_interval_notes(std::string& out, const CaseData& c, const CaseProgre
   }
 }
 
-void hidden_note(std::string& out, const CaseData& c, const CaseProgress& p, int drawn) {
+void hidden_note(std::string& out, const CaseView& c, const CaseProgress& p, int drawn) {
   const int hidden_points = p.points - drawn;
   int hidden_levels = 0;
   for (int k = 1; k <= p.levels; ++k) hidden_levels += c.YEARS(k) <= 0;
@@ -306,7 +306,7 @@ void hidden_note(std::string& out, const CaseData& c, const CaseProgress& p, int
   out += ".</p>\n";
 }
 
-void chart(std::string& out, const CaseData& c, const CaseProgress& p) {
+void chart(std::string& out, const CaseView& c, const CaseProgress& p) {
   const ChartFrame f = frame_for(c, p);
   out += "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"chart\" viewBox=\"0 0 ";
   coordinate(out, chart_width);
@@ -338,19 +338,19 @@ void as_read(std::string& out, float v) {
 
 // One row of the summary across cases: the expected annual damage before
 // protection and what each level takes off it.
-void summary_row(std::string& out, const CaseData& c, const CaseProgress& p) {
+void summary_row(std::string& out, const CaseView& c, const CaseProgress& p) {
   out += "<tr><td><a href=\"#case-";
   append_integer(out, p.number);
   out += "\">";
   append_integer(out, p.number);
   out += "</a></td><th class=\"title\">";
-  append_html_escaped(out, as_utf8(title_text(c)));
+  append_html_escaped(out, as_utf8(c.title()));
   out += "</th>";
   if (!p.damage) {
     out += "<td colspan=\"6\" class=\"none\">not computed</td></tr>\n";
     return;
   }
-  cell(out, c.SUMBEFORE, 9, 4);
+  cell(out, c.SUMBEFORE(), 9, 4);
   for (int k = 1; k <= p.levels; ++k) {
     out += "<td><span class=\"level\">";
     level_name(out, c.YEARS(k));
@@ -366,7 +366,7 @@ void summary_row(std::string& out, const CaseData& c, const CaseProgress& p) {
   out += "</tr>\n";
 }
 
-void damage_table(std::string& out, const CaseData& c, const CaseProgress& p) {
+void damage_table(std::string& out, const CaseView& c, const CaseProgress& p) {
   const int levels = p.levels;
   out += "<table class=\"damage\"><thead><tr><th>Frequency<br/>% per year</th><th>Damage<br/>10**6</th>";
   if (p.damage) {
@@ -393,7 +393,7 @@ void damage_table(std::string& out, const CaseData& c, const CaseProgress& p) {
   out += "</tbody>";
   if (p.damage) {
     out += "\n<tfoot><tr><th colspan=\"4\">Sum</th>";
-    cell(out, c.SUMBEFORE, 9, 4);
+    cell(out, c.SUMBEFORE(), 9, 4);
     for (int k = 1; k <= levels; ++k) cell(out, c.SUMRESID(k), 9, 4);
     out += "</tr>\n<tr><th colspan=\"5\">Reduction (present value)</th>";
     for (int k = 1; k <= levels; ++k) cell(out, c.REDPV(k), 9, 4);
@@ -408,25 +408,25 @@ void damage_table(std::string& out, const CaseData& c, const CaseProgress& p) {
   out += "</table>\n";
 }
 
-void economics_tables(std::string& out, const CaseData& c, const CaseProgress& p) {
+void economics_tables(std::string& out, const CaseView& c, const CaseProgress& p) {
   if (!p.economic_card) return;
   // Each rate in the report's two decimals and as it was read, so that
   // .04 for a rate of 0.035 does not look like a misread deck.
   out += "<table class=\"rates\"><thead><tr><th></th><th>Report</th><th>As read</th></tr></thead><tbody>"
          "<tr><th>Rate of income increase</th>";
-  cell(out, c.G, 10, 2);
-  as_read(out, c.G);
+  cell(out, c.G(), 10, 2);
+  as_read(out, c.G());
   out += "</tr><tr><th>Rate of interest</th>";
-  cell(out, c.I, 10, 2);
-  as_read(out, c.I);
+  cell(out, c.I(), 10, 2);
+  as_read(out, c.I());
   out += "</tr><tr><th>Life of facilities (years)</th><td>";
-  report_integer(out, c.N, 10);
+  report_integer(out, c.N(), 10);
   out += "</td><td>";
-  append_integer(out, c.N);
+  append_integer(out, c.N());
   out += "</td></tr>";
   if (p.alpha) {
     out += "<tr><th>ALPHA</th>";
-    cell(out, c.ALPHA, 10, 4);
+    cell(out, c.ALPHA(), 10, 4);
     out += "<td></td></tr>";
   }
   out += "</tbody></table>\n";
@@ -445,7 +445,7 @@ void economics_tables(std::string& out, const CaseData& c, const CaseProgress& p
   out += "</tbody>";
   if (p.ratio_sum) {
     out += "<tfoot><tr><th colspan=\"3\">Sum</th>";
-    cell(out, c.SUMRATIO, 10, 4);
+    cell(out, c.SUMRATIO(), 10, 4);
     out += "</tr></tfoot>";
   }
   out += "</table>\n";
@@ -517,14 +517,15 @@ void HtmlExport::begin(const RunHeader& run) {
           "more frequent one.</p></header>\n";
 }
 
-void HtmlExport::write_case(const CaseData& c, const CaseProgress& p) {
+void HtmlExport::write_case(const CaseView& c) {
+  const CaseProgress& p = c.progress();
   summary_row(summary_, c, p);
   out_ += "<section class=\"case\" id=\"case-";
   append_integer(out_, p.number);
   out_ += "\">\n<h2>";
   append_integer(out_, p.number);
   out_ += ". ";
-  append_html_escaped(out_, as_utf8(title_text(c)));
+  append_html_escaped(out_, as_utf8(c.title()));
   out_ += "</h2>\n";
   chart(out_, c, p);
   damage_table(out_, c, p);

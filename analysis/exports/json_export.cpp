@@ -29,7 +29,7 @@ void real_list(Cursor& out, const char (&name)[n], int count, const float* first
   out.put(']');
 }
 
-void point(Cursor& out, const CaseData& c, int j, bool computed) {
+void point(Cursor& out, const CaseView& c, int j, bool computed) {
   out.put('{');
   real_item(out, "freq", c.FREQ(j), true);
   real_item(out, "dmg", c.DMG(j));
@@ -37,21 +37,22 @@ void point(Cursor& out, const CaseData& c, int j, bool computed) {
     real_item(out, "avgdmg", c.AVGDMG(j));
     real_item(out, "disfreq", c.DISFREQ(j));
     real_item(out, "before", c.BEFORE(j));
-    real_list(out, "resid", c.level_count(), c.RESID_run(j));
+    real_list(out, "resid", c.levels(), c.RESID_run(j));
   }
   out.put('}');
 }
 
-void economics(Cursor& out, const CaseData& c, const CaseProgress& p) {
+void economics(Cursor& out, const CaseView& c) {
+  const CaseProgress& p = c.progress();
   out.put('{');
   if (p.economic_card) {
-    real_item(out, "g", c.G, true);
-    real_item(out, "i", c.I);
+    real_item(out, "g", c.G(), true);
+    real_item(out, "i", c.I());
     out.put(", \"n\": ");
-    out.integer(c.N);
+    out.integer(c.N());
   }
   if (p.crf) {
-    real_item(out, "crf", c.CRF);
+    real_item(out, "crf", c.CRF());
     out.put(",\n    \"years\": [");
     for (int n = 1; n <= p.years; ++n) {
       out.put(n > 1 ? std::string_view(",\n     ") : std::string_view("\n     "));
@@ -66,10 +67,10 @@ void economics(Cursor& out, const CaseData& c, const CaseProgress& p) {
   }
   if (p.ratio_sum) {
     out.put(",\n    ");
-    real_item(out, "sumratio", c.SUMRATIO, true);
+    real_item(out, "sumratio", c.SUMRATIO(), true);
   }
-  if (p.alpha) real_item(out, "alpha", c.ALPHA);
-  if (p.total_value) real_list(out, "redtv", c.level_count(), c.REDTV.first());
+  if (p.alpha) real_item(out, "alpha", c.ALPHA());
+  if (p.total_value) real_list(out, "redtv", c.levels(), c.REDTV_run());
   out.put('}');
 }
 
@@ -97,13 +98,14 @@ void JsonExport::begin(const RunHeader& run) {
   out_ += ",\n \"cases\": [";
 }
 
-void JsonExport::write_case(const CaseData& c, const CaseProgress& p) {
+void JsonExport::write_case(const CaseView& c) {
+  const CaseProgress& p = c.progress();
   char* const start = room_->data();
   Cursor out{start};
   out.put(first_case_ ? std::string_view("\n  {") : std::string_view(",\n  {"));
   first_case_ = false;
   out.put("\"title\": ");
-  put_json_string(out, as_utf8(title_text(c)));
+  put_json_string(out, as_utf8(c.title()));
   out.put(", \"years\": [");
   for (int k = 1; k <= p.levels; ++k) {
     if (k > 1) out.put(", ");
@@ -117,12 +119,12 @@ void JsonExport::write_case(const CaseData& c, const CaseProgress& p) {
   out.put(']');
   if (p.damage) {
     out.put(",\n   ");
-    real_item(out, "sumbefore", c.SUMBEFORE, true);
-    real_list(out, "sumresid", c.level_count(), c.SUMRESID.first());
-    real_list(out, "redpv", c.level_count(), c.REDPV.first());
+    real_item(out, "sumbefore", c.SUMBEFORE(), true);
+    real_list(out, "sumresid", c.levels(), c.SUMRESID_run());
+    real_list(out, "redpv", c.levels(), c.REDPV_run());
     out.put(",\n   \"economics\": ");
     if (economics_on_) {
-      economics(out, c, p);
+      economics(out, c);
     } else {
       out.put("null");
     }

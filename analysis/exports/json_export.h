@@ -14,7 +14,7 @@ class JsonExport final : public ExportWriter {
   JsonExport();
   ~JsonExport() override;
   void begin(const RunHeader& run) override;
-  void write_case(const CaseData& c, const CaseProgress& progress) override;
+  void write_case(const CaseView& c) override;
   void end(int status, std::string_view text) override;
 
  private:

@@ -11,7 +11,9 @@ constexpr std::size_t hand_on_size = 1 << 16;
 
 }  // namespace
 
-RunExports::RunExports(std::string version) { header_.version = std::move(version); }
+RunExports::RunExports(std::string version, RunTables* kept) : tables_(kept != nullptr ? kept : &own_tables_) {
+  header_.version = std::move(version);
+}
 
 void RunExports::add(std::unique_ptr<ExportWriter> writer, ExportSink& sink) {
   outputs_.push_back({std::move(writer), &sink});
@@ -24,8 +26,11 @@ void RunExports::begin() {
   for (Output& o : outputs_) o.writer->begin(header_);
 }
 
-void RunExports::write_case(const CaseData& c, const CaseProgress& progress) {
-  for (Output& o : outputs_) o.writer->write_case(c, progress);
+void RunExports::end_case(const CaseData& c) {
+  in_case_ = false;
+  const CaseView rows = tables_->add_case(c, progress_);
+  for (Output& o : outputs_) o.writer->write_case(rows);
+  if (tables_ == &own_tables_) own_tables_.clear();
   hand_on(false);
 }
 
@@ -62,8 +67,7 @@ void RunExports::stored(const CaseData& c, Stored item, int index) {
     case Stored::total_value: progress_.total_value = true; break;
     case Stored::case_end:
       progress_.complete = true;
-      in_case_ = false;
-      write_case(c, progress_);
+      end_case(c);
       break;
   }
 }
@@ -72,10 +76,7 @@ void RunExports::finish(int status, std::string_view text) {
   if (finished_) return;
   finished_ = true;
   if (!begun_) begin();
-  if (in_case_ && data_ != nullptr) {
-    in_case_ = false;
-    write_case(*data_, progress_);
-  }
+  if (in_case_ && data_ != nullptr) end_case(*data_);
   for (Output& o : outputs_) o.writer->end(status, text);
   hand_on(true);
 }

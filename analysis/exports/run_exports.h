@@ -1,7 +1,8 @@
-// Follows a run for its exports: keeps track of how far the current case
-// got and hands each writer the cases as they end. The run's ending, by
-// the stop or by an error, is finish(): it writes the case cut short and
-// closes every document.
+// Follows a run for its tables and exports: keeps track of how far the
+// current case got, puts each case into the tables as it ends and hands
+// each writer its rows there. The run's ending, by the stop or by an
+// error, is finish(): it puts in the case cut short and closes every
+// document. Tables that are not kept hold one case at a time.
 #pragma once
 
 #include <memory>
@@ -25,12 +26,12 @@ class ExportSink {
 
 class RunExports final : public RunObserver {
  public:
-  explicit RunExports(std::string version);
+  // `kept`, when not null, gets every case's rows (it outlives the run).
+  explicit RunExports(std::string version, RunTables* kept = nullptr);
 
   void add(std::unique_ptr<ExportWriter> writer, ExportSink& sink);
   // The run's units, where the deck's name is found.
   void follow(const recordio::UnitTable& units) { units_ = &units; }
-  bool empty() const { return outputs_.empty(); }
 
   void stored(const CaseData& c, Stored item, int index) override;
 
@@ -45,10 +46,12 @@ class RunExports final : public RunObserver {
   };
 
   void begin();
-  void write_case(const CaseData& c, const CaseProgress& progress);
+  void end_case(const CaseData& c);
   void hand_on(bool all);
 
   std::vector<Output> outputs_;
+  RunTables own_tables_;  // one case at a time, when none are kept
+  RunTables* tables_;
   RunHeader header_;
   bool begun_ = false;
   bool finished_ = false;

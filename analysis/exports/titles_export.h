@@ -12,8 +12,8 @@ namespace floodeval::analysis {
 class TitlesExport final : public ExportWriter {
  public:
   void begin(const RunHeader&) override {}
-  void write_case(const CaseData& c, const CaseProgress&) override {
-    out_ += title_text(c);
+  void write_case(const CaseView& c) override {
+    out_ += c.title();
     out_ += '\n';
   }
   void end(int, std::string_view) override {}

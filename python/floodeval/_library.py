@@ -27,7 +27,9 @@ _LIBRARY_NAME = "libfloodeval.so"
 
 
 class _Options(ctypes.Structure):
+    # floodeval_options: its size first, as this package knows it.
     _fields_ = [
+        ("size", ctypes.c_size_t),
         ("deck_name", ctypes.c_char_p),
         ("report_name", ctypes.c_char_p),
         ("outputs", ctypes.c_uint),
@@ -92,6 +94,11 @@ def _take(run: Optional[int], outputs: Sequence[int]) -> Tuple[int, Tuple[Option
         _free(run)
 
 
+def make_options(deck_name: bytes, report_name: bytes, outputs: int) -> _Options:
+    """floodeval_options with its size set, as this package knows it."""
+    return _Options(ctypes.sizeof(_Options), deck_name, report_name, outputs)
+
+
 # The options of the names in use: the library only reads them, so one
 # object serves every run and thread with those names.
 _options: Dict[Tuple[bytes, bytes, int], _Options] = {}
@@ -104,7 +111,7 @@ def run_deck(deck: bytes, deck_name: bytes, report_name: bytes, export: int,
     key = (deck_name, report_name, export)
     options = _options.get(key)
     if options is None:
-        options = _Options(deck_name, report_name, export)
+        options = make_options(deck_name, report_name, export)
         if len(_options) < 64:
             _options[key] = options
     return _take(_run_deck(deck, len(deck), ctypes.byref(options)), outputs)

@@ -216,8 +216,8 @@ TEST(CaseRoom, HoldsTheWidestCase) {
   json.begin(run);
   csv.begin(run);
   const std::size_t json_before = json.text().size(), csv_before = csv.text().size();
-  json.write_case(c, p);
-  csv.write_case(c, p);
+  json.write_case(RunTables().add_case(c, p));
+  csv.write_case(RunTables().add_case(c, p));
   const std::size_t half_room = CaseRoom().size() / 2;
   EXPECT_LT(json.text().size() - json_before, half_room);
   EXPECT_LT(csv.text().size() - csv_before, half_room);
@@ -230,7 +230,7 @@ TEST(CsvExport, OneRowPerLevelAndOneForACaseWithout) {
   compute_damage(c);
   CsvExport csv;
   CaseProgress p = computed_case(9, 2);
-  csv.write_case(c, p);
+  csv.write_case(RunTables().add_case(c, p));
   EXPECT_EQ(csv.text(),
             "7,\"A, \"\"QUOTED\"\" TITLE\",10,1.5959998,1.096,0.49999988,,\r\n"
             "7,\"A, \"\"QUOTED\"\" TITLE\",100,1.5959998,0.281,1.3149998,,\r\n");
@@ -238,7 +238,7 @@ TEST(CsvExport, OneRowPerLevelAndOneForACaseWithout) {
   c.NLEV = 0;
   p.levels = 0;
   compute_damage(c);
-  csv.write_case(c, p);
+  csv.write_case(RunTables().add_case(c, p));
   EXPECT_EQ(csv.text(), "7,\"A, \"\"QUOTED\"\" TITLE\",,1.5959998,,,,\r\n");
 }
 
@@ -258,14 +258,14 @@ TEST(CsvExport, SummaryRowsCarryTheDeckAndTheEconomicCard) {
   CsvExport csv(CsvSummary{"decks/a \"b\".dat"});
   csv.begin(RunHeader{});
   CaseProgress p = computed_case(9, 1);
-  csv.write_case(c, p);
+  csv.write_case(RunTables().add_case(c, p));
   EXPECT_EQ(csv.text(), "\"decks/a \"\"b\"\".dat\",7,\"TITLE\",10,1.5959998,1.096,0.49999988,,,,,\r\n");
   csv.text().clear();
   c.G = 0.02f;
   c.I = 0.06f;
   c.N = 30;
   p.economic_card = true;
-  csv.write_case(c, p);
+  csv.write_case(RunTables().add_case(c, p));
   EXPECT_EQ(csv.text(), "\"decks/a \"\"b\"\".dat\",7,\"TITLE\",10,1.5959998,1.096,0.49999988,,,0.02,0.06,30\r\n");
   EXPECT_EQ(CsvExport::summary_header(), "deck,case,title,years,sumbefore,sumresid,redpv,alpha,redtv,g,i,n\r\n");
 }
@@ -278,7 +278,7 @@ TEST(CsvExport, SummaryTakesADeckNameOfAnyLength) {
   compute_damage(c);
   const std::string deck(CaseRoom().size(), '"');
   CsvExport csv(CsvSummary{deck});
-  csv.write_case(c, computed_case(9, 5));
+  csv.write_case(RunTables().add_case(c, computed_case(9, 5)));
   EXPECT_EQ(count(csv.text(), "\r\n"), 5u);
   const std::string field = '"' + std::string(2 * deck.size(), '"') + "\",7,";
   EXPECT_EQ(csv.text().substr(0, field.size()), field);
@@ -302,7 +302,7 @@ TEST(HtmlExport, ShadesWholeIntervalsAsTheComputationCountsThem) {
   run.version = "1";
   run.pvopt = 0;
   html.begin(run);
-  html.write_case(c, computed_case(9, 3));
+  html.write_case(RunTables().add_case(c, computed_case(9, 3)));
   html.end(0, "Stop - Program terminated.");
   const std::string& page = html.text();
   // Level 1 (10 years) keeps intervals 4 to 9, level 2 (100 years) 7 to 9
@@ -329,7 +329,7 @@ TEST(HtmlExport, DrawsTheWidestShadingFirst) {
   c.YEARS(3) = 10;
   compute_damage(c);
   HtmlExport html;
-  html.write_case(c, computed_case(9, 3));
+  html.write_case(RunTables().add_case(c, computed_case(9, 3)));
   const std::string& page = html.text();
   EXPECT_EQ(count(shading_of(page, 1), "M"), 1u);
   EXPECT_EQ(count(shading_of(page, 3), "M"), 6u);
@@ -347,7 +347,7 @@ TEST(HtmlExport, PointsAndLevelsOffTheLogarithmicAxisAreNamed) {
   c.YEARS(3) = -500;
   compute_damage(c);
   HtmlExport html;
-  html.write_case(c, computed_case(9, 3));
+  html.write_case(RunTables().add_case(c, computed_case(9, 3)));
   const std::string& page = html.text();
   EXPECT_EQ(count(page, "<circle class=\"point\""), 8u);
   EXPECT_EQ(count(page, "<g class=\"level l"), 2u);

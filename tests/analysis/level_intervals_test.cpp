@@ -98,7 +98,7 @@ TEST(HtmlExport, SummaryNoteAndRatesAsRead) {
   progress.damage = true;
   progress.economic_card = true;
   progress.complete = true;
-  page.write_case(c, progress);
+  page.write_case(RunTables().add_case(c, progress));
   page.end(0, "Stop - Program terminated.");
   const std::string& html = page.text();
   EXPECT_NE(html.find("<p class=\"note shared\">The 100-year and 200-year levels"), std::string::npos);

@@ -28,7 +28,7 @@ std::string output(const Handle& run, unsigned which) {
 
 // Empty when the call gave the case's bytes; otherwise what differed.
 std::string differences(const GoldenRun& golden) {
-  const floodeval_options options = {golden.deck_label.c_str(), golden.report_label.c_str(), 0};
+  const floodeval_options options = {sizeof(floodeval_options), golden.deck_label.c_str(), golden.report_label.c_str(), 0};
   const Handle run(floodeval_run_deck(golden.deck.data(), golden.deck.size(), &options), floodeval_free);
   std::string out;
   if (floodeval_status(run.get()) != golden.status) out += " status " + std::to_string(floodeval_status(run.get()));
@@ -40,7 +40,7 @@ std::string differences(const GoldenRun& golden) {
 
 // What the other entries give, and a run's JSON of subnormal values.
 std::vector<std::string> other_outputs(const std::string& study, const std::string& checked) {
-  const floodeval_options json = {nullptr, nullptr, FLOODEVAL_JSON};
+  const floodeval_options json = {sizeof(floodeval_options), nullptr, nullptr, FLOODEVAL_JSON};
   const std::string deck = modes_of::subnormal_deck;
   const Handle run(floodeval_run_deck(deck.data(), deck.size(), &json), floodeval_free);
   const Handle written(floodeval_write_deck(study.data(), study.size(), "study.json"), floodeval_free);

@@ -64,6 +64,20 @@ struct Handle {
   }
 };
 
+// The table's rows; its columns well formed, each of a known type.
+std::size_t table_rows(const Handle& h, int table) {
+  const floodeval_column* columns = nullptr;
+  std::size_t count = 0;
+  const std::size_t rows = floodeval_table(h.run, table, &columns, &count);
+  for (std::size_t k = 0; k < count; ++k) {
+    require(columns[k].name != nullptr && columns[k].type >= FLOODEVAL_INT32 && columns[k].type <= FLOODEVAL_TEXT);
+    require(rows == 0 || columns[k].values != nullptr);
+  }
+  return rows;
+}
+
+std::size_t lines_in(std::string_view text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+
 struct Names {
   const char* deck = nullptr;
   const char* report = nullptr;
@@ -134,10 +148,11 @@ void check(std::string_view deck, const Names& names) {
     rest = line.substr(end + 1);
   }
   require(checked.status() == (found ? 1 : 0));
+  require(table_rows(checked, FLOODEVAL_FINDINGS) == lines_in(checked.output(FLOODEVAL_STDOUT)));
 }
 
 Handle run(std::string_view deck, const Names& names, unsigned asked, bool no_options) {
-  const floodeval_options options{names.deck, names.report, asked};
+  const floodeval_options options{sizeof(floodeval_options), names.deck, names.report, asked};
   Handle result(floodeval_run_deck(deck.data(), deck.size(), no_options ? nullptr : &options));
   const int status = result.status();
   require(status == 0 || status == 1 || status == 129 || status == 131 || status == 132);
@@ -147,6 +162,11 @@ Handle run(std::string_view deck, const Names& names, unsigned asked, bool no_op
     require(result.output(FLOODEVAL_ENDING) == "Stop - Program terminated." && result.output(FLOODEVAL_STDERR).empty());
   } else {
     require(!result.output(FLOODEVAL_STDERR).empty());
+  }
+  // A row of the cases' table for each case begun, as the titles list them.
+  if (!no_options && (asked & FLOODEVAL_TABLES) != 0 && (asked & FLOODEVAL_TITLES) != 0) {
+    require(table_rows(result, FLOODEVAL_CASES) == lines_in(result.output(FLOODEVAL_TITLES)));
+    for (int table = FLOODEVAL_POINTS; table <= FLOODEVAL_YEARS; ++table) table_rows(result, table);
   }
   return result;
 }
@@ -207,6 +227,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (unsigned k = 0; k < 4; ++k) {
     if ((how & (4u << k)) != 0) asked |= export_bits[k];
   }
+  // The tables beside the titles, which count the cases they hold.
+  if ((asked & FLOODEVAL_TITLES) != 0) asked |= FLOODEVAL_TABLES;
   const bool no_options = (how & 0x80) != 0;
   const unsigned entry = how & 3;
   if (entry == 0 || entry == 3) {

@@ -3,6 +3,7 @@
  * status is the run's. It also checks what a C caller relies on. */
 #include <floodeval.h>
 
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -33,7 +34,7 @@ int main(int argc, char **argv) {
   size_t size, report_size, json_size, findings_size;
   char *deck;
   const char *report, *json, *findings;
-  floodeval_options options = {NULL, NULL, FLOODEVAL_JSON | FLOODEVAL_TITLES};
+  floodeval_options options = FLOODEVAL_OPTIONS_INIT;
   floodeval_run *run, *check;
   FILE *out;
   int status;
@@ -41,6 +42,8 @@ int main(int argc, char **argv) {
   deck = read_file(argv[1], &size);
   expect(deck != NULL, "cannot read the deck");
   expect(strlen(floodeval_version()) >= 5, "a version");
+  expect(floodeval_version_number() / 10000 == FLOODEVAL_VERSION_MAJOR, "the interface's major version");
+  options.outputs = FLOODEVAL_JSON | FLOODEVAL_TITLES | FLOODEVAL_TABLES;
 
   run = floodeval_run_deck(deck, size, &options);
   expect(run != NULL, "a run");
@@ -53,6 +56,17 @@ int main(int argc, char **argv) {
   expect(strcmp(floodeval_output(run, FLOODEVAL_TITLES, NULL), "FLOOD DAMAGE EXAMPLE\n") == 0, "the titles");
   expect(strcmp(floodeval_output(run, FLOODEVAL_STDOUT, NULL), "Stop - Program terminated.\r\n") == 0,
          "the stop message");
+  /* The points as values: the worked example's FREQ(9), 0.1 as a single. */
+  {
+    const floodeval_column *columns;
+    size_t count;
+    size_t rows = floodeval_table(run, FLOODEVAL_POINTS, &columns, &count);
+    expect(rows == 9 && count == 7 && strcmp(columns[2].name, "freq") == 0 && columns[2].type == FLOODEVAL_FLOAT32,
+           "the points table");
+    expect(((const float *)columns[2].values)[8] == 0.1f, "FREQ(9)");
+    expect(((const int32_t *)columns[1].values)[8] == 9 && columns[1].type == FLOODEVAL_INT32, "the point numbers");
+  }
+  expect(strcmp(floodeval_message(run), "Stop - Program terminated.") == 0, "the ending's message");
   out = fopen(argv[2], "wb");
   expect(out != NULL && fwrite(report, 1, report_size, out) == report_size && fclose(out) == 0, "the report written");
   floodeval_free(run);
@@ -60,7 +74,7 @@ int main(int argc, char **argv) {
   /* A deck cut short: its error report names the deck as labelled. */
   options.deck_name = "short.dat";
   run = floodeval_run_deck(deck, 7, &options);
-  expect(floodeval_status(run) == 1, "status 1 for a deck cut short");
+  expect(floodeval_status(run) == FLOODEVAL_ERROR, "status 1 for a deck cut short");
   expect(strstr(floodeval_output(run, FLOODEVAL_STDERR, NULL), "F6501: READ(short.dat)") != NULL,
          "the end-of-file report");
   floodeval_free(run);

@@ -1,0 +1,217 @@
+#include "analysis/run_tables.h"
+
+#include "analysis/deck_check.h"
+
+namespace floodeval::analysis {
+
+std::string_view title_text(const CaseData& c) {
+  std::string_view all(c.TITLE[0].data(), sizeof c.TITLE);
+  std::size_t end = all.find_last_not_of(' ');
+  return all.substr(0, end == std::string_view::npos ? 0 : end + 1);
+}
+
+const char* const* TextColumn::c_strings() {
+  static const char* const none[] = {""};
+  pointers_.resize(starts_.size());
+  for (std::size_t row = 0; row < starts_.size(); ++row) pointers_[row] = bytes_.data() + starts_[row];
+  return pointers_.empty() ? none : pointers_.data();
+}
+
+CaseView RunTables::add_case(const CaseData& c, const CaseProgress& p) {
+  CaseRows rows;
+  const std::int32_t number = p.number;
+  // What the damage computation stores is there only once it has run.
+  const auto computed = [&](float v) { return p.damage ? v : not_stored; };
+  const auto points_read = static_cast<std::size_t>(p.points);
+  const auto levels_read = static_cast<std::size_t>(p.levels);
+
+  rows.case_row = cases.case_number.size();
+  cases.case_number.push_back(number);
+  cases.title.push_back(title_text(c));
+  cases.sumbefore.push_back(computed(c.SUMBEFORE));
+  cases.progress.push_back(p);
+
+  rows.first_point = points.freq.size();
+  {
+    float* freq = points.freq.extend(points_read);
+    float* dmg = points.dmg.extend(points_read);
+    float* avgdmg = points.avgdmg.extend(points_read);
+    float* disfreq = points.disfreq.extend(points_read);
+    float* before = points.before.extend(points_read);
+    for (int j = 1; j <= p.points; ++j) {
+      *freq++ = c.FREQ(j);
+      *dmg++ = c.DMG(j);
+      *avgdmg++ = computed(c.AVGDMG(j));
+      *disfreq++ = computed(c.DISFREQ(j));
+      *before++ = computed(c.BEFORE(j));
+    }
+  }
+
+  rows.first_level = levels.years.size();
+  {
+    std::int32_t* years_of_level = levels.years.extend(levels_read);
+    float* sumresid = levels.sumresid.extend(levels_read);
+    float* redpv = levels.redpv.extend(levels_read);
+    float* redtv = levels.redtv.extend(levels_read);
+    for (int k = 1; k <= p.levels; ++k) {
+      *years_of_level++ = c.YEARS(k);
+      *sumresid++ = computed(c.SUMRESID(k));
+      *redpv++ = computed(c.REDPV(k));
+      *redtv++ = p.total_value ? c.REDTV(k) : not_stored;
+    }
+  }
+
+  rows.first_residual = residuals.resid.size();
+  {
+    float* resid = residuals.resid.extend(points_read * levels_read);
+    for (int j = 1; j <= p.points; ++j) {
+      const float* run = c.RESID_run(j);
+      for (int k = 1; k <= p.levels; ++k) *resid++ = computed(run[k - 1]);
+    }
+  }
+
+  rows.economics_row = economics.g.size();
+  if (p.economic_card) {
+    economics.g.push_back(c.G);
+    economics.i.push_back(c.I);
+    economics.n.push_back(c.N);
+    economics.crf.push_back(p.crf ? c.CRF : not_stored);
+    economics.sumratio.push_back(p.ratio_sum ? c.SUMRATIO : not_stored);
+    economics.alpha.push_back(p.alpha ? c.ALPHA : not_stored);
+  }
+
+  rows.first_year = years.grow.size();
+  {
+    const auto count = static_cast<std::size_t>(p.years);
+    float* grow = years.grow.extend(count);
+    float* disc = years.disc.extend(count);
+    float* ratio = years.ratio.extend(count);
+    for (int n = 1; n <= p.years; ++n) {
+      *grow++ = c.GROW(n);
+      *disc++ = c.DISC(n);
+      *ratio++ = c.RATIO(n);
+    }
+  }
+  return CaseView(*this, rows);
+}
+
+// Each row's case, point, level and year, from the cases' counts: the
+// observer stores only what the run stored.
+void RunTables::number_rows() {
+  // Counts from 1 into `n` values.
+  const auto count_from_one = [](std::int32_t* at, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) at[i] = static_cast<std::int32_t>(i + 1);
+  };
+  // Each column at once to its full length.
+  for (Column<std::int32_t>* numbers : {&points.case_number, &points.point}) numbers->reserve(points.freq.size());
+  for (Column<std::int32_t>* numbers : {&levels.case_number, &levels.level}) numbers->reserve(levels.years.size());
+  for (Column<std::int32_t>* numbers : {&residuals.case_number, &residuals.point, &residuals.level}) {
+    numbers->reserve(residuals.resid.size());
+  }
+  economics.case_number.reserve(economics.g.size());
+  for (Column<std::int32_t>* numbers : {&years.case_number, &years.n}) numbers->reserve(years.grow.size());
+  for (; numbered_cases_ < cases.progress.size(); ++numbered_cases_) {
+    const CaseProgress& p = cases.progress[numbered_cases_];
+    const std::int32_t number = p.number;
+    const auto points_read = static_cast<std::size_t>(p.points);
+    const auto levels_read = static_cast<std::size_t>(p.levels);
+    const auto years_computed = static_cast<std::size_t>(p.years);
+    std::fill_n(points.case_number.extend(points_read), points_read, number);
+    count_from_one(points.point.extend(points_read), points_read);
+    std::fill_n(levels.case_number.extend(levels_read), levels_read, number);
+    count_from_one(levels.level.extend(levels_read), levels_read);
+    std::fill_n(residuals.case_number.extend(points_read * levels_read), points_read * levels_read, number);
+    std::int32_t* point = residuals.point.extend(points_read * levels_read);
+    std::int32_t* level = residuals.level.extend(points_read * levels_read);
+    for (std::size_t j = 1; j <= points_read; ++j) {
+      std::fill_n(point, levels_read, static_cast<std::int32_t>(j));
+      count_from_one(level, levels_read);
+      point += levels_read;
+      level += levels_read;
+    }
+    if (p.economic_card) economics.case_number.push_back(number);
+    std::fill_n(years.case_number.extend(years_computed), years_computed, number);
+    count_from_one(years.n.extend(years_computed), years_computed);
+  }
+}
+
+void RunTables::add_finding(const Finding& f) {
+  findings.line.push_back(f.line);
+  findings.column.push_back(f.column);
+  findings.severity.push_back(severity_name(f.severity));
+  findings.message.push_back(f.message);
+}
+
+namespace {
+
+template <class... Vectors>
+void clear_all(Vectors&... v) {
+  (v.clear(), ...);
+}
+
+}  // namespace
+
+void RunTables::clear() {
+  numbered_cases_ = 0;
+  clear_all(cases.case_number, cases.title, cases.sumbefore, cases.progress);
+  clear_all(points.case_number, points.point, points.freq, points.dmg, points.avgdmg, points.disfreq, points.before);
+  clear_all(levels.case_number, levels.level, levels.years, levels.sumresid, levels.redpv, levels.redtv);
+  clear_all(residuals.case_number, residuals.point, residuals.level, residuals.resid);
+  clear_all(economics.case_number, economics.g, economics.i, economics.n, economics.crf, economics.sumratio,
+            economics.alpha);
+  clear_all(years.case_number, years.n, years.grow, years.disc, years.ratio);
+  clear_all(findings.line, findings.column, findings.severity, findings.message);
+}
+
+std::size_t RunTables::rows(TableKind table) const {
+  switch (table) {
+    case TableKind::cases: return cases.sumbefore.size();
+    case TableKind::points: return points.freq.size();
+    case TableKind::levels: return levels.years.size();
+    case TableKind::residuals: return residuals.resid.size();
+    case TableKind::economics: return economics.g.size();
+    case TableKind::years: return years.grow.size();
+    case TableKind::findings: return findings.line.size();
+  }
+  return 0;
+}
+
+namespace {
+
+ColumnView column(const char* name, const Column<std::int32_t>& v) { return {name, ColumnType::int32, v.data()}; }
+ColumnView column(const char* name, const Column<float>& v) { return {name, ColumnType::float32, v.data()}; }
+ColumnView column(const char* name, TextColumn& v) { return {name, ColumnType::text, v.c_strings()}; }
+
+}  // namespace
+
+std::vector<ColumnView> RunTables::columns(TableKind table) {
+  number_rows();
+  switch (table) {
+    case TableKind::cases:
+      return {column("case", cases.case_number), column("title", cases.title), column("sumbefore", cases.sumbefore)};
+    case TableKind::points:
+      return {column("case", points.case_number), column("point", points.point), column("freq", points.freq),
+              column("dmg", points.dmg),          column("avgdmg", points.avgdmg), column("disfreq", points.disfreq),
+              column("before", points.before)};
+    case TableKind::levels:
+      return {column("case", levels.case_number), column("level", levels.level),   column("years", levels.years),
+              column("sumresid", levels.sumresid), column("redpv", levels.redpv), column("redtv", levels.redtv)};
+    case TableKind::residuals:
+      return {column("case", residuals.case_number), column("point", residuals.point),
+              column("level", residuals.level), column("resid", residuals.resid)};
+    case TableKind::economics:
+      return {column("case", economics.case_number), column("g", economics.g),
+              column("i", economics.i),               column("n", economics.n),
+              column("crf", economics.crf),           column("sumratio", economics.sumratio),
+              column("alpha", economics.alpha)};
+    case TableKind::years:
+      return {column("case", years.case_number), column("n", years.n), column("grow", years.grow),
+              column("disc", years.disc), column("ratio", years.ratio)};
+    case TableKind::findings:
+      return {column("line", findings.line), column("column", findings.column), column("severity", findings.severity),
+              column("message", findings.message)};
+  }
+  return {};
+}
+
+}  // namespace floodeval::analysis
