@@ -76,6 +76,7 @@ std::size_t table_rows(const Handle& h, int table) {
   return rows;
 }
 
+// A title is one record of the deck, so it holds no line feed.
 std::size_t lines_in(std::string_view text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
 
 struct Names {
@@ -132,7 +133,9 @@ void check(std::string_view deck, const Names& names) {
   const std::string_view name = deck_name(names, "deck.dat");
   std::string_view rest = checked.output(FLOODEVAL_STDOUT);
   bool found = false;
+  std::size_t lines = 0;
   while (!rest.empty()) {
+    ++lines;
     // "NAME:LINE:COLUMN: SEVERITY: message"
     std::string_view line = rest;
     require(line.starts_with(name) && line.substr(name.size(), 1) == ":");
@@ -148,7 +151,7 @@ void check(std::string_view deck, const Names& names) {
     rest = line.substr(end + 1);
   }
   require(checked.status() == (found ? 1 : 0));
-  require(table_rows(checked, FLOODEVAL_FINDINGS) == lines_in(checked.output(FLOODEVAL_STDOUT)));
+  require(table_rows(checked, FLOODEVAL_FINDINGS) == lines);
 }
 
 Handle run(std::string_view deck, const Names& names, unsigned asked, bool no_options) {
