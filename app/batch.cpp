@@ -87,10 +87,18 @@ class Batch {
       platform::write_text(platform::standard_error, "floodeval: cannot make the folder " + folder_ + ": " + reason + "\n");
       return exit_status::usage;
     }
+    // Each is written whole: while the batch runs it is held under its
+    // partial name, which also keeps a second batch out of the folder.
     for (OutputFile* file : {&runs_file_, &summary_file_}) {
-      if (!file->create(in_folder(folder_, file == &runs_file_ ? "runs.csv" : "summary.csv"))) {
-        platform::write_text(platform::standard_error, "floodeval: cannot create " + file->name() + "\n");
-        return exit_status::usage;
+      switch (file->create(in_folder(folder_, file == &runs_file_ ? "runs.csv" : "summary.csv"))) {
+        case OutputFile::Opened::ready: break;
+        case OutputFile::Opened::refused:
+          platform::write_text(platform::standard_error, "floodeval: cannot create " + file->name() + "\n");
+          return exit_status::usage;
+        case OutputFile::Opened::in_use:
+          platform::write_text(platform::standard_error,
+                               "floodeval: the folder " + folder_ + " is in use by another run\n");
+          return exit_status::usage;
       }
     }
     runs_file_.put(comparing() ? "deck,status,message,compare\r\n" : "deck,status,message\r\n");
@@ -254,8 +262,9 @@ class Batch {
     if (comparing()) compare(d);
   }
 
-  // The listing of a report that differs goes to OUTDIR/<stem>.compare.txt;
-  // one left there by an earlier batch is taken away otherwise.
+  // The listing of a report that differs goes to OUTDIR/<stem>.compare.txt
+  // as it is made; one left there by an earlier batch is taken away
+  // otherwise.
   void compare(DeckRun& d) {
     const std::string listing_file = in_folder(folder_, d.stem + ".compare.txt");
     if (!d.archived) {
@@ -263,19 +272,20 @@ class Batch {
       platform::remove_file(listing_file);
       return;
     }
-    std::string listing;
+    OutputFile listing;
+    const bool ready = listing.create(listing_file) == OutputFile::Opened::ready;
     std::string error;
-    const int status = compare_report_files(*d.archived, d.report, [&](std::string_view t) { listing += t; }, error);
+    const int status =
+        compare_report_files(*d.archived, d.report, [&](std::string_view t) { listing.put(t); }, error);
     if (status == 0) {
       d.compare = "same";
+      listing.abandon();
       if (!platform::remove_file(listing_file)) d.errors += "floodeval: cannot remove " + listing_file + "\n";
       return;
     }
     d.compare = "differs";
-    if (status == 2) listing += error + "\n";
-    OutputFile out;
-    if (out.create(listing_file)) out.put(listing);
-    if (!out.close()) d.errors += "floodeval: cannot write " + out.name() + "\n";
+    if (status == 2) listing.put(error + "\n");
+    if (!ready || !listing.close()) d.errors += "floodeval: cannot write " + listing_file + "\n";
   }
 
   // runs.csv and summary.csv take the decks in the order given, each as
@@ -327,7 +337,8 @@ class Batch {
         at = end + 1;
       }
     }
-    for (OutputFile* file : {&runs_file_, &summary_file_}) {
+    // runs.csv last: it holds the folder until the end.
+    for (OutputFile* file : {&summary_file_, &runs_file_}) {
       if (!file->close()) {
         errors += "floodeval: " + file->name() + " could not be written whole\n";
         status = exit_status::error;
