@@ -193,7 +193,72 @@ class Batch {
         run.archived = in_folder(options_.compare_archive, *matches[0]);
       }
     }
+    if (std::string error = clash_with_a_deck(); !error.empty()) return error;
     jobs_ = std::min<int>(jobs_, static_cast<int>(runs_.size()));
+    return {};
+  }
+
+  // A file the batch writes, or holds while it runs, and how a message
+  // names it.
+  struct Written {
+    std::string name;
+    std::string shown;
+  };
+
+  // Those beside each deck's report.
+  std::vector<Written> files_of(const DeckRun& d) const {
+    std::vector<Written> files;
+    const std::pair<const std::string*, const char*> exports[] = {
+        {&options_.json_file, ".json"}, {&options_.csv_file, ".csv"}, {&options_.html_file, ".html"}};
+    for (const auto& [option, extension] : exports) {
+      if (!option->empty()) files.push_back(written(in_folder(folder_, d.stem + extension)));
+    }
+    if (comparing()) {
+      files.push_back(written(listing_name(d)));
+      files.push_back(partial_of(listing_name(d)));
+    }
+    return files;
+  }
+  static Written written(const std::string& name) { return {name, name}; }
+  static Written partial_of(const std::string& name) { return {partial_name(name), "the partial file of " + name}; }
+  std::string listing_name(const DeckRun& d) const { return in_folder(folder_, d.stem + ".compare.txt"); }
+
+  // A file the batch writes may not be one of its decks, whatever names
+  // reach it (links, a folder named twice, another letter case), as a
+  // run's units may not be one file: a deck there now by what it is, one
+  // not there yet by the full path it names. A deck's own report is left
+  // to its run, which refuses it as the plain run would.
+  std::string clash_with_a_deck() const {
+    std::unordered_map<std::string, std::size_t> decks;  // by identity or full path
+    const auto key = [](const std::string& name) -> std::optional<std::string> {
+      if (const std::optional<platform::FileIdentity> identity = platform::identity_of(name)) {
+        std::string bytes(reinterpret_cast<const char*>(&identity->device), sizeof identity->device);
+        return "=" + bytes.append(identity->file.begin(), identity->file.end());
+      }
+      if (const std::optional<std::string> path = platform::full_path(name)) return "/" + folded(*path);
+      return std::nullopt;
+    };
+    for (std::size_t i = 0; i < runs_.size(); ++i) {
+      if (const std::optional<std::string> k = key(runs_[i].deck)) decks.emplace(*k, i);
+    }
+    const auto clash = [&](const Written& file, std::optional<std::size_t> own) -> std::string {
+      const std::optional<std::string> k = key(file.name);
+      const auto found = k ? decks.find(*k) : decks.end();
+      if (found == decks.end() || found->second == own) return {};
+      return "the batch would write " + file.shown + " over the deck " + runs_[found->second].deck;
+    };
+    for (const char* table : {"runs.csv", "summary.csv"}) {
+      const std::string file = in_folder(folder_, table);
+      for (const Written& w : {written(file), partial_of(file)}) {
+        if (std::string error = clash(w, std::nullopt); !error.empty()) return error;
+      }
+    }
+    for (std::size_t i = 0; i < runs_.size(); ++i) {
+      if (std::string error = clash(written(runs_[i].report), i); !error.empty()) return error;
+      for (const Written& w : files_of(runs_[i])) {
+        if (std::string error = clash(w, std::nullopt); !error.empty()) return error;
+      }
+    }
     return {};
   }
 
@@ -266,7 +331,7 @@ class Batch {
   // as it is made; one left there by an earlier batch is taken away
   // otherwise.
   void compare(DeckRun& d) {
-    const std::string listing_file = in_folder(folder_, d.stem + ".compare.txt");
+    const std::string listing_file = listing_name(d);
     if (!d.archived) {
       d.compare = "missing";
       platform::remove_file(listing_file);
