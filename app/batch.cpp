@@ -2,8 +2,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <exception>
 #include <csignal>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -53,12 +56,130 @@ std::string folded(std::string text) {
 
 std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }
 
-class StringSink final : public analysis::ExportSink {
+// The deck as the run reads its file: a block at a time, so that memory
+// does not grow with the deck. A read the system refuses is refused to
+// the run, as its own read of the file would be.
+class DeckFile final : public recordio::DeckReader {
  public:
-  void put(std::string_view piece) override { text.append(piece); }
-  std::string text;
+  explicit DeckFile(platform::ReadOnlyFile& file) : file_(file) {}
+  platform::ReadResult read(char* buffer, std::size_t size) override {
+    platform::ReadResult r = file_.read(buffer, size);
+    if (!file_.ok()) r.refused = true;
+    return r;
+  }
+
+ private:
+  platform::ReadOnlyFile& file_;
 };
 
+// What a deck's rows of summary.csv may hold in memory while they wait
+// for the decks before it, each deck's and all decks' together; the rest
+// waits in a file of its own.
+constexpr std::size_t most_held_per_deck = std::size_t{1} << 20;
+constexpr std::size_t most_held_in_all = std::size_t{64} << 20;
+
+// One deck's rows of summary.csv, as its run makes them. Once every deck
+// before it has been written (its turn), they go straight into
+// summary.csv; before that they are held, in memory up to the bounds
+// above and past them in the file `spill_name` beside summary.csv. A row
+// that could not be held is `lost` to summary.csv, which then keeps its
+// old file.
+class SummaryRows final : public analysis::ExportSink {
+ public:
+  SummaryRows(OutputFile& summary, std::atomic<std::size_t>& held_in_all, std::atomic<bool>& lost,
+              std::string spill_name)
+      : summary_(summary), held_in_all_(held_in_all), lost_(lost), spill_name_(std::move(spill_name)) {}
+  SummaryRows(const SummaryRows&) = delete;
+  SummaryRows& operator=(const SummaryRows&) = delete;
+  ~SummaryRows() {
+    held_in_all_ -= held_.size();
+    drop_spill();
+  }
+
+  void put(std::string_view text) override {
+    const std::lock_guard<std::mutex> hold(lock_);
+    if (turn_) {
+      summary_.put(text);
+    } else if (!spilling_ && held_.size() + text.size() <= most_held_per_deck && take_room(text.size())) {
+      held_.append(text);
+    } else {
+      spill(text);
+    }
+  }
+
+  // What is held goes into summary.csv, and what the run makes from now
+  // on goes straight after it.
+  void take_turn() {
+    const std::lock_guard<std::mutex> hold(lock_);
+    turn_ = true;
+    summary_.put(held_);
+    held_in_all_ -= held_.size();
+    held_ = std::string();
+    if (spill_ < 0) return;
+    // Read back through a handle of its own once the one that wrote it
+    // (and locks it) is closed.
+    (void)platform::close_handle(spill_);
+    spill_ = -1;
+    platform::ReadOnlyFile back = platform::ReadOnlyFile::open(spill_name_);
+    std::string piece(std::size_t{1} << 16, '\0');
+    std::size_t read_back = 0;
+    for (bool ended = false; back.ok() && !ended;) {
+      const platform::ReadResult r = back.read(piece.data(), piece.size());
+      summary_.put(std::string_view(piece).substr(0, r.count));
+      read_back += r.count;
+      ended = r.end_of_file;
+    }
+    if (!back.ok() || read_back != spilled_) lost_ = true;
+    (void)platform::remove_file(spill_name_);
+  }
+
+ private:
+  bool take_room(std::size_t size) {
+    if (held_in_all_.fetch_add(size) + size <= most_held_in_all) return true;
+    held_in_all_ -= size;
+    return false;
+  }
+
+  void spill(std::string_view text) {
+    if (!spilling_) {
+      spilling_ = true;
+      const platform::PartialFile made = platform::create_partial(spill_name_);
+      if (made.handle < 0) {
+        lost_ = true;
+        return;
+      }
+      spill_ = made.handle;
+      write_spill(held_);
+      held_in_all_ -= held_.size();
+      held_ = std::string();
+    }
+    write_spill(text);
+  }
+
+  void write_spill(std::string_view text) {
+    if (spill_ < 0) return;
+    if (platform::write_block(spill_, text.data(), text.size()) != platform::WriteFailure::none) lost_ = true;
+    spilled_ += text.size();
+  }
+
+  void drop_spill() {
+    if (spill_ < 0) return;
+    (void)platform::remove_file(spill_name_);
+    (void)platform::close_handle(spill_);
+    spill_ = -1;
+  }
+
+  OutputFile& summary_;
+  std::atomic<std::size_t>& held_in_all_;
+  std::atomic<bool>& lost_;
+  std::string spill_name_;
+  std::mutex lock_;
+  bool turn_ = false;
+  std::string held_;
+  bool spilling_ = false;
+  platform::Handle spill_ = -1;
+  std::size_t spilled_ = 0;
+};
 
 struct DeckRun {
   std::string deck;  // as given: the label in every message
@@ -69,7 +190,7 @@ struct DeckRun {
   int status = 0;
   std::string message;  // the stop message or the first line of the ending
   std::string errors;   // the run's standard error
-  std::string summary;  // its rows of summary.csv
+  std::unique_ptr<SummaryRows> rows;  // from the start of its run until it is written
   std::string compare;  // same, differs or missing
 };
 
@@ -207,7 +328,7 @@ class Batch {
 
   // Those beside each deck's report.
   std::vector<Written> files_of(const DeckRun& d) const {
-    std::vector<Written> files;
+    std::vector<Written> files = {{spill_name(d), "the summary rows of " + d.deck}};
     const std::pair<const std::string*, const char*> exports[] = {
         {&options_.json_file, ".json"}, {&options_.csv_file, ".csv"}, {&options_.html_file, ".html"}};
     for (const auto& [option, extension] : exports) {
@@ -221,6 +342,7 @@ class Batch {
   }
   static Written written(const std::string& name) { return {name, name}; }
   static Written partial_of(const std::string& name) { return {partial_name(name), "the partial file of " + name}; }
+  std::string spill_name(const DeckRun& d) const { return partial_name(in_folder(folder_, d.stem + ".summary")); }
   std::string listing_name(const DeckRun& d) const { return in_folder(folder_, d.stem + ".compare.txt"); }
 
   // A file the batch writes may not be one of its decks, whatever names
@@ -275,7 +397,17 @@ class Batch {
       if (interrupted.load()) return;
       const std::size_t i = next_.fetch_add(1);
       if (i >= runs_.size()) return;
-      run_one(runs_[i]);
+      DeckRun& d = runs_[i];
+      // Whatever one deck's run throws is that deck's failure; the other
+      // decks go on.
+      try {
+        run_one(i);
+        if (comparing()) compare(d);
+      } catch (const std::bad_alloc&) {
+        failed_to_run(d, "out of memory");
+      } catch (const std::exception& e) {
+        failed_to_run(d, std::string("internal error: ") + e.what());
+      }
       const std::lock_guard<std::mutex> hold(lock_);
       runs_[i].done = true;
       ++done_;
@@ -285,15 +417,24 @@ class Batch {
     }
   }
 
+  static void failed_to_run(DeckRun& d, const std::string& why) {
+    d.status = exit_status::error;
+    d.message = why;
+    d.errors += "floodeval: " + why + "\n";
+  }
+
   // The deck as a plain run with the report's name after it runs it,
-  // from its bytes. A deck that cannot be read, or that is its own report
-  // (OUTDIR/<stem>.report given as the deck), is left to the run to open,
-  // which refuses it as the plain run would, before the report is cut.
-  void run_one(DeckRun& d) {
+  // from the deck opened for reading only. A deck that cannot be opened,
+  // or that is its own report (OUTDIR/<stem>.report given as the deck),
+  // is left to the run to open, which refuses it as the plain run would,
+  // before the report is cut.
+  void run_one(std::size_t i) {
+    DeckRun& d = runs_[i];
     analysis::RunRequest request;
-    const platform::WholeFile file = platform::read_whole_file(d.deck);
-    if (file.ok && !platform::same_existing_file(d.deck, d.report)) {
-      request.deck_bytes = file.bytes;
+    platform::ReadOnlyFile file = platform::ReadOnlyFile::open(d.deck);
+    DeckFile deck(file);
+    if (file.ok() && !platform::same_existing_file(d.deck, d.report)) {
+      request.deck_reader = &deck;
       request.deck_label = d.deck;
       request.file_names = {d.report};
     } else {
@@ -314,8 +455,12 @@ class Batch {
       d.errors = error + "\n";
       return;
     }
-    StringSink summary;
-    request.exports.push_back({analysis::ExportKind::csv_summary, &summary, d.deck});
+    {
+      const std::lock_guard<std::mutex> hold(lock_);
+      d.rows = std::make_unique<SummaryRows>(summary_file_, held_in_all_, summary_lost_, spill_name(d));
+      if (written_ == i) d.rows->take_turn();
+    }
+    request.exports.push_back({analysis::ExportKind::csv_summary, d.rows.get(), d.deck});
     const analysis::RunResult result = analysis::run_deck(request);
     const bool whole = exports.close();
     d.status = whole ? result.status : exit_status::error;
@@ -323,8 +468,6 @@ class Batch {
     d.message = result.internal_error ? "internal error: " + first_line(result.standard_error)
                                       : first_line(result.ending_text);
     if (result.internal_error && d.status == exit_status::success) d.status = exit_status::error;
-    d.summary = std::move(summary.text);
-    if (comparing()) compare(d);
   }
 
   // The listing of a report that differs goes to OUTDIR/<stem>.compare.txt
@@ -355,7 +498,8 @@ class Batch {
 
   // runs.csv and summary.csv take the decks in the order given, each as
   // soon as it and every deck before it are done: the rows written are
-  // whole whenever the batch stops.
+  // whole whenever the batch stops. The first deck not yet done then has
+  // its turn in summary.csv.
   void write_finished() {
     while (written_ < runs_.size() && runs_[written_].done) {
       DeckRun& d = runs_[written_++];
@@ -363,9 +507,8 @@ class Batch {
                         analysis::csv_field(analysis::as_utf8(d.message));
       if (comparing()) row += "," + d.compare;
       runs_file_.put(row + "\r\n");
-      summary_file_.put(d.summary);
-      d.summary.clear();
-      d.summary.shrink_to_fit();
+      d.rows.reset();
+      if (written_ < runs_.size() && runs_[written_].rows) runs_[written_].rows->take_turn();
     }
   }
 
@@ -402,6 +545,7 @@ class Batch {
         at = end + 1;
       }
     }
+    if (summary_lost_) summary_file_.fail();
     // runs.csv last: it holds the folder until the end.
     for (OutputFile* file : {&summary_file_, &runs_file_}) {
       if (!file->close()) {
@@ -431,6 +575,8 @@ class Batch {
   std::vector<DeckRun> runs_;
   OutputFile runs_file_;
   OutputFile summary_file_;
+  std::atomic<std::size_t> held_in_all_{0};  // summary rows held in memory
+  std::atomic<bool> summary_lost_{false};
   std::atomic<std::size_t> next_{0};
   std::mutex lock_;
   std::size_t done_ = 0;
