@@ -56,6 +56,14 @@ std::string folded(std::string text) {
 
 std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }
 
+// A text of several lines on one: the lines joined by blanks.
+std::string on_one_line(std::string text) {
+  for (char& ch : text) {
+    if (ch == '\n') ch = ' ';
+  }
+  return text;
+}
+
 // The deck as the run reads its file: a block at a time, so that memory
 // does not grow with the deck. A read the system refuses is refused to
 // the run, as its own read of the file would be.
@@ -188,7 +196,7 @@ struct DeckRun {
   std::optional<std::string> archived;  // ARCHIVE's report of the stem
   bool done = false;
   int status = 0;
-  std::string message;  // the stop message or the first line of the ending
+  std::string message;  // the ending on one line, and what else failed
   std::string errors;   // the run's standard error
   std::unique_ptr<SummaryRows> rows;  // from the start of its run until it is written
   std::string compare;  // same, differs or missing
@@ -462,11 +470,15 @@ class Batch {
     }
     request.exports.push_back({analysis::ExportKind::csv_summary, d.rows.get(), d.deck});
     const analysis::RunResult result = analysis::run_deck(request);
-    const bool whole = exports.close();
-    d.status = whole ? result.status : exit_status::error;
+    const std::vector<std::string> export_failures = exports.close();
+    d.status = export_failures.empty() ? result.status : exit_status::error;
     d.errors = result.standard_error;
     d.message = result.internal_error ? "internal error: " + first_line(result.standard_error)
-                                      : first_line(result.ending_text);
+                                      : on_one_line(result.ending_text);
+    for (const std::string& failure : export_failures) {
+      d.message += "; " + failure;
+      d.errors += "floodeval: " + failure + "\n";
+    }
     if (result.internal_error && d.status == exit_status::success) d.status = exit_status::error;
   }
 

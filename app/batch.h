@@ -3,7 +3,7 @@
 // each deck opened for reading only (so a deck that may not be written
 // to is run all the same) and read block by block as its run reads it.
 // OUTDIR then holds each report (and the exports asked for, named after
-// the deck), runs.csv (each deck's status and the first line of its ending)
+// the deck), runs.csv (each deck's status and its ending on one line)
 // and summary.csv (the CSV tables of all decks in one), the decks in the
 // order they were given; both tables are written whole. With
 // --compare-with ARCHIVE each report is also compared with the archived

@@ -45,7 +45,11 @@ int run_from_command_line(const floodeval::app::Options& options) {
   // An internal check that failed ends the program as a fault would.
   if (result.internal_error) platform::abort_process();
   // An export file that lost text is a file error, as for the report.
-  if (!exports.close()) return floodeval::runtime::exit_status::error;
+  const std::vector<std::string> failures = exports.close();
+  for (const std::string& failure : failures) {
+    platform::write_text(platform::standard_error, "floodeval: " + failure + "\n");
+  }
+  if (!failures.empty()) return floodeval::runtime::exit_status::error;
   return result.status;
 }
 
