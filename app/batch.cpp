@@ -439,10 +439,11 @@ class Batch {
   void run_one(std::size_t i) {
     DeckRun& d = runs_[i];
     analysis::RunRequest request;
-    platform::ReadOnlyFile file = platform::ReadOnlyFile::open(d.deck);
-    DeckFile deck(file);
-    if (file.ok() && !platform::same_existing_file(d.deck, d.report)) {
-      request.deck_reader = &deck;
+    std::optional<platform::ReadOnlyFile> file(platform::ReadOnlyFile::open(d.deck));
+    if (!file->ok() || platform::same_existing_file(d.deck, d.report)) file.reset();
+    std::optional<DeckFile> deck;
+    if (file) {
+      request.deck_reader = &deck.emplace(*file);
       request.deck_label = d.deck;
       request.file_names = {d.report};
     } else {
