@@ -45,9 +45,10 @@ class Run {
     sources.gather_blocks = !followed;
     sources.reserved = request.reserved_files;
     sources.faults = request.faults;
-    if (request.deck_bytes) {
+    if (request.deck_bytes || request.deck_reader != nullptr) {
       deck_memory_.label = request.deck_label;
-      deck_memory_.deck = *request.deck_bytes;
+      if (request.deck_bytes) deck_memory_.deck = *request.deck_bytes;
+      deck_memory_.reader = request.deck_reader;
       sources.memory_units[input_unit] = &deck_memory_;
     }
     if (request.report_in_memory) {

@@ -15,6 +15,7 @@
 #include "floodeval/version.h"
 #include "recordio/console_streams.h"
 #include "recordio/reserved_files.h"
+#include "recordio/unit_table.h"
 
 namespace floodeval::analysis {
 
@@ -35,8 +36,10 @@ struct RunRequest {
   // one is asked for on the console.
   std::vector<std::string> file_names;
   // A deck in memory, read as its file would be (the bytes outlive the
-  // run), and a report made in memory; each name is a label only.
+  // run), or from a reader, block by block as the run reads it; and a
+  // report made in memory. Each name is a label only.
   std::optional<std::string_view> deck_bytes;
+  recordio::DeckReader* deck_reader = nullptr;  // in place of deck_bytes
   std::string deck_label = "deck.dat";
   bool report_in_memory = false;
   std::string report_label = "report.txt";

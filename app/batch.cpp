@@ -2,8 +2,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <exception>
 #include <csignal>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -53,12 +56,138 @@ std::string folded(std::string text) {
 
 std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }
 
-class StringSink final : public analysis::ExportSink {
+// A text of several lines on one: the lines joined by blanks.
+std::string on_one_line(std::string text) {
+  for (char& ch : text) {
+    if (ch == '\n') ch = ' ';
+  }
+  return text;
+}
+
+// The deck as the run reads its file: a block at a time, so that memory
+// does not grow with the deck. A read the system refuses is refused to
+// the run, as its own read of the file would be.
+class DeckFile final : public recordio::DeckReader {
  public:
-  void put(std::string_view piece) override { text.append(piece); }
-  std::string text;
+  explicit DeckFile(platform::ReadOnlyFile& file) : file_(file) {}
+  platform::ReadResult read(char* buffer, std::size_t size) override {
+    platform::ReadResult r = file_.read(buffer, size);
+    if (!file_.ok()) r.refused = true;
+    return r;
+  }
+
+ private:
+  platform::ReadOnlyFile& file_;
 };
 
+// What a deck's rows of summary.csv may hold in memory while they wait
+// for the decks before it, each deck's and all decks' together; the rest
+// waits in a file of its own.
+constexpr std::size_t most_held_per_deck = std::size_t{1} << 20;
+constexpr std::size_t most_held_in_all = std::size_t{64} << 20;
+
+// One deck's rows of summary.csv, as its run makes them. Once every deck
+// before it has been written (its turn), they go straight into
+// summary.csv; before that they are held, in memory up to the bounds
+// above and past them in the file `spill_name` beside summary.csv. A row
+// that could not be held is `lost` to summary.csv, which then keeps its
+// old file.
+class SummaryRows final : public analysis::ExportSink {
+ public:
+  SummaryRows(OutputFile& summary, std::atomic<std::size_t>& held_in_all, std::atomic<bool>& lost,
+              std::string spill_name)
+      : summary_(summary), held_in_all_(held_in_all), lost_(lost), spill_name_(std::move(spill_name)) {}
+  SummaryRows(const SummaryRows&) = delete;
+  SummaryRows& operator=(const SummaryRows&) = delete;
+  ~SummaryRows() {
+    held_in_all_ -= held_.size();
+    drop_spill();
+  }
+
+  void put(std::string_view text) override {
+    const std::lock_guard<std::mutex> hold(lock_);
+    if (turn_) {
+      summary_.put(text);
+    } else if (!spilling_ && held_.size() + text.size() <= most_held_per_deck && take_room(text.size())) {
+      held_.append(text);
+    } else {
+      spill(text);
+    }
+  }
+
+  // What is held goes into summary.csv, and what the run makes from now
+  // on goes straight after it.
+  void take_turn() {
+    const std::lock_guard<std::mutex> hold(lock_);
+    turn_ = true;
+    summary_.put(held_);
+    held_in_all_ -= held_.size();
+    held_ = std::string();
+    if (spill_ < 0) return;
+    // Read back through a handle of its own once the one that wrote it
+    // (and locks it) is closed.
+    (void)platform::close_handle(spill_);
+    spill_ = -1;
+    platform::ReadOnlyFile back = platform::ReadOnlyFile::open(spill_name_);
+    std::string piece(std::size_t{1} << 16, '\0');
+    std::size_t read_back = 0;
+    for (bool ended = false; back.ok() && !ended;) {
+      const platform::ReadResult r = back.read(piece.data(), piece.size());
+      summary_.put(std::string_view(piece).substr(0, r.count));
+      read_back += r.count;
+      ended = r.end_of_file;
+    }
+    if (!back.ok() || read_back != spilled_) lost_ = true;
+    (void)platform::remove_file(spill_name_);
+  }
+
+ private:
+  bool take_room(std::size_t size) {
+    if (held_in_all_.fetch_add(size) + size <= most_held_in_all) return true;
+    held_in_all_ -= size;
+    return false;
+  }
+
+  void spill(std::string_view text) {
+    if (!spilling_) {
+      spilling_ = true;
+      const platform::PartialFile made = platform::create_partial(spill_name_);
+      if (made.handle < 0) {
+        lost_ = true;
+        return;
+      }
+      spill_ = made.handle;
+      write_spill(held_);
+      held_in_all_ -= held_.size();
+      held_ = std::string();
+    }
+    write_spill(text);
+  }
+
+  void write_spill(std::string_view text) {
+    if (spill_ < 0) return;
+    if (platform::write_block(spill_, text.data(), text.size()) != platform::WriteFailure::none) lost_ = true;
+    spilled_ += text.size();
+  }
+
+  void drop_spill() {
+    if (spill_ < 0) return;
+    (void)platform::remove_file(spill_name_);
+    (void)platform::close_handle(spill_);
+    spill_ = -1;
+  }
+
+  OutputFile& summary_;
+  std::atomic<std::size_t>& held_in_all_;
+  std::atomic<bool>& lost_;
+  std::string spill_name_;
+  std::mutex lock_;
+  bool turn_ = false;
+  std::string held_;
+  bool spilling_ = false;
+  platform::Handle spill_ = -1;
+  std::size_t spilled_ = 0;
+};
 
 struct DeckRun {
   std::string deck;  // as given: the label in every message
@@ -67,9 +196,9 @@ struct DeckRun {
   std::optional<std::string> archived;  // ARCHIVE's report of the stem
   bool done = false;
   int status = 0;
-  std::string message;  // the stop message or the first line of the ending
+  std::string message;  // the ending on one line, and what else failed
   std::string errors;   // the run's standard error
-  std::string summary;  // its rows of summary.csv
+  std::unique_ptr<SummaryRows> rows;  // from the start of its run until it is written
   std::string compare;  // same, differs or missing
 };
 
@@ -87,10 +216,18 @@ class Batch {
       platform::write_text(platform::standard_error, "floodeval: cannot make the folder " + folder_ + ": " + reason + "\n");
       return exit_status::usage;
     }
+    // Each is written whole: while the batch runs it is held under its
+    // partial name, which also keeps a second batch out of the folder.
     for (OutputFile* file : {&runs_file_, &summary_file_}) {
-      if (!file->create(in_folder(folder_, file == &runs_file_ ? "runs.csv" : "summary.csv"))) {
-        platform::write_text(platform::standard_error, "floodeval: cannot create " + file->name() + "\n");
-        return exit_status::usage;
+      switch (file->create(in_folder(folder_, file == &runs_file_ ? "runs.csv" : "summary.csv"))) {
+        case OutputFile::Opened::ready: break;
+        case OutputFile::Opened::refused:
+          platform::write_text(platform::standard_error, "floodeval: cannot create " + file->name() + "\n");
+          return exit_status::usage;
+        case OutputFile::Opened::in_use:
+          platform::write_text(platform::standard_error,
+                               "floodeval: the folder " + folder_ + " is in use by another run\n");
+          return exit_status::usage;
       }
     }
     runs_file_.put(comparing() ? "deck,status,message,compare\r\n" : "deck,status,message\r\n");
@@ -185,7 +322,73 @@ class Batch {
         run.archived = in_folder(options_.compare_archive, *matches[0]);
       }
     }
+    if (std::string error = clash_with_a_deck(); !error.empty()) return error;
     jobs_ = std::min<int>(jobs_, static_cast<int>(runs_.size()));
+    return {};
+  }
+
+  // A file the batch writes, or holds while it runs, and how a message
+  // names it.
+  struct Written {
+    std::string name;
+    std::string shown;
+  };
+
+  // Those beside each deck's report.
+  std::vector<Written> files_of(const DeckRun& d) const {
+    std::vector<Written> files = {{spill_name(d), "the summary rows of " + d.deck}};
+    const std::pair<const std::string*, const char*> exports[] = {
+        {&options_.json_file, ".json"}, {&options_.csv_file, ".csv"}, {&options_.html_file, ".html"}};
+    for (const auto& [option, extension] : exports) {
+      if (!option->empty()) files.push_back(written(in_folder(folder_, d.stem + extension)));
+    }
+    if (comparing()) {
+      files.push_back(written(listing_name(d)));
+      files.push_back(partial_of(listing_name(d)));
+    }
+    return files;
+  }
+  static Written written(const std::string& name) { return {name, name}; }
+  static Written partial_of(const std::string& name) { return {partial_name(name), "the partial file of " + name}; }
+  std::string spill_name(const DeckRun& d) const { return partial_name(in_folder(folder_, d.stem + ".summary")); }
+  std::string listing_name(const DeckRun& d) const { return in_folder(folder_, d.stem + ".compare.txt"); }
+
+  // A file the batch writes may not be one of its decks, whatever names
+  // reach it (links, a folder named twice, another letter case), as a
+  // run's units may not be one file: a deck there now by what it is, one
+  // not there yet by the full path it names. A deck's own report is left
+  // to its run, which refuses it as the plain run would.
+  std::string clash_with_a_deck() const {
+    std::unordered_map<std::string, std::size_t> decks;  // by identity or full path
+    const auto key = [](const std::string& name) -> std::optional<std::string> {
+      if (const std::optional<platform::FileIdentity> identity = platform::identity_of(name)) {
+        std::string bytes(reinterpret_cast<const char*>(&identity->device), sizeof identity->device);
+        return "=" + bytes.append(identity->file.begin(), identity->file.end());
+      }
+      if (const std::optional<std::string> path = platform::full_path(name)) return "/" + folded(*path);
+      return std::nullopt;
+    };
+    for (std::size_t i = 0; i < runs_.size(); ++i) {
+      if (const std::optional<std::string> k = key(runs_[i].deck)) decks.emplace(*k, i);
+    }
+    const auto clash = [&](const Written& file, std::optional<std::size_t> own) -> std::string {
+      const std::optional<std::string> k = key(file.name);
+      const auto found = k ? decks.find(*k) : decks.end();
+      if (found == decks.end() || found->second == own) return {};
+      return "the batch would write " + file.shown + " over the deck " + runs_[found->second].deck;
+    };
+    for (const char* table : {"runs.csv", "summary.csv"}) {
+      const std::string file = in_folder(folder_, table);
+      for (const Written& w : {written(file), partial_of(file)}) {
+        if (std::string error = clash(w, std::nullopt); !error.empty()) return error;
+      }
+    }
+    for (std::size_t i = 0; i < runs_.size(); ++i) {
+      if (std::string error = clash(written(runs_[i].report), i); !error.empty()) return error;
+      for (const Written& w : files_of(runs_[i])) {
+        if (std::string error = clash(w, std::nullopt); !error.empty()) return error;
+      }
+    }
     return {};
   }
 
@@ -202,7 +405,17 @@ class Batch {
       if (interrupted.load()) return;
       const std::size_t i = next_.fetch_add(1);
       if (i >= runs_.size()) return;
-      run_one(runs_[i]);
+      DeckRun& d = runs_[i];
+      // Whatever one deck's run throws is that deck's failure; the other
+      // decks go on.
+      try {
+        run_one(i);
+        if (comparing()) compare(d);
+      } catch (const std::bad_alloc&) {
+        failed_to_run(d, "out of memory");
+      } catch (const std::exception& e) {
+        failed_to_run(d, std::string("internal error: ") + e.what());
+      }
       const std::lock_guard<std::mutex> hold(lock_);
       runs_[i].done = true;
       ++done_;
@@ -212,15 +425,25 @@ class Batch {
     }
   }
 
+  static void failed_to_run(DeckRun& d, const std::string& why) {
+    d.status = exit_status::error;
+    d.message = why;
+    d.errors += "floodeval: " + why + "\n";
+  }
+
   // The deck as a plain run with the report's name after it runs it,
-  // from its bytes. A deck that cannot be read, or that is its own report
-  // (OUTDIR/<stem>.report given as the deck), is left to the run to open,
-  // which refuses it as the plain run would, before the report is cut.
-  void run_one(DeckRun& d) {
+  // from the deck opened for reading only. A deck that cannot be opened,
+  // or that is its own report (OUTDIR/<stem>.report given as the deck),
+  // is left to the run to open, which refuses it as the plain run would,
+  // before the report is cut.
+  void run_one(std::size_t i) {
+    DeckRun& d = runs_[i];
     analysis::RunRequest request;
-    const platform::WholeFile file = platform::read_whole_file(d.deck);
-    if (file.ok && !platform::same_existing_file(d.deck, d.report)) {
-      request.deck_bytes = file.bytes;
+    std::optional<platform::ReadOnlyFile> file(platform::ReadOnlyFile::open(d.deck));
+    if (!file->ok() || platform::same_existing_file(d.deck, d.report)) file.reset();
+    std::optional<DeckFile> deck;
+    if (file) {
+      request.deck_reader = &deck.emplace(*file);
       request.deck_label = d.deck;
       request.file_names = {d.report};
     } else {
@@ -241,46 +464,55 @@ class Batch {
       d.errors = error + "\n";
       return;
     }
-    StringSink summary;
-    request.exports.push_back({analysis::ExportKind::csv_summary, &summary, d.deck});
+    {
+      const std::lock_guard<std::mutex> hold(lock_);
+      d.rows = std::make_unique<SummaryRows>(summary_file_, held_in_all_, summary_lost_, spill_name(d));
+      if (written_ == i) d.rows->take_turn();
+    }
+    request.exports.push_back({analysis::ExportKind::csv_summary, d.rows.get(), d.deck});
     const analysis::RunResult result = analysis::run_deck(request);
-    const bool whole = exports.close();
-    d.status = whole ? result.status : exit_status::error;
+    const std::vector<std::string> export_failures = exports.close();
+    d.status = export_failures.empty() ? result.status : exit_status::error;
     d.errors = result.standard_error;
     d.message = result.internal_error ? "internal error: " + first_line(result.standard_error)
-                                      : first_line(result.ending_text);
+                                      : on_one_line(result.ending_text);
+    for (const std::string& failure : export_failures) {
+      d.message += "; " + failure;
+      d.errors += "floodeval: " + failure + "\n";
+    }
     if (result.internal_error && d.status == exit_status::success) d.status = exit_status::error;
-    d.summary = std::move(summary.text);
-    if (comparing()) compare(d);
   }
 
-  // The listing of a report that differs goes to OUTDIR/<stem>.compare.txt;
-  // one left there by an earlier batch is taken away otherwise.
+  // The listing of a report that differs goes to OUTDIR/<stem>.compare.txt
+  // as it is made; one left there by an earlier batch is taken away
+  // otherwise.
   void compare(DeckRun& d) {
-    const std::string listing_file = in_folder(folder_, d.stem + ".compare.txt");
+    const std::string listing_file = listing_name(d);
     if (!d.archived) {
       d.compare = "missing";
       platform::remove_file(listing_file);
       return;
     }
-    std::string listing;
+    OutputFile listing;
+    const bool ready = listing.create(listing_file) == OutputFile::Opened::ready;
     std::string error;
-    const int status = compare_report_files(*d.archived, d.report, [&](std::string_view t) { listing += t; }, error);
+    const int status =
+        compare_report_files(*d.archived, d.report, [&](std::string_view t) { listing.put(t); }, error);
     if (status == 0) {
       d.compare = "same";
+      listing.abandon();
       if (!platform::remove_file(listing_file)) d.errors += "floodeval: cannot remove " + listing_file + "\n";
       return;
     }
     d.compare = "differs";
-    if (status == 2) listing += error + "\n";
-    OutputFile out;
-    if (out.create(listing_file)) out.put(listing);
-    if (!out.close()) d.errors += "floodeval: cannot write " + out.name() + "\n";
+    if (status == 2) listing.put(error + "\n");
+    if (!ready || !listing.close()) d.errors += "floodeval: cannot write " + listing_file + "\n";
   }
 
   // runs.csv and summary.csv take the decks in the order given, each as
   // soon as it and every deck before it are done: the rows written are
-  // whole whenever the batch stops.
+  // whole whenever the batch stops. The first deck not yet done then has
+  // its turn in summary.csv.
   void write_finished() {
     while (written_ < runs_.size() && runs_[written_].done) {
       DeckRun& d = runs_[written_++];
@@ -288,9 +520,8 @@ class Batch {
                         analysis::csv_field(analysis::as_utf8(d.message));
       if (comparing()) row += "," + d.compare;
       runs_file_.put(row + "\r\n");
-      summary_file_.put(d.summary);
-      d.summary.clear();
-      d.summary.shrink_to_fit();
+      d.rows.reset();
+      if (written_ < runs_.size() && runs_[written_].rows) runs_[written_].rows->take_turn();
     }
   }
 
@@ -327,7 +558,9 @@ class Batch {
         at = end + 1;
       }
     }
-    for (OutputFile* file : {&runs_file_, &summary_file_}) {
+    if (summary_lost_) summary_file_.fail();
+    // runs.csv last: it holds the folder until the end.
+    for (OutputFile* file : {&summary_file_, &runs_file_}) {
       if (!file->close()) {
         errors += "floodeval: " + file->name() + " could not be written whole\n";
         status = exit_status::error;
@@ -355,6 +588,8 @@ class Batch {
   std::vector<DeckRun> runs_;
   OutputFile runs_file_;
   OutputFile summary_file_;
+  std::atomic<std::size_t> held_in_all_{0};  // summary rows held in memory
+  std::atomic<bool> summary_lost_{false};
   std::atomic<std::size_t> next_{0};
   std::mutex lock_;
   std::size_t done_ = 0;

@@ -5,7 +5,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/console.h"
 #include "platform/file_patterns.h"
 #include "platform/file_system.h"
 #include "recordio/file_naming.h"
@@ -199,17 +198,13 @@ std::string ExportFiles::set_up(const Options& options, analysis::RunRequest& re
   return {};
 }
 
-bool ExportFiles::close() {
-  bool whole = true;
+std::vector<std::string> ExportFiles::close() {
+  std::vector<std::string> failures;
   for (auto& sink : sinks_) {
-    if (!sink->close()) {
-      whole = false;
-      platform::write_text(platform::standard_error,
-                           "floodeval: the export file '" + sink->name() + "' could not be written whole\n");
-    }
+    if (!sink->close()) failures.push_back("the export file '" + sink->name() + "' could not be written whole");
   }
   sinks_.clear();
-  return whole;
+  return failures;
 }
 
 }  // namespace floodeval::app

@@ -26,10 +26,10 @@ class ExportFiles {
   // Empty on success.
   std::string set_up(const Options& options, analysis::RunRequest& request);
 
-  // After the run: writes what is held and closes every file. A file that
-  // could not be written whole is named on standard error; the result is
-  // then false.
-  bool close();
+  // After the run: writes what is held and closes every file. Returns
+  // for each file that could not be written whole the text that says so
+  // (without a line end); none when every file is whole.
+  std::vector<std::string> close();
 
  private:
   class FileSink;

@@ -2,6 +2,8 @@
 // line, in that order; a missing one is asked for on the console. The
 // options are taken out first; every other argument is a file name. The
 // run itself is a function of the core; only here does the process end.
+#include <exception>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,15 +45,16 @@ int run_from_command_line(const floodeval::app::Options& options) {
   // An internal check that failed ends the program as a fault would.
   if (result.internal_error) platform::abort_process();
   // An export file that lost text is a file error, as for the report.
-  if (!exports.close()) return floodeval::runtime::exit_status::error;
+  const std::vector<std::string> failures = exports.close();
+  for (const std::string& failure : failures) {
+    platform::write_text(platform::standard_error, "floodeval: " + failure + "\n");
+  }
+  if (!failures.empty()) return floodeval::runtime::exit_status::error;
   return result.status;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  platform::open_missing_standard_handles();
-  platform::ignore_write_signals();
+// The program's action as the arguments ask for it, and its status.
+int run_program(int argc, char** argv) {
   platform::set_arguments(argc, argv);
   using floodeval::app::Action;
   // The options, from the arguments as the system handed them over.
@@ -72,6 +75,26 @@ int main(int argc, char** argv) {
     case Action::batch: status = floodeval::app::batch_command(options); break;
     case Action::compare: status = floodeval::app::compare_command(options.compare_old, options.files.front()); break;
     case Action::run: status = run_from_command_line(options); break;
+  }
+  return status;
+}
+
+}  // namespace
+
+// Whatever is thrown (memory that could not be had, above all) ends the
+// program with a message and a status, never by abort.
+int main(int argc, char** argv) {
+  platform::open_missing_standard_handles();
+  platform::ignore_write_signals();
+  int status = floodeval::runtime::exit_status::error;
+  try {
+    status = run_program(argc, argv);
+  } catch (const std::bad_alloc&) {
+    platform::write_text(platform::standard_error, "floodeval: out of memory\n");
+  } catch (const std::exception& e) {
+    platform::write_text(platform::standard_error, std::string("floodeval: internal error: ") + e.what() + "\n");
+  } catch (...) {
+    platform::write_text(platform::standard_error, "floodeval: internal error\n");
   }
   platform::exit_process(status);
 }

@@ -3,43 +3,48 @@
 
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "platform/file_system.h"
 
 namespace floodeval::app {
 
-// A file of the program's own (a batch's tables, a written deck), written
-// piece by piece. A failure is kept and told at the close.
+// The name a file of the program's own is written under until it is
+// complete: beside the file it will replace (links followed), the name
+// with ".partial" after it.
+std::string partial_name(const std::string& name);
+
+// A file of the program's own (a batch's tables, a comparison, a written
+// deck), written piece by piece and whole: an ordinary file is written
+// under its partial name and takes the place of the old one only at a
+// close after which nothing was lost, with the old one's permissions. A
+// failure anywhere leaves the old file as it was. A device, a pipe or
+// another special file is written straight into.
 class OutputFile {
  public:
-  // Created, or an existing one emptied.
-  bool create(std::string name) {
-    name_ = std::move(name);
-    const platform::OpenResult opened = platform::exists(name_)
-                                            ? platform::open_existing(name_, platform::FirstUse::write)
-                                            : platform::create_file(name_);
-    if (opened.failure != platform::OpenFailure::none) return false;
-    handle_ = opened.handle;
-    if (platform::cut_if_regular(handle_, 0) != platform::WriteFailure::none) failed_ = true;
-    return true;
-  }
-  void put(std::string_view text) {
-    if (handle_ >= 0 && !failed_ &&
-        platform::write_block(handle_, text.data(), text.size()) != platform::WriteFailure::none) {
-      failed_ = true;
-    }
-  }
-  // False when any of the text was lost.
-  bool close() {
-    if (handle_ >= 0 && platform::close_handle(handle_) != platform::WriteFailure::none) failed_ = true;
-    handle_ = -1;
-    return !failed_;
-  }
+  enum class Opened { ready, refused, in_use };
+
+  OutputFile() = default;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  // Left without a close, it is abandoned.
+  ~OutputFile();
+
+  // Refused when the file may not be written or its folder is missing;
+  // in_use when another run is writing it.
+  Opened create(std::string name);
+  void put(std::string_view text);
+  // Text was lost on the way here: the close keeps the old file.
+  void fail() { failed_ = true; }
+  // False when any of the text was lost; the old file is then as it was.
+  bool close();
+  // Closes without putting anything in the old file's place.
+  void abandon();
   const std::string& name() const { return name_; }
 
  private:
   std::string name_;
+  std::string target_;   // the file replaced, links followed
+  std::string partial_;  // empty when written straight into
   platform::Handle handle_ = -1;
   bool failed_ = false;
 };

@@ -22,15 +22,6 @@ int refuse(const std::string& text) {
   return refused;
 }
 
-// The file's contents replaced by `bytes`: an existing file is opened
-// as it is, then cut to them; a missing one is created.
-bool write_new_contents(const std::string& name, const std::string& bytes) {
-  OutputFile file;
-  if (!file.create(name)) return false;
-  file.put(bytes);
-  return file.close();
-}
-
 }  // namespace
 
 int write_deck_command(const Options& options) {
@@ -54,7 +45,16 @@ int write_deck_command(const Options& options) {
   if (platform::same_existing_file(study_name, deck_name)) {
     return refuse("floodeval: the deck " + deck_name + " would replace the study it is written from");
   }
-  if (!write_new_contents(deck_name, deck.bytes)) return refuse("floodeval: cannot write " + deck_name);
+  // Written whole: an existing deck stays as it was unless the new one
+  // is complete.
+  OutputFile out;
+  switch (out.create(deck_name)) {
+    case OutputFile::Opened::ready: break;
+    case OutputFile::Opened::refused: return refuse("floodeval: cannot write " + deck_name);
+    case OutputFile::Opened::in_use: return refuse("floodeval: the deck " + deck_name + " is in use by another run");
+  }
+  out.put(deck.bytes);
+  if (!out.close()) return refuse("floodeval: cannot write " + deck_name);
   // What the deck check finds in the values themselves (a frequency that
   // rises, a rate of 3.5), the first few of it.
   const std::vector<analysis::Finding> findings = analysis::check_deck(deck.bytes);

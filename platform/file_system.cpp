@@ -239,6 +239,75 @@ void ignore_write_signals() {
   ::sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
+PartialFile create_partial(const std::string& name) {
+  if (name.find('\0') != std::string::npos) return {-1, OpenFailure::malformed};
+  // The name belongs to the run that holds the lock on the file there: a
+  // file is only ever removed or renamed by the run that holds it, so the
+  // file locked is still the one at the name when it is looked at after
+  // the lock. A few tries cover another run taking a leftover at the same
+  // moment.
+  for (int tries = 0; tries < 8; ++tries) {
+    OpenResult made = open_with(name, O_RDWR | O_CREAT | O_EXCL);
+    if (made.failure != OpenFailure::already_exists && made.failure != OpenFailure::none) return {-1, made.failure};
+    const bool left_there = made.failure == OpenFailure::already_exists;
+    if (left_there) {
+      // Never through a link, and never a device or a FIFO, whose open
+      // alone may do something.
+      struct stat st;
+      if (::lstat(name.c_str(), &st) != 0) continue;
+      if (!S_ISREG(st.st_mode)) return {-1, OpenFailure::access_denied};
+      made = open_with(name, O_RDWR | O_NOFOLLOW | O_NONBLOCK);
+      if (made.failure == OpenFailure::not_found) continue;  // gone, or changed for a link: looked at again
+      if (made.failure != OpenFailure::none) return {-1, made.failure};
+    }
+    const Handle handle = made.handle;
+    if (!is_regular_file(handle)) {
+      ::close(handle);
+      return {-1, OpenFailure::access_denied};
+    }
+    if (!lock_for(handle, FirstUse::write)) {
+      ::close(handle);
+      return {-1, OpenFailure::none, true};
+    }
+    if (identity_of(handle) != identity_of(name)) {
+      ::close(handle);
+      continue;
+    }
+    if (!left_there) return {handle};
+    // Created afresh, so that it starts with the permissions a new file
+    // gets.
+    const bool removed = ::unlink(name.c_str()) == 0;
+    ::close(handle);
+    if (!removed) return {-1, classify_open_errno(errno)};
+  }
+  return {-1, OpenFailure::none, true};
+}
+
+bool copy_permissions(const std::string& model, Handle handle) {
+  struct stat st;
+  if (::stat(model.c_str(), &st) != 0) return false;
+  int done;
+  do {
+    done = ::fchmod(handle, st.st_mode & 07777);
+  } while (done < 0 && errno == EINTR);
+  return done == 0;
+}
+
+WriteFailure flush_to_storage(Handle handle) {
+  int done;
+  do {
+    done = ::fsync(handle);
+  } while (done < 0 && errno == EINTR);
+  // A file system that stores nothing later (or keeps no such promise)
+  // has nothing to report.
+  if (done == 0 || errno == EINVAL || errno == EROFS || errno == ENOTSUP) return WriteFailure::none;
+  return classify_write_errno(errno);
+}
+
+bool replace_file(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
 namespace {
 
 // A name that does not exist yet: its directory resolved, and the last

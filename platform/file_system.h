@@ -129,6 +129,34 @@ WriteFailure close_handle(Handle handle, FaultInjection* faults = nullptr);
 // fail, and the record layer reports it and still closes every unit.
 void ignore_write_signals();
 
+// A file written whole is written first under a name of its own beside
+// its target, then put in the target's place in one step: the target is
+// its old file or the whole new one, never a part of either.
+
+// Creates `name` afresh as an empty ordinary file, locked against other
+// runs (as lock_for locks a file that is written) for as long as the
+// handle is open. A file left there by a run that did not finish is
+// removed first; one that another run holds gives in_use, and a link, a
+// folder or a special file at the name is refused (access_denied).
+struct PartialFile {
+  Handle handle = -1;
+  OpenFailure failure = OpenFailure::none;
+  bool in_use = false;
+};
+PartialFile create_partial(const std::string& name);
+
+// Gives the file behind `handle` the permissions of the file `model`
+// (on Windows its attributes). False when they could not be set.
+bool copy_permissions(const std::string& model, Handle handle);
+
+// Asks the system to store what was written through the handle; a write
+// it could not store is reported here, before the file takes any place.
+WriteFailure flush_to_storage(Handle handle);
+
+// Renames the file `from` to `to` in one step, replacing a file of that
+// name; `from` may still be open. False when nothing changed.
+bool replace_file(const std::string& from, const std::string& to);
+
 // The full path of a name against the current directory, with symbolic
 // links resolved; empty when none can be formed (a directory is missing).
 // A link whose target does not exist yet gives the path of that target:

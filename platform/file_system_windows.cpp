@@ -443,6 +443,97 @@ WriteFailure close_handle(Handle handle, FaultInjection* faults) {
 // already: no signal ends the process.
 void ignore_write_signals() {}
 
+namespace {
+
+// Opens a partial file: made new, or the one at the name, never through
+// a link (a reparse point). DELETE lets a leftover be removed.
+HANDLE open_partial(const std::wstring& path, DWORD disposition) {
+  return ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, disposition,
+                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+bool is_plain_file(HANDLE h) {
+  FILE_BASIC_INFO basic;
+  return ::GetFileType(h) == FILE_TYPE_DISK &&
+         ::GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic) &&
+         (basic.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+}
+
+}  // namespace
+
+PartialFile create_partial(const std::string& name) {
+  const std::wstring path = literal_path(name);
+  if (path.empty()) return {-1, OpenFailure::malformed};
+  // As on Linux: the name belongs to the run that holds the lock on the
+  // file there, which alone removes or renames it.
+  for (int tries = 0; tries < 8; ++tries) {
+    bool left_there = false;
+    HANDLE h = open_partial(path, CREATE_NEW);
+    if (h == INVALID_HANDLE_VALUE) {
+      const DWORD error = ::GetLastError();
+      if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return {-1, classify_open_error(error)};
+      left_there = true;
+      h = open_partial(path, OPEN_EXISTING);
+      if (h == INVALID_HANDLE_VALUE) {
+        const OpenFailure failure = classify_open_error(::GetLastError());
+        if (failure == OpenFailure::not_found) continue;
+        return {-1, failure};
+      }
+    }
+    if (!is_plain_file(h)) {
+      ::CloseHandle(h);
+      return {-1, OpenFailure::access_denied};
+    }
+    const Handle handle = windows::hand_out(h);
+    if (handle < 0) {
+      ::CloseHandle(h);
+      return {-1, OpenFailure::no_handle_left};
+    }
+    if (!lock_for(handle, FirstUse::write)) {
+      (void)close_handle(handle);
+      return {-1, OpenFailure::none, true};
+    }
+    if (identity_of(handle) != identity_of(name)) {
+      (void)close_handle(handle);
+      continue;
+    }
+    if (!left_there) return {handle};
+    // A leftover goes when its handle closes; a new file is made then.
+    FILE_DISPOSITION_INFO remove{TRUE};
+    const bool removed = ::SetFileInformationByHandle(h, FileDispositionInfo, &remove, sizeof remove) != 0;
+    const DWORD error = ::GetLastError();
+    (void)close_handle(handle);
+    if (!removed) return {-1, classify_open_error(error)};
+  }
+  return {-1, OpenFailure::none, true};
+}
+
+bool copy_permissions(const std::string& model, Handle handle) {
+  const std::wstring path = literal_path(model);
+  const DWORD attributes = path.empty() ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  // A file that could be written is not read-only; what else marks it
+  // (hidden, system, archive, not indexed) is kept.
+  constexpr DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                         FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  FILE_BASIC_INFO basic{};
+  basic.FileAttributes = (attributes & kept) != 0 ? attributes & kept : FILE_ATTRIBUTE_NORMAL;
+  return ::SetFileInformationByHandle(native_handle(handle), FileBasicInfo, &basic, sizeof basic) != 0;
+}
+
+WriteFailure flush_to_storage(Handle handle) {
+  if (::FlushFileBuffers(native_handle(handle))) return WriteFailure::none;
+  return classify_write_error(::GetLastError());
+}
+
+bool replace_file(const std::string& from, const std::string& to) {
+  const std::wstring source = literal_path(from);
+  const std::wstring target = literal_path(to);
+  return !source.empty() && !target.empty() &&
+         ::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
 std::optional<std::string> full_path(const std::string& name) {
   if (name.empty()) return std::nullopt;
   std::wstring path = literal_path(name);

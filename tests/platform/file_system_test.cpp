@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -191,6 +192,76 @@ TEST(CountedWrites, WhatIsTakenBackIsCutAndWrittenOver) {
   EXPECT_EQ(text, std::string(2048, 'b') + "xyz");
   ::unlink(name.c_str());
 }
+
+// A partial file is made afresh, held by one run at a time, and renamed
+// over its target while it is still open.
+TEST(PartialFiles, ALeftoverIsMadeAfreshAndAHeldOneIsInUse) {
+  const std::string target = scratch_file("old deck");
+  const std::string partial = scratch_file("left by a run that was killed");
+  const PartialFile first = create_partial(partial);
+  ASSERT_GE(first.handle, 0);
+  EXPECT_FALSE(first.in_use);
+  EXPECT_EQ(contents_of(partial), "");
+  const PartialFile second = create_partial(partial);
+  EXPECT_TRUE(second.in_use);
+  EXPECT_LT(second.handle, 0);
+  EXPECT_EQ(write_block(first.handle, "new deck", 8), WriteFailure::none);
+  EXPECT_TRUE(copy_permissions(target, first.handle));
+  EXPECT_EQ(flush_to_storage(first.handle), WriteFailure::none);
+  EXPECT_TRUE(replace_file(partial, target));
+  EXPECT_EQ(close_handle(first.handle), WriteFailure::none);
+  EXPECT_EQ(contents_of(target), "new deck");
+  EXPECT_FALSE(exists(partial));
+  // Gone with the rename: the name is free for the next run.
+  const PartialFile next = create_partial(partial);
+  ASSERT_GE(next.handle, 0);
+  EXPECT_FALSE(replace_file(partial + ".missing", target));
+  EXPECT_EQ(contents_of(target), "new deck");
+  close_handle(next.handle);
+  ::unlink(partial.c_str());
+  ::unlink(target.c_str());
+}
+
+#ifndef _WIN32
+TEST(PartialFiles, ALinkAFolderOrAFifoAtTheNameIsRefused) {
+  const std::string target = scratch_file("deck");
+  const std::string partial = scratch_file("");
+  ::unlink(partial.c_str());
+  const auto refused = [&] {
+    const PartialFile made = create_partial(partial);
+    if (made.handle >= 0) close_handle(made.handle);
+    return made.handle < 0 && !made.in_use && made.failure == OpenFailure::access_denied;
+  };
+  ASSERT_EQ(::symlink(target.c_str(), partial.c_str()), 0);
+  EXPECT_TRUE(refused()) << "a link";
+  EXPECT_EQ(contents_of(target), "deck");
+  ::unlink(partial.c_str());
+  ASSERT_EQ(::mkdir(partial.c_str(), 0700), 0);
+  EXPECT_TRUE(refused()) << "a folder";
+  ::rmdir(partial.c_str());
+  ASSERT_EQ(::mkfifo(partial.c_str(), 0600), 0);
+  EXPECT_TRUE(refused()) << "a FIFO, which is not opened";
+  ::unlink(partial.c_str());
+  ::unlink(target.c_str());
+}
+
+TEST(PartialFiles, TakeTheModelsPermissions) {
+  const std::string model = scratch_file("");
+  const std::string partial = scratch_file("");
+  ::unlink(partial.c_str());
+  ASSERT_EQ(::chmod(model.c_str(), 0640), 0);
+  const PartialFile made = create_partial(partial);
+  ASSERT_GE(made.handle, 0);
+  EXPECT_TRUE(copy_permissions(model, made.handle));
+  struct stat st;
+  ASSERT_EQ(::fstat(made.handle, &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_FALSE(copy_permissions(model + ".missing", made.handle));
+  close_handle(made.handle);
+  ::unlink(partial.c_str());
+  ::unlink(model.c_str());
+}
+#endif
 
 // A parent on Windows cannot leave an ordinary handle non-blocking: these
 // are POSIX cases.
