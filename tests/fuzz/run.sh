@@ -28,10 +28,15 @@ for harness in $harnesses; do
     report_compare) seeds="$top/tests/fuzz/corpus/compare" ;;
     *) seeds="$top/tests/fuzz/corpus/run" ;;
   esac
-  # A comparison's cost follows its listing; a report of a few cases, read
-  # in pieces of 1 to 256 bytes, crosses every boundary a longer one would.
-  max_len=20000
-  [ "$harness" = report_compare ] && max_len=4096
+  # A comparison's cost follows its listing: a report of a case or two,
+  # read in pieces of 1 to 256 bytes, crosses every boundary a longer one
+  # would. The C interface's harness runs a deck up to three times: four
+  # of the deck's 1024-byte blocks are enough to cross theirs.
+  case $harness in
+    report_compare) max_len=2048 ;;
+    api) max_len=4096 ;;
+    *) max_len=20000 ;;
+  esac
   mkdir -p "$corpus" "$build/findings/$harness"
   cp -n "$seeds"/* "$corpus"/
   echo "== $harness: $seconds s, $jobs job(s)"
