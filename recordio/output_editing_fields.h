@@ -142,16 +142,17 @@ inline void put_sign(std::uint64_t& low, std::uint64_t& high, int k) {
 
 // The short route's rounding of |v| × 10^d = scaled / 2^f (scaled = m ×
 // 10^d, m the 24-bit significand, f = 150 - biased exponent from 1 on)
-// goes up from round_up_from[t][f] = ⌈2^(f-1) × (1 - 10^(t-16))⌉ on, t
-// the digits of the whole part. Where whole has t ≥ 1 digits, 10^(t-1) ≤
-// scaled / 2^f < 2^24 × 10^(d-t+1), so 2^(f-1) × 10^(t-16) < 2^23 ×
-// 10^(d-15) < 1 for d up to 8, and the ceiling is the exact half
-// 2^(f-1). Where whole is 0 the rest is scaled itself: either the
-// threshold is the half again, or 2^(f-1) ≥ 10^16 lies so far above
-// every scaled (below 2^24 × 10^d) that neither rounds up. So a field
-// with d decimals shows ⌊(scaled + 2^(f-1)) / 2^f⌋: the exact value
-// rounded half up, a tie away from zero. Checked here over the table for
-// every (t, f) that some value reaches.
+// goes up from a rest of round_up_from[t][f] = ⌈2^(f-1) × (1 -
+// 10^(t-16))⌉ on, t the digits of the whole part ⌊scaled / 2^f⌋. Where
+// that has t ≥ 1 digits, 10^(t-1) × 2^f ≤ scaled < 2^24 × 10^d, so
+// 2^(f-1) × 10^(t-16) < 2^23 × 10^(d-15) < 1 for d up to 8, and the
+// ceiling is the exact half 2^(f-1). Where the whole part is 0 the rest
+// is scaled itself: either the threshold is the half again, or 2^(f-1)
+// ≥ 10^16 lies so far above every scaled (below 2^24 × 10^d) that
+// neither rounds up. So a field with d decimals shows ⌊(scaled +
+// 2^(f-1)) / 2^f⌋: the exact value rounded half up, a tie away from
+// zero. Checked here over the table for every (t, f) that some value
+// reaches.
 constexpr bool rounds_half_up(int d) {
   using namespace fixed_detail;
   const std::uint64_t largest = ((std::uint64_t{1} << 24) - 1) * ten_to(d);
