@@ -6,12 +6,22 @@
 #include <cstdio>
 #include <cstring>
 
+#include "analysis/damage.h"
+
 namespace floodeval::analysis {
 
 bool interval_remains(const CaseData& c, int k, int j) {
   const float before = c.BEFORE(j);
   const float resid = c.RESID_run(j)[k - 1];
   return before != 0 && std::memcmp(&resid, &before, sizeof resid) == 0;
+}
+
+bool removes_every_interval(const CaseData& c, int k) {
+  const int points = std::min(c.NPT, max_points);
+  for (int j = 2; j <= points; ++j) {
+    if (!removes_interval(c.THRESH(k), c.FREQ(j))) return false;
+  }
+  return true;
 }
 
 std::vector<std::vector<int>> levels_sharing_intervals(const CaseData& c, int levels, int points) {
