@@ -89,6 +89,10 @@ GeneratedDeck generated_deck() {
       }
     }
   }
+  // Negative return periods: every interval removed, and one left where a
+  // point lies below the negative threshold.
+  add_case(deck, line, {{50, 10, 1}, {0, 10, 50}}, {-1, -3});
+  add_case(deck, line, {{50, 10, -150}, {0, 10, 50}}, {-1, -300});
   deck.text += "END\n";
   return deck;
 }
@@ -155,8 +159,23 @@ TEST(DeckCheckClaims, WhatTheCheckSaysALevelDoesARunDoes) {
   EXPECT_GT(nothing, 20);
   EXPECT_GT(every, 20);
   EXPECT_GT(shared, 20);
-  std::printf("claims held: %d remove nothing, %d remove every interval, %d share intervals\n", nothing, every,
-              shared);
+}
+
+// The deck of the fault: the 3-year level's threshold, 33.33, lies below
+// the second point, so the run removes that interval (REDUCTION .4995),
+// and the check must not say that the level removes nothing.
+TEST(DeckCheckClaims, ALevelWhoseThresholdLiesBelowAPointRemovesIt) {
+  const std::string deck = "    0\nCASE\n    3    1\n    33.333       0.0\n    33.331   50000.0\n"
+                           "       1.0      10.0\n    3\nEND\n";
+  RunRequest request;
+  request.deck_bytes = deck;
+  request.report_in_memory = true;
+  const RunResult result = run_deck(request);
+  ASSERT_EQ(result.status, 0) << result.standard_error;
+  EXPECT_NE(result.report.find("   .4995"), std::string::npos) << result.report;
+  for (const Finding& f : check_deck(deck)) {
+    EXPECT_EQ(f.message.find("removes nothing"), std::string::npos) << finding_line("deck.dat", f);
+  }
 }
 
 }  // namespace
