@@ -10,7 +10,6 @@
 #pragma once
 
 #include <concepts>
-#include <cstdint>
 #include <span>
 
 #include "analysis/card_layouts.h"
@@ -33,14 +32,14 @@ struct WalkProgress {
 };
 
 // A reader of cards for the walk:
-//   cards.read<card>(index, places...): the next card, `index` the point
+//   reader.read<card>(index, places...): the next card, `index` the point
 //     or level it holds (else 0), into the places of its layout's fields;
-//   cards.stored(item, index): the items are stored (run_observer.h);
-//   cards.attempt(step, progress, do_step): carries out a step that may
+//   reader.stored(item, index): the items are stored (run_observer.h);
+//   reader.attempt(step, progress, do_step): carries out a step that may
 //     end the run; false where the step did not complete and the walk
 //     goes on without what it would have stored;
-//   cards.economic_steps(): what the economic computation tells each group
-//     of its items as they are stored (compute_economics).
+//   reader.economic_steps(): what the economic computation tells each
+//     group of its items as they are stored (compute_economics).
 // An ending raised by a read or a step goes up through the walk.
 template <class Cards>
 concept CardReader = requires(Cards& reader, CaseData& c, WalkProgress& at, void (*step)()) {
