@@ -39,9 +39,9 @@ void compute_damage(CaseData& c, DamageStep& at) {
     c.SUMBEFORE = store_single(b + load(c.SUMBEFORE));
     for (int k = 1; k <= c.NLEV; ++k) {
       at.level = k;
-      c.THRESH = level_threshold(c.YEARS(k));
+      c.THRESH(k) = level_threshold(c.YEARS(k));
       c.RESID(k, j) = c.BEFORE(j);
-      if (!(c.FREQ(j) < c.THRESH)) c.RESID(k, j) = 0;
+      if (removes_interval(c.THRESH(k), c.FREQ(j))) c.RESID(k, j) = 0;
       c.SUMRESID(k) = store_single(load(c.RESID(k, j)) + load(c.SUMRESID(k)));
     }
   }

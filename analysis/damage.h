@@ -21,6 +21,12 @@ inline float level_threshold(std::int32_t years) {
   return runtime::store_single(extended::from_integer(m) / hundred);
 }
 
+// A level removes an interval whole when the frequency of the interval's
+// rarer end is not below the level's stored threshold: a point at the
+// threshold is removed (500 years, 0.19: a point at 0.19 goes, one at
+// 0.18 stays).
+inline bool removes_interval(float threshold, float freq) { return !(freq < threshold); }
+
 // Where the computation is: the interval ending at point `interval` (0
 // once the intervals are done) and, inside it or after them, the level.
 // A fault raised on the way leaves it at the step that failed.
@@ -31,7 +37,8 @@ struct DamageStep {
 
 // Sets AVGDMG, DISFREQ, BEFORE, SUMBEFORE, THRESH, RESID, SUMRESID and
 // REDPV from NPT, NLEV, FREQ, DMG and YEARS. RESID(K,1) and SUMRESID(K)
-// must be 0 on entry (the driver clears them with each level card).
+// must be 0 on entry (the walk of the cards clears them with each level
+// card).
 void compute_damage(CaseData& c, DamageStep& at);
 inline void compute_damage(CaseData& c) {
   DamageStep at;

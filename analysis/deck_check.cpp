@@ -1,9 +1,11 @@
-// The deck check. Records are read through a unit of the record layer,
-// block by block as a run reads its deck (the same line ends, the same
-// Ctrl-Z and NUL rules, the same end of the data); each card is walked
-// with its own layout over the record layer's field readers and
-// conversions, and the run's own computations are carried out on the
-// case data, their faults caught with the step they stopped at.
+// The deck check: the run's walk of the cards (card_walk.h) with a reader
+// of its own. Records are read through a unit of the record layer, block
+// by block as a run reads its deck (the same line ends, the same Ctrl-Z
+// and NUL rules, the same end of the data); each card is read with its
+// layout over the record layer's field readers and conversions, every
+// field with its columns; the walk's limits and computations are carried
+// out on the case data, their faults caught with the step they stopped
+// at, and what the levels remove is judged from what was stored.
 #include "analysis/deck_check.h"
 
 #include <algorithm>
@@ -11,13 +13,13 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <initializer_list>
 #include <limits>
 #include <optional>
+#include <span>
 #include <utility>
 
 #include "analysis/card_layouts.h"
+#include "analysis/card_walk.h"
 #include "analysis/case_data.h"
 #include "analysis/damage.h"
 #include "analysis/economics.h"
@@ -38,6 +40,7 @@ namespace {
 using recordio::FormatProgram;
 using recordio::ItemKind;
 using runtime::RunTimeError;
+using CardKind = cards::Card;
 
 struct Record {
   int line = 0;
@@ -98,7 +101,7 @@ struct Card {
 
 // A card of numbers (every layout but the title card's), one field per
 // name, read as a read statement reads it.
-Card read_card(const Record& record, const FormatProgram& layout, std::initializer_list<std::string_view> names) {
+Card read_card(const Record& record, const FormatProgram& layout, std::span<const std::string_view> names) {
   Card card{record, {}, 0};
   CardSource source{record.text};
   recordio::Walk walk{&layout};
@@ -431,12 +434,29 @@ class WatchedDeck final : public recordio::DeckReader {
   bool at_end_ = false;
 };
 
+// The check's walk cannot follow the deck beyond here; what stopped it has
+// been told.
+struct DeckLost {};
+
+// The deck check as the walk's reader of cards (card_walk.h): each record
+// read with its columns, each card's findings told, the faults of the
+// limits and the computations caught where they are raised and told at
+// their place, and the levels judged from what the damage computation
+// stored.
 class Checker {
  public:
   Checker(recordio::UnitTable& units, const WatchedDeck& deck, const FindingSink& found)
       : units_(units), deck_(deck), found_(found) {}
 
   void run();
+
+  // The reader of cards.
+  template <CardKind card, class... Places>
+  void read(int index, Places&&... places);
+  void stored(Stored item, int index);
+  template <class Step>
+  bool attempt(WalkStep step, const WalkProgress& at, Step&& do_step);
+  EconomicSteps& economic_steps() { return no_report_; }
 
  private:
   // Findings wait until nothing read later can come before them.
@@ -471,16 +491,36 @@ class Checker {
   void carriage_return_inside(int line, int column);
   // False when the card holds a field that does not convert (reported).
   bool fields_convert(const Card& card, std::string_view card_name, bool economic = false);
-  void option_card();
-  bool one_case();
-  bool points(int count_line);
-  void point_meaning(const Card& card, int j);
-  bool levels(int count_line);
-  void damage_arithmetic();
-  void shared_intervals();
-  bool economic_card();
+
+  // Each card's record, with what is told when the deck ends before it.
+  const Record& option_record();
+  const Record& title_record();
+  const Record& count_record();
+  const Record& economic_record();
+  // Card `index` of the `count` point or level cards that the count card
+  // asks for.
+  const Record& case_record(int column, int index, std::int32_t count, std::string_view kind);
   void end_of_deck_in_case(int line, int column, const std::string& missing);
-  const Record* card_of_run(int count_line, int column, int index, std::int32_t count, std::string_view kind);
+  // What each card says, once its fields are stored.
+  void option_card(const Card& card);
+  void count_card(const Card& card);
+  void point_card(const Card& card, int j);
+  void point_meaning(const Card& card, int j);
+  void level_card(const Card& card, int k);
+  void economic_card(const Card& card);
+  // What a title says, once it is known not to be the END card.
+  void title();
+  void after_end_card();
+  // The faults of the walk's steps, told at their place; false where the
+  // walk goes on without the step.
+  bool step_failed(WalkStep step, const WalkProgress& at, const runtime::Ending& fault);
+  void damage_failed(const DamageStep& at, const runtime::Ending& fault);
+  void economics_failed(const EconomicProgress& at, const runtime::Ending& fault);
+  // What the cards say once the run is known to go on past the step.
+  void step_passed(WalkStep step);
+  // Levels 1 to `last`, whose thresholds are stored.
+  void levels_judged(int last);
+  void shared_intervals();
 
   recordio::UnitTable& units_;
   const WatchedDeck& deck_;
@@ -508,19 +548,29 @@ class Checker {
   std::optional<Finding> not_rising_;
   bool sequence_noted_ = false;
   bool titles_noted_ = false;
-  std::int32_t pvopt_ = 0;
+  // The case data as the walk stores them, the check's computations on them.
+  CaseData c_;
+  NoReport no_report_;
   // The case being read.
   int title_line_ = 0;
   int end_lookalike_line_ = 0;
-  std::int32_t npt_ = 0;
-  std::int32_t nlev_ = 0;
-  CaseData c_;
+  int count_line_ = 0;
+  std::array<int, 2> count_columns_{};  // first columns of NPT and NLEV
+  Story count_form_;
   std::array<int, max_points + 1> point_line_{};
   std::array<bool, max_points + 1> point_plain_{};  // read without a finding
   std::array<std::pair<int, int>, max_levels + 1> level_at_{};  // line and column of YEARS
+  std::array<bool, max_levels + 1> level_judged_{};  // its card told nothing, and YEARS is not 0
   bool order_told_ = false;
   bool damage_told_ = false;
-  bool damage_fault_ = false;
+  // A level card of the case does not convert: the run stops there, and
+  // the check, lacking a return period, computes no damage. A point card
+  // that does not convert leaves its value unknown: the damage is computed
+  // on, for the faults that do not hang on it, but no level is judged.
+  bool case_cut_ = false;
+  bool curve_unread_ = false;
+  // The economic card, until its computation is done.
+  std::optional<Card> economic_;
 };
 
 // What the note on sequence numbers adds when title cards carry them.
@@ -686,23 +736,65 @@ bool Checker::fields_convert(const Card& card, std::string_view card_name, bool 
   return true;
 }
 
-void Checker::option_card() {
+// --- the cards' records
+
+const Record& Checker::option_record() {
   const Record* r = next_record();
   if (r == nullptr) {
     if (!lines_end_in_cr_) {
       add(1, 1, Severity::error,
           "the deck is empty: the run stops with F6501 end of file at the option card" + data_stop());
     }
-    return;
+    throw DeckLost{};
   }
-  const Card card = read_card(*r, cards::option_card, {"PVOPT"});
-  if (!fields_convert(card, "the option card")) return;
-  pvopt_ = card.fields[0].integer;
-  if (Story form = this->form(card, "the option card")) {
-    add(r->line, form.column, Severity::warning, form.text);
+  return *r;
+}
+
+const Record& Checker::title_record() {
+  const Record* title = next_record(true);
+  if (title == nullptr) {
+    if (!lines_end_in_cr_) {
+      add(last_line(), 1, Severity::error,
+          "the deck has no END card: after the last case the run stops with F6501 end of file" +
+              (deck_.stopped_early() ? data_stop() : "; end the deck with a card holding END in columns 1-3"));
+    }
+    throw DeckLost{};
   }
-  while (one_case()) {
+  hand_out_before(title->line);
+  return *title;
+}
+
+const Record& Checker::count_record() {
+  const Record* count = next_record();
+  if (count == nullptr) {
+    end_of_deck_in_case(title_line_, 1, "after its title card: the count card is missing");
+    throw DeckLost{};
   }
+  return *count;
+}
+
+const Record& Checker::case_record(int column, int index, std::int32_t count, std::string_view kind) {
+  const Record* r = next_record();
+  if (r == nullptr) {
+    end_of_deck_in_case(count_line_, column,
+                        "after " + std::to_string(index - 1) + " of its " + number_text(count) + " " +
+                            std::string(kind) + " cards");
+    throw DeckLost{};
+  }
+  return *r;
+}
+
+const Record& Checker::economic_record() {
+  const Record* r = next_record();
+  if (r == nullptr) {
+    if (!lines_end_in_cr_) {
+      add(last_line(), 1, Severity::error,
+          "the deck ends where the economic card of the case on line " + std::to_string(title_line_) +
+              " should be (PVOPT is set on the option card): the run stops with F6501 end of file" + data_stop());
+    }
+    throw DeckLost{};
+  }
+  return *r;
 }
 
 void Checker::end_of_deck_in_case(int line, int column, const std::string& missing) {
@@ -718,44 +810,99 @@ void Checker::end_of_deck_in_case(int line, int column, const std::string& missi
       "the deck ends in the middle of a case, " + missing + ": the run stops with F6501 end of file" + data_stop());
 }
 
-// Card `index` of the `count` point or level cards that the count card on
-// `count_line` asks for; nullptr, reported, where the deck has ended.
-const Record* Checker::card_of_run(int count_line, int column, int index, std::int32_t count, std::string_view kind) {
-  const Record* r = next_record();
-  if (r == nullptr) {
-    end_of_deck_in_case(count_line, column,
-                        "after " + std::to_string(index - 1) + " of its " + number_text(count) + " " +
-                            std::string(kind) + " cards");
+// --- the reader of cards
+
+void store(const Field& f, std::int32_t& place) { place = f.integer; }
+void store(const Field& f, float& place) { place = f.real; }
+
+// The title card's words, read with its layout as the run reads them.
+void read_words(const Record& record, std::span<recordio::Word, 20> words) {
+  CardSource source{record.text};
+  recordio::Walk walk{&cards::Layout<CardKind::title>::program};
+  for (recordio::Word& word : words) {
+    const recordio::FormatItem* item = recordio::next_data_item(walk, source, true);
+    if (item == nullptr || item->kind != ItemKind::character) runtime::internal_error("a title layout of words");
+    recordio::read_character_field(source, item->width, word.data(), static_cast<int>(word.size()));
   }
-  return r;
+  recordio::next_data_item(walk, source, false);
 }
 
-// The title card and everything of its case; false at the END card or
-// where the deck can no longer be followed.
-bool Checker::one_case() {
-  const Record* title = next_record(true);
-  if (title != nullptr) hand_out_before(title->line);
-  if (title == nullptr) {
-    if (!lines_end_in_cr_) {
-      add(last_line(), 1, Severity::error,
-          "the deck has no END card: after the last case the run stops with F6501 end of file" +
-              (deck_.stopped_early() ? data_stop() : "; end the deck with a card holding END in columns 1-3"));
-    }
-    return false;
+template <CardKind card, class... Places>
+void Checker::read(int index, Places&&... places) {
+  if constexpr (card == CardKind::title) {
+    read_words(title_record(), places...);
+  } else {
+    using Layout = cards::Layout<card>;
+    static_assert(Layout::fields.size() == sizeof...(Places));
+    const Record* r = nullptr;
+    if constexpr (card == CardKind::option) r = &option_record();
+    if constexpr (card == CardKind::count) r = &count_record();
+    if constexpr (card == CardKind::point) r = &case_record(1, index, c_.NPT, "point");
+    if constexpr (card == CardKind::level) r = &case_record(6, index, c_.NLEV, "level");
+    if constexpr (card == CardKind::economic) r = &economic_record();
+    const Card read = read_card(*r, Layout::program, Layout::fields);
+    if (read.fields.size() != sizeof...(Places)) runtime::internal_error("a card layout of fewer fields");
+    std::size_t i = 0;
+    (store(read.fields[i++], places), ...);
+    if constexpr (card == CardKind::option) option_card(read);
+    if constexpr (card == CardKind::count) count_card(read);
+    if constexpr (card == CardKind::point) point_card(read, index);
+    if constexpr (card == CardKind::level) level_card(read, index);
+    if constexpr (card == CardKind::economic) economic_card(read);
   }
-  recordio::Word first{};
-  CardSource source{title->text};
-  recordio::read_character_field(source, 4, first.data(), 4);
-  if (std::memcmp(first.data(), "END ", 4) == 0) {
-    for (const Record* r = next_record(); r != nullptr; r = next_record()) {
-      hand_out_before(r->line);
-      if (r->text.find_first_not_of(" \t\r") != std::string_view::npos) {
-        add(r->line, 1, Severity::warning, "this card and any after it follow the END card and are not read");
-        break;
-      }
-    }
-    return false;
+}
+
+void Checker::stored(Stored item, int) {
+  switch (item) {
+    case Stored::title: title(); break;
+    case Stored::damage:
+      // What the levels remove is judged on a curve of points all read.
+      if (curve_unread_) break;
+      levels_judged(c_.level_count());
+      shared_intervals();
+      break;
+    default: break;
   }
+}
+
+template <class Step>
+bool Checker::attempt(WalkStep step, const WalkProgress& at, Step&& do_step) {
+  if (step == WalkStep::damage) {
+    // Every card of the case up to its levels is read.
+    if (end_lookalike_line_ != 0) {
+      add(end_lookalike_line_, 1, Severity::warning,
+          "this card starts a case: only END in capitals in columns 1-3, with a blank or nothing after "
+          "it, ends the deck");
+    }
+    if (case_cut_) {
+      // The economic card is still read and computed on, with no level.
+      c_.NLEV = 0;
+      return false;
+    }
+  }
+  try {
+    do_step();
+  } catch (const runtime::Ending& fault) {
+    return step_failed(step, at, fault);
+  }
+  step_passed(step);
+  return true;
+}
+
+// --- what each card says
+
+void Checker::option_card(const Card& card) {
+  if (!fields_convert(card, "the option card")) throw DeckLost{};
+  if (Story form = this->form(card, "the option card")) {
+    add(card.record.line, form.column, Severity::warning, form.text);
+  }
+}
+
+// A title that is not the END card; the record read last is its own.
+void Checker::title() {
+  const Record* title = &record_;
+  case_cut_ = false;
+  curve_unread_ = false;
   title_line_ = title->line;
   end_lookalike_line_ = 0;
   const std::size_t at = title->text.find_first_not_of(' ');
@@ -774,7 +921,7 @@ bool Checker::one_case() {
     add(title->line, static_cast<int>(title_text.find_first_not_of(" \t\r")) + 1, Severity::warning,
         std::string("this card is read as a case's title but holds only numbers: the deck is most likely out "
                     "of step here, with a card too many or too few before it") +
-            (pvopt_ == 0 ? " (PVOPT is 0 on the option card, so no case reads an economic card)" : ""));
+            (c_.PVOPT == 0 ? " (PVOPT is 0 on the option card, so no case reads an economic card)" : ""));
   }
   Card title_card{*title, {}, static_cast<int>(title->text.size())};
   if (Story odd = non_ascii(title_card, std::min<std::size_t>(title->text.size(), 80))) {
@@ -783,89 +930,56 @@ bool Checker::one_case() {
     add(title->line, static_cast<int>(tab) + 1, Severity::warning,
         "a tab in the title counts as one column and is copied to the report as it stands");
   }
-
-  const Record* count = next_record();
-  if (count == nullptr) {
-    end_of_deck_in_case(title_line_, 1, "after its title card: the count card is missing");
-    return false;
-  }
-  const Card card = read_card(*count, cards::count_card, {"NPT", "NLEV"});
-  if (!fields_convert(card, "the count card")) return false;
-  npt_ = card.fields[0].integer;
-  nlev_ = card.fields[1].integer;
-  const Story form = this->form(card, "the count card");
-  const std::string because = form ? form.text + "; and " : "";
-  const int column = form ? form.column : 1;
-  if (npt_ > max_points) {
-    add(count->line, form ? column : card.fields[0].first, Severity::error,
-        because + "NPT is " + number_text(npt_) + ", above the limit of " + std::to_string(max_points) +
-            " points (the run stops with " + run_error_text(RunTimeError::too_many_points) + ")");
-    return false;
-  }
-  if (nlev_ > max_levels) {
-    add(count->line, form ? column : card.fields[1].first, Severity::error,
-        because + "NLEV is " + number_text(nlev_) + ", above the limit of " + std::to_string(max_levels) +
-            " levels (the run stops with " + run_error_text(RunTimeError::too_many_levels) + ")");
-    return false;
-  }
-  if (form) {
-    add(count->line, form.column, Severity::warning, form.text);
-  } else if (npt_ < 2) {
-    add(count->line, card.fields[0].first, Severity::warning,
-        "NPT is " + number_text(npt_) + ": a curve needs at least two points, so this case has no interval and "
-        "every sum and reduction is 0");
-  } else if (nlev_ < 0) {
-    add(count->line, card.fields[1].first, Severity::warning,
-        "NLEV is " + number_text(nlev_) + ": no level card is read");
-  }
-  // The count card's record is gone once the next one is read.
-  const int count_line = count->line;
-  if (!points(count_line) || !levels(count_line)) return false;
-  if (end_lookalike_line_ != 0) {
-    add(end_lookalike_line_, 1, Severity::warning,
-        "this card starts a case: only END in capitals in columns 1-3, with a blank or nothing after "
-        "it, ends the deck");
-  }
-  damage_arithmetic();
-  return pvopt_ == 0 || economic_card();
 }
 
-bool Checker::points(int count_line) {
+// The cards after the END card: told of at the first that is not blank.
+void Checker::after_end_card() {
+  for (const Record* r = next_record(); r != nullptr; r = next_record()) {
+    hand_out_before(r->line);
+    if (r->text.find_first_not_of(" \t\r") != std::string_view::npos) {
+      add(r->line, 1, Severity::warning, "this card and any after it follow the END card and are not read");
+      break;
+    }
+  }
+}
+
+// What the count card says is told once its counts are known to be within
+// the limits; beyond them, it is part of the error.
+void Checker::count_card(const Card& card) {
+  if (!fields_convert(card, "the count card")) throw DeckLost{};
+  count_line_ = card.record.line;
+  count_columns_ = {card.fields[0].first, card.fields[1].first};
+  count_form_ = this->form(card, "the count card");
   order_told_ = false;
   damage_told_ = false;
-  for (int j = 1; j <= npt_; ++j) {
-    const Record* r = card_of_run(count_line, 1, j, npt_, "point");
-    if (r == nullptr) return false;
-    const std::string name = "point card " + std::to_string(j);
-    const Card card = read_card(*r, cards::point_card, {"FREQ", "DMG"});
-    point_line_[static_cast<std::size_t>(j)] = r->line;
-    point_plain_[static_cast<std::size_t>(j)] = false;
-    c_.FREQ(j) = card.fields[0].real;
-    c_.DMG(j) = card.fields[1].real;
-    if (!fields_convert(card, name)) continue;
-    if (Story form = this->form(card, name)) {
-      add(r->line, form.column, Severity::warning, form.text);
-      continue;
-    }
-    bool told = false;
-    for (const Field& f : card.fields) {
-      if (f.text.find('.') == std::string::npos && f.real != 0) {
-        char value[48];
-        std::snprintf(value, sizeof value, "%.2f", static_cast<double>(f.real));
-        add(r->line, first_nonblank_column(f), Severity::warning,
-            std::string(f.name) + " " + quoted(f.raw) + " read as " + value +
-                ": a point card field without a decimal point has two implied decimals; write the point");
-        told = true;
-        break;
-      }
-    }
-    if (told) continue;
-    point_plain_[static_cast<std::size_t>(j)] = true;
-    point_meaning(card, j);
-  }
-  return true;
 }
 
+void Checker::point_card(const Card& card, int j) {
+  const int line = card.record.line;
+  const std::string name = "point card " + std::to_string(j);
+  point_line_[static_cast<std::size_t>(j)] = line;
+  point_plain_[static_cast<std::size_t>(j)] = false;
+  if (!fields_convert(card, name)) {
+    curve_unread_ = true;
+    return;
+  }
+  if (Story form = this->form(card, name)) {
+    add(line, form.column, Severity::warning, form.text);
+    return;
+  }
+  for (const Field& f : card.fields) {
+    if (f.text.find('.') == std::string::npos && f.real != 0) {
+      char value[48];
+      std::snprintf(value, sizeof value, "%.2f", static_cast<double>(f.real));
+      add(line, first_nonblank_column(f), Severity::warning,
+          std::string(f.name) + " " + quoted(f.raw) + " read as " + value +
+              ": a point card field without a decimal point has two implied decimals; write the point");
+      return;
+    }
+  }
+  point_plain_[static_cast<std::size_t>(j)] = true;
+  point_meaning(card, j);
+}
 void Checker::point_meaning(const Card& card, int j) {
   const Field& freq = card.fields[0];
   const Field& dmg = card.fields[1];
@@ -901,201 +1015,238 @@ void Checker::point_meaning(const Card& card, int j) {
   }
 }
 
-bool Checker::levels(int count_line) {
-  for (int k = 1; k <= nlev_; ++k) {
-    const Record* r = card_of_run(count_line, 6, k, nlev_, "level");
-    if (r == nullptr) return false;
-    const std::string name = "level card " + std::to_string(k);
-    const Card card = read_card(*r, cards::level_card, {"YEARS"});
-    c_.YEARS(k) = card.fields[0].integer;
-    // As the run clears them with each level card.
-    c_.RESID(k, 1) = 0;
-    c_.SUMRESID(k) = 0;
-    if (!fields_convert(card, name)) {
-      damage_fault_ = true;  // the run ends here: no damage to follow
-      continue;
+// A level card; what the level removes is judged once the damage is
+// computed (levels_judged).
+void Checker::level_card(const Card& card, int k) {
+  const std::string name = "level card " + std::to_string(k);
+  level_judged_[static_cast<std::size_t>(k)] = false;
+  if (!fields_convert(card, name)) {
+    case_cut_ = true;
+    return;
+  }
+  const Field& f = card.fields[0];
+  level_at_[static_cast<std::size_t>(k)] = {card.record.line, first_nonblank_column(f)};
+  if (f.integer == 0) return;  // the damage computation's division fails there
+  if (Story form = this->form(card, name)) {
+    add(card.record.line, form.column, Severity::warning, form.text);
+    return;
+  }
+  level_judged_[static_cast<std::size_t>(k)] = true;
+}
+
+void Checker::economic_card(const Card& card) {
+  if (!fields_convert(card, "the economic card", true)) throw DeckLost{};
+  economic_ = card;
+}
+
+// A rate of 1 or more, most likely written in per cent.
+Story rate_in_per_cent(const Card& economic) {
+  for (const Field* f : {&economic.fields[0], &economic.fields[1]}) {
+    if (f->real >= 1) {
+      char percent[32];
+      std::snprintf(percent, sizeof percent, "%g", static_cast<double>(f->real) * 100);
+      return {first_nonblank_column(*f), std::string(f->name) + " " + quoted(f->raw) + " read as a rate of " +
+                                             percent + "%: rates are fractions (0.05 for 5%)"};
     }
-    const Field& f = card.fields[0];
-    const int column = first_nonblank_column(f);
-    level_at_[static_cast<std::size_t>(k)] = {r->line, column};
-    const std::int32_t years = f.integer;
-    if (years == 0) continue;  // the damage computation's division fails there
-    if (Story form = this->form(card, name)) {
-      add(r->line, form.column, Severity::warning, form.text);
-      continue;
+  }
+  return {};
+}
+
+// --- the steps' faults, and what passing them lets be told
+
+bool Checker::step_failed(WalkStep step, const WalkProgress& at, const runtime::Ending& fault) {
+  const bool limit = fault.kind == runtime::Ending::Kind::run_time_error;
+  const auto error = static_cast<RunTimeError>(fault.code);
+  switch (step) {
+    case WalkStep::count_limits: {
+      if (!limit) throw;
+      const std::string because = count_form_ ? count_form_.text + "; and " : "";
+      if (error == RunTimeError::too_many_points) {
+        add(count_line_, count_form_ ? count_form_.column : count_columns_[0], Severity::error,
+            because + "NPT is " + number_text(c_.NPT) + ", above the limit of " + std::to_string(max_points) +
+                " points (the run stops with " + run_error_text(error) + ")");
+      } else if (error == RunTimeError::too_many_levels) {
+        add(count_line_, count_form_ ? count_form_.column : count_columns_[1], Severity::error,
+            because + "NLEV is " + number_text(c_.NLEV) + ", above the limit of " + std::to_string(max_levels) +
+                " levels (the run stops with " + run_error_text(error) + ")");
+      } else {
+        throw;
+      }
+      // The cards that follow cannot be counted.
+      throw DeckLost{};
     }
+    case WalkStep::damage:
+      if (!is_arithmetic(fault)) throw;
+      damage_failed(at.damage, fault);
+      // The thresholds stored before the fault: every level's once the
+      // first interval is done, else those of the levels before it.
+      if (!curve_unread_) levels_judged(at.damage.interval != 2 ? c_.level_count() : at.damage.level - 1);
+      c_.NLEV = 0;
+      return false;
+    case WalkStep::year_limit: {
+      if (!limit || error != RunTimeError::too_many_years) throw;
+      const Field& n = economic_->fields[2];
+      add(economic_->record.line, first_nonblank_column(n), Severity::error,
+          "N is " + number_text(n.integer) + " years, above the limit of " + std::to_string(max_years) +
+              " (the run stops with " + run_error_text(error) + ")");
+      economic_.reset();
+      return false;
+    }
+    case WalkStep::economics:
+      if (!is_arithmetic(fault)) throw;
+      economics_failed(at.economics, fault);
+      economic_.reset();
+      return false;
+  }
+  throw;
+}
+
+void Checker::step_passed(WalkStep step) {
+  if (step == WalkStep::count_limits) {
+    if (count_form_) {
+      add(count_line_, count_form_.column, Severity::warning, count_form_.text);
+    } else if (c_.NPT < 2) {
+      add(count_line_, count_columns_[0], Severity::warning,
+          "NPT is " + number_text(c_.NPT) + ": a curve needs at least two points, so this case has no interval and "
+          "every sum and reduction is 0");
+    } else if (c_.NLEV < 0) {
+      add(count_line_, count_columns_[1], Severity::warning,
+          "NLEV is " + number_text(c_.NLEV) + ": no level card is read");
+    }
+  } else if (step == WalkStep::economics) {
+    const Card& card = *economic_;
+    const Field& n = card.fields[2];
+    if (Story form = this->form(card, "the economic card")) {
+      add(card.record.line, form.column, Severity::warning, form.text);
+    } else if (Story rate = rate_in_per_cent(card)) {
+      add(card.record.line, rate.column, Severity::warning, rate.text);
+    } else if (n.integer < 0) {
+      add(card.record.line, first_nonblank_column(n), Severity::warning,
+          "a life of " + years_text(n.integer) + " gives no year rows, and every total value is 0");
+    }
+    economic_.reset();
+  }
+}
+
+// Where the damage computation failed: a return period of 0, or a store
+// that overflows (only with values written in exponent form).
+void Checker::damage_failed(const DamageStep& at, const runtime::Ending& fault) {
+  const std::string stops = "the run stops with " + math_text(fault) + " before this case's report";
+  if (at.interval != 0 && at.level != 0 && c_.YEARS(at.level) == 0) {
+    const auto [line, column] = level_at_[static_cast<std::size_t>(at.level)];
+    add(line, column, Severity::error, "a return period of 0 years has no frequency: " + stops);
+  } else if (at.interval != 0) {
+    add(point_line_[static_cast<std::size_t>(at.interval)], 1, Severity::error,
+        "the damage of the interval ending at this point is too large to be stored: " + stops);
+  } else {
+    const auto [line, column] = level_at_[static_cast<std::size_t>(at.level)];
+    add(line, column, Severity::error, "the reduction of this level is too large to be stored: " + stops);
+  }
+}
+
+void Checker::economics_failed(const EconomicProgress& at, const runtime::Ending& fault) {
+  const Card& card = *economic_;
+  const Field& g = card.fields[0];
+  const Field& i = card.fields[1];
+  const Field& n = card.fields[2];
+  std::string where;
+  int column = first_nonblank_column(i);
+  const std::string year = std::to_string(at.year);
+  switch (at.step) {
+    case EconomicStep::crf:
+      where = "the capital recovery factor I + I/((1+I)**N - 1) cannot be formed";
+      if (i.real == 0) {
+        where += ": a rate of interest of 0 makes it 0/0";
+      } else if (n.integer == 0) {
+        where += ": a life of 0 years makes it divide by 0";
+        column = first_nonblank_column(n);
+      }
+      break;
+    case EconomicStep::growth:
+      where = "the growth factor (1+G)**N of year " + year + " is too large";
+      column = first_nonblank_column(g);
+      break;
+    case EconomicStep::discount: where = "the discount factor (1+I)**N of year " + year + " is too large"; break;
+    case EconomicStep::ratio:
+      where = "the discount factor of year " + year + " is 0, and the ratio divides by it";
+      break;
+    case EconomicStep::ratio_sum: where = "the sum of the ratios is too large"; break;
+    case EconomicStep::alpha: where = "ALPHA is too large"; break;
+    case EconomicStep::total_value:
+      where = "the reduction in total value of level " + std::to_string(at.level) + " is too large";
+      break;
+  }
+  std::string message = where + ": the run stops with " + math_text(fault) + " after this case's damage report";
+  if (Story rate = rate_in_per_cent(card)) {
+    message += "; " + rate.text;
+    column = rate.column;
+  }
+  add(card.record.line, column, Severity::error, std::move(message));
+}
+
+// A level whose threshold lies outside the curve, judged from the
+// thresholds and the frequencies the damage computation stored: above
+// every point, it removes no interval (each is judged by the frequency of
+// its rarer end); below every point, it removes them all. A level inside
+// the curve is not told of, even where it removes no interval because it
+// lies between the first two points. Told at the level's card; levels
+// whose card was told of are not judged, nor those of a curve of points
+// not all read.
+void Checker::levels_judged(int last) {
+  for (int k = 1; k <= last; ++k) {
+    if (!level_judged_[static_cast<std::size_t>(k)]) continue;
+    const auto [line, column] = level_at_[static_cast<std::size_t>(k)];
+    const std::int32_t years = c_.YEARS(k);
     if (years < 0) {
-      add(r->line, column, Severity::warning,
-          "a negative return period (" + years_text(years) + ") removes every interval");
+      if (removes_every_interval(c_, k)) {
+        add(line, column, Severity::warning,
+            "a negative return period (" + years_text(years) + ") removes every interval");
+      }
       continue;
     }
-    if (npt_ < 2) continue;
-    // The curve's range, against the level's frequency as the user means
-    // it; the run cuts it to two decimals (see level_threshold()).
+    if (c_.NPT < 2) continue;
     int most = 1;
     int rarest = 1;
-    for (int j = 2; j <= npt_; ++j) {
+    for (int j = 2; j <= c_.NPT; ++j) {
       if (c_.FREQ(j) > c_.FREQ(most)) most = j;
       if (c_.FREQ(j) < c_.FREQ(rarest)) rarest = j;
     }
-    const auto frequency = static_cast<float>(100.0 / years);
+    const float threshold = c_.THRESH(k);
     char t_text[32];
-    std::snprintf(t_text, sizeof t_text, "%.2f", static_cast<double>(level_threshold(years)));
+    std::snprintf(t_text, sizeof t_text, "%.2f", static_cast<double>(threshold));
     const std::string level = "a return period of " + years_text(years) + " is the frequency " + t_text +
                               " per cent per year, ";
     const auto point = [&](int j) {
       return number_text(c_.FREQ(j)) + " on line " + std::to_string(point_line_[static_cast<std::size_t>(j)]);
     };
-    if (frequency > c_.FREQ(most)) {
-      add(r->line, column, Severity::warning,
+    if (!removes_interval(threshold, c_.FREQ(most))) {
+      add(line, column, Severity::warning,
           level + "above the curve's most frequent point (" + point(most) + "): the level removes nothing");
-    } else if (frequency < c_.FREQ(rarest)) {
-      add(r->line, column, Severity::warning,
+    } else if (threshold < c_.FREQ(rarest)) {
+      add(line, column, Severity::warning,
           level + "below the curve's rarest point (" + point(rarest) +
               "): the level removes every interval, and the curve says nothing of floods that rare");
     }
   }
-  return true;
-}
-
-// The damage computation of the run, for where it fails: a return period
-// of 0, and stores that overflow (only with values written in exponent
-// form).
-void Checker::damage_arithmetic() {
-  if (damage_fault_) {
-    damage_fault_ = false;
-    c_.NLEV = 0;
-    for (int k = 1; k <= max_levels; ++k) c_.REDPV(k) = 0;
-    return;
-  }
-  c_.NPT = npt_;
-  c_.NLEV = nlev_;
-  DamageStep at;
-  try {
-    compute_damage(c_, at);
-  } catch (const runtime::Ending& fault) {
-    if (!is_arithmetic(fault)) throw;
-    c_.NLEV = 0;
-    const std::string stops = "the run stops with " + math_text(fault) + " before this case's report";
-    if (at.interval != 0 && at.level != 0 && c_.YEARS(at.level) == 0) {
-      const auto [line, column] = level_at_[static_cast<std::size_t>(at.level)];
-      add(line, column, Severity::error, "a return period of 0 years has no frequency: " + stops);
-    } else if (at.interval != 0) {
-      add(point_line_[static_cast<std::size_t>(at.interval)], 1, Severity::error,
-          "the damage of the interval ending at this point is too large to be stored: " + stops);
-    } else {
-      const auto [line, column] = level_at_[static_cast<std::size_t>(at.level)];
-      add(line, column, Severity::error, "the reduction of this level is too large to be stored: " + stops);
-    }
-    return;
-  }
-  shared_intervals();
 }
 
 // Levels whose thresholds lie in one interval of the curve give the same
 // results: told at the card of the second. Levels of no return period
 // have been told of on their cards.
 void Checker::shared_intervals() {
-  for (const std::vector<int>& group : levels_sharing_intervals(c_, c_.level_count(), npt_)) {
+  for (const std::vector<int>& group : levels_sharing_intervals(c_, c_.level_count(), c_.NPT)) {
     if (std::any_of(group.begin(), group.end(), [&](int k) { return c_.YEARS(k) <= 0; })) continue;
     const auto [line, column] = level_at_[static_cast<std::size_t>(group[1])];
     add(line, column, Severity::warning, shared_intervals_text(c_, group, TextForm::clause));
   }
 }
 
-// False when the deck can no longer be followed: the card is missing, or
-// a field of it does not convert (most likely the next title card).
-bool Checker::economic_card() {
-  const Record* r = next_record();
-  if (r == nullptr) {
-    if (lines_end_in_cr_) return false;
-    add(last_line(), 1, Severity::error,
-        "the deck ends where the economic card of the case on line " + std::to_string(title_line_) +
-            " should be (PVOPT is set on the option card): the run stops with F6501 end of file" + data_stop());
-    return false;
-  }
-  const Card card = read_card(*r, cards::economic_card, {"G", "I", "N"});
-  if (!fields_convert(card, "the economic card", true)) return false;
-  const Field& g = card.fields[0];
-  const Field& i = card.fields[1];
-  const Field& n = card.fields[2];
-  if (n.integer > max_years) {
-    add(r->line, first_nonblank_column(n), Severity::error,
-        "N is " + number_text(n.integer) + " years, above the limit of " + std::to_string(max_years) +
-            " (the run stops with " + run_error_text(RunTimeError::too_many_years) + ")");
-    return true;
-  }
-  std::string rate_hint;
-  int rate_column = 0;
-  for (const Field* f : {&g, &i}) {
-    if (f->real >= 1) {
-      char percent[32];
-      std::snprintf(percent, sizeof percent, "%g", static_cast<double>(f->real) * 100);
-      rate_hint = std::string(f->name) + " " + quoted(f->raw) + " read as a rate of " + percent +
-                  "%: rates are fractions (0.05 for 5%)";
-      rate_column = first_nonblank_column(*f);
-      break;
-    }
-  }
-
-  // The economic section's arithmetic, as the run carries it out.
-  c_.G = g.real;
-  c_.I = i.real;
-  c_.N = n.integer;
-  EconomicProgress at;
-  NoReport no_report;
-  try {
-    compute_economics(c_, no_report, at);
-  } catch (const runtime::Ending& fault) {
-    if (!is_arithmetic(fault)) throw;
-    std::string where;
-    int column = first_nonblank_column(i);
-    const std::string year = std::to_string(at.year);
-    switch (at.step) {
-      case EconomicStep::crf:
-        where = "the capital recovery factor I + I/((1+I)**N - 1) cannot be formed";
-        if (i.real == 0) {
-          where += ": a rate of interest of 0 makes it 0/0";
-        } else if (n.integer == 0) {
-          where += ": a life of 0 years makes it divide by 0";
-          column = first_nonblank_column(n);
-        }
-        break;
-      case EconomicStep::growth:
-        where = "the growth factor (1+G)**N of year " + year + " is too large";
-        column = first_nonblank_column(g);
-        break;
-      case EconomicStep::discount: where = "the discount factor (1+I)**N of year " + year + " is too large"; break;
-      case EconomicStep::ratio:
-        where = "the discount factor of year " + year + " is 0, and the ratio divides by it";
-        break;
-      case EconomicStep::ratio_sum: where = "the sum of the ratios is too large"; break;
-      case EconomicStep::alpha: where = "ALPHA is too large"; break;
-      case EconomicStep::total_value:
-        where = "the reduction in total value of level " + std::to_string(at.level) + " is too large";
-        break;
-    }
-    std::string message = where + ": the run stops with " + math_text(fault) + " after this case's damage report";
-    if (!rate_hint.empty()) {
-      message += "; " + rate_hint;
-      column = rate_column;
-    }
-    add(r->line, column, Severity::error, std::move(message));
-    return true;
-  }
-  if (Story form = this->form(card, "the economic card")) {
-    add(r->line, form.column, Severity::warning, form.text);
-  } else if (!rate_hint.empty()) {
-    add(r->line, rate_column, Severity::warning, rate_hint);
-  } else if (n.integer < 0) {
-    add(r->line, first_nonblank_column(n), Severity::warning,
-        "a life of " + years_text(n.integer) + " gives no year rows, and every total value is 0");
-  }
-  return true;
-}
-
 void Checker::run() {
-  option_card();
+  try {
+    walk_cards(*this, c_);
+    after_end_card();
+  } catch (const DeckLost&) {
+  }
   // The records no card is read from still have their line ends looked at.
   while (const Record* r = next_record()) hand_out_before(r->line);
   hand_out_before(std::numeric_limits<int>::max());

@@ -7,12 +7,14 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 
 #include "analysis/card_layouts.h"
 #include "analysis/case_data.h"
+#include "analysis/limits.h"
 #include "analysis/shortest_real.h"
 #include "recordio/format_program.h"
 #include "recordio/input_editing.h"
@@ -339,10 +341,10 @@ class Punch {
         return fail(-1, std::string("the title holds the control character ") + hex);
       }
     }
-    // The run ends at a title whose first four columns, blank-filled, are "END ".
-    std::array<char, 4> first{' ', ' ', ' ', ' '};
+    // The title's first word as the run reads it, blank-filled.
+    recordio::Word first{' ', ' ', ' ', ' '};
     std::memcpy(first.data(), title.data(), std::min<std::size_t>(title.size(), 4));
-    if (std::memcmp(first.data(), "END ", 4) == 0) {
+    if (cards::is_end_card(first)) {
       return fail(-1, "the title begins with \"END \" and would be read as the END card");
     }
     out_ += title;
@@ -444,10 +446,13 @@ WrittenDeck write_deck(std::int32_t pvopt, std::span<const DeckCase> cases) {
     punch.start(number, DeckCard::title, 0);
     punch.title({c.title, c.title_length});
     punch.start(number, DeckCard::count, 0);
-    if (c.npt > static_cast<std::size_t>(max_points)) {
+    // The limits are the run's; a count too large for 64 bits is beyond them too.
+    const auto count = [](std::size_t n) { return static_cast<std::int64_t>(std::min<std::size_t>(n, INT64_MAX)); };
+    const auto limit = count_limit_error(count(c.npt), count(c.nlev));
+    if (limit == runtime::RunTimeError::too_many_points) {
       punch.fail(0, "NPT " + std::to_string(c.npt) + " is above the limit of " + std::to_string(max_points) +
                         " points");
-    } else if (c.nlev > static_cast<std::size_t>(max_levels)) {
+    } else if (limit == runtime::RunTimeError::too_many_levels) {
       punch.fail(1, "NLEV " + std::to_string(c.nlev) + " is above the limit of " + std::to_string(max_levels) +
                         " levels");
     } else {
@@ -468,7 +473,7 @@ WrittenDeck write_deck(std::int32_t pvopt, std::span<const DeckCase> cases) {
       punch.fail(-1, "PVOPT is 0, so no case reads an economic card: leave out G, I and N, or set PVOPT");
     } else if (pvopt != 0 && !c.has_economics) {
       punch.fail(-1, "PVOPT is " + std::to_string(pvopt) + ", so every case needs its economic card (G, I and N)");
-    } else if (pvopt != 0 && c.n > max_years) {
+    } else if (pvopt != 0 && year_limit_error(c.n)) {
       punch.fail(2, "N " + std::to_string(c.n) + " is above the limit of " + std::to_string(max_years) + " years");
     } else if (pvopt != 0) {
       punch.numbers<3>(economic_fields, {c.g, c.i, 0.0f}, {0, 0, c.n});

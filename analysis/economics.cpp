@@ -2,11 +2,8 @@
 
 #include <optional>
 
-#include "analysis/card_layouts.h"
-#include "analysis/limits.h"
 #include "analysis/report_layouts.h"
 #include "recordio/file_output.h"
-#include "recordio/statements.h"
 #include "runtime/power.h"
 
 namespace floodeval::analysis {
@@ -19,50 +16,51 @@ using runtime::store_single;
 
 extended load(float v) { return extended::from_single(v); }
 
-// The report's statements, each issued where its items are stored.
-class ReportSteps final : public EconomicSteps {
+// The report's statements, each issued where its items are stored: inline
+// at each of the computation's calls, where the item is known.
+class ReportSteps {
  public:
   explicit ReportSteps(RunState& run) : run_(run) {}
-
-  void stored(const CaseData& c, Stored item, std::int32_t index) override {
-    recordio::UnitTable& units = run_.units;
-    run_.note(item, index);
-    switch (item) {
-      case Stored::crf:
-        // W10: economic block
-        write_statement<layouts::economic_block>(units, report_unit, c.G, c.I, c.N);
-        // W11: year header
-        write_statement<layouts::year_header>(units, report_unit);
-        break;
-      case Stored::year:
-        // W12: year row
-        write_statement<layouts::year_row>(units, report_unit, index, c.GROW(index), c.DISC(index), c.RATIO(index));
-        break;
-      case Stored::ratio_sum:
-        // W13: ratio sum block
-        write_statement<layouts::ratio_sum_block>(units, report_unit, c.SUMRATIO);
-        break;
-      case Stored::alpha:
-        // W14: alpha block
-        write_statement<layouts::alpha_block>(units, report_unit, c.ALPHA);
-        break;
-      case Stored::total_value:
-        // W15: the reduction line again
-        write_statement<layouts::reduction_line>(units, report_unit, run_of(c.REDPV.first(), c.level_count()));
-        // W16: total-value line
-        write_statement<layouts::total_value_line>(units, report_unit, run_of(c.REDTV.first(), c.level_count()));
-        break;
-      default: break;
-    }
-  }
+  [[gnu::always_inline]] void stored(const CaseData& c, Stored item, std::int32_t index);
 
  private:
   RunState& run_;
 };
 
-}  // namespace
+inline void ReportSteps::stored(const CaseData& c, Stored item, std::int32_t index) {
+  recordio::UnitTable& units = run_.units;
+  run_.note(item, index);
+  switch (item) {
+    case Stored::crf:
+      // W10: economic block
+      write_statement<layouts::economic_block>(units, report_unit, c.G, c.I, c.N);
+      // W11: year header
+      write_statement<layouts::year_header>(units, report_unit);
+      break;
+    case Stored::year:
+      // W12: year row
+      write_statement<layouts::year_row>(units, report_unit, index, c.GROW(index), c.DISC(index), c.RATIO(index));
+      break;
+    case Stored::ratio_sum:
+      // W13: ratio sum block
+      write_statement<layouts::ratio_sum_block>(units, report_unit, c.SUMRATIO);
+      break;
+    case Stored::alpha:
+      // W14: alpha block
+      write_statement<layouts::alpha_block>(units, report_unit, c.ALPHA);
+      break;
+    case Stored::total_value:
+      // W15: the reduction line again
+      write_statement<layouts::reduction_line>(units, report_unit, run_of(c.REDPV.first(), c.level_count()));
+      // W16: total-value line
+      write_statement<layouts::total_value_line>(units, report_unit, run_of(c.REDTV.first(), c.level_count()));
+      break;
+    default: break;
+  }
+}
 
-void compute_economics(CaseData& c, EconomicSteps& steps, EconomicProgress& at) {
+template <class Steps>
+void economics(CaseData& c, Steps& steps, EconomicProgress& at) {
   const extended one = load(1.0f);
   const extended i = load(c.I);
   // I + I / ((1 + I)**N - 1) in exactly this form; only the sum is
@@ -106,15 +104,12 @@ void compute_economics(CaseData& c, EconomicSteps& steps, EconomicProgress& at) 
   steps.stored(c, Stored::total_value, 0);
 }
 
-void economic_section(RunState& run) {
-  CaseData& c = run.c;
-  // R6: economic card
-  recordio::read_statement<cards::economic_card>(run.units, input_unit, c.G, c.I, c.N);
-  run.note(Stored::economic_card);
-  check_year_limit(c.N);
-  ReportSteps steps{run};
-  EconomicProgress at;
-  compute_economics(c, steps, at);
+}  // namespace
+
+void compute_economics(CaseData& c, EconomicSteps& steps, EconomicProgress& at) { economics(c, steps, at); }
+void compute_economics(CaseData& c, EconomicReport report, EconomicProgress& at) {
+  ReportSteps steps(report.run);
+  economics(c, steps, at);
 }
 
 }  // namespace floodeval::analysis

@@ -20,8 +20,7 @@ struct EconomicProgress {
 };
 
 // Told each group of items as soon as it is stored (crf, year with its
-// index, ratio_sum, alpha, total_value), before the computation goes on:
-// the run writes the report's statements there, in step with it.
+// index, ratio_sum, alpha, total_value), before the computation goes on.
 class EconomicSteps {
  public:
   virtual void stored(const CaseData& c, Stored item, std::int32_t index) = 0;
@@ -30,12 +29,19 @@ class EconomicSteps {
   ~EconomicSteps() = default;
 };
 
-// The arithmetic from G, I, N and REDPV(1..NLEV): CRF, GROW, DISC, RATIO,
-// SUMRATIO, ALPHA and REDTV, with `at` kept at the step in progress.
-void compute_economics(CaseData& c, EconomicSteps& steps, EconomicProgress& at);
+// The run's economic section of the report, W10 to W16, in step with the
+// computation: each statement goes out as soon as its items are stored
+// (each year row as soon as its year is computed), after the run's
+// observer has been told of them.
+struct EconomicReport {
+  RunState& run;
+};
 
-// Reads the economic card (R6) and writes W10 to W16 in step with the
-// computation: each year row goes out as soon as its year is computed.
-void economic_section(RunState& run);
+// The arithmetic from G, I, N and REDPV(1..NLEV): CRF, GROW, DISC, RATIO,
+// SUMRATIO, ALPHA and REDTV, with `at` kept at the step in progress. With
+// the report, the same arithmetic writes each statement where its items
+// are stored, with no virtual call between.
+void compute_economics(CaseData& c, EconomicSteps& steps, EconomicProgress& at);
+void compute_economics(CaseData& c, EconomicReport report, EconomicProgress& at);
 
 }  // namespace floodeval::analysis

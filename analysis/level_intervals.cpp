@@ -1,8 +1,19 @@
 #include "analysis/level_intervals.h"
 
+#include <algorithm>
 #include <cstdio>
 
+#include "analysis/damage.h"
+
 namespace floodeval::analysis {
+
+bool removes_every_interval(const CaseData& c, int k) {
+  const int points = std::min(c.NPT, max_points);
+  for (int j = 2; j <= points; ++j) {
+    if (!removes_interval(c.THRESH(k), c.FREQ(j))) return false;
+  }
+  return true;
+}
 
 std::string level_frequency_text(std::int32_t years) {
   if (years <= 0) return "no frequency";

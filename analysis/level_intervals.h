@@ -30,6 +30,11 @@ bool interval_remains(const Case& c, int k, int j) {
   return interval_remains(c.BEFORE(j), c.RESID_run(j)[k - 1]);
 }
 
+// Level k removes every interval of the curve, by the threshold the
+// damage computation stored (so for a case whose damage is computed); a
+// curve of fewer than two points has none to leave.
+bool removes_every_interval(const CaseData& c, int k);
+
 // The groups of two or more of the first `levels` levels that leave the
 // same intervals of the first `points` points, each group in level order;
 // for a case whose damage is computed. The counts are taken as the damage

@@ -1,13 +1,8 @@
 #include "analysis/run_driver.h"
 
-#include <cstring>
-#include <span>
+#include <utility>
 
-#include "analysis/card_layouts.h"
-#include "analysis/case_data.h"
-#include "analysis/damage.h"
-#include "analysis/economics.h"
-#include "analysis/limits.h"
+#include "analysis/card_walk.h"
 #include "analysis/report_layouts.h"
 #include "recordio/file_output.h"
 #include "recordio/record_input.h"
@@ -18,9 +13,6 @@ namespace {
 using recordio::read_statement;
 using recordio::run_of;
 using recordio::write_statement;
-
-// Columns 1 to 4 as one 4-byte unit: exactly "END ", upper case, blank.
-bool is_end_card(const Word& first) { return std::memcmp(first.data(), "END ", 4) == 0; }
 
 void write_damage_report(recordio::UnitTable& units, const CaseData& c) {
   const std::int32_t levels = c.level_count();
@@ -46,41 +38,41 @@ void write_damage_report(recordio::UnitTable& units, const CaseData& c) {
   write_statement<layouts::reduction_line>(units, report_unit, run_of(c.REDPV.first(), levels));
 }
 
+// The run's reader of cards: each card by its compiled read statement, the
+// damage report once the damage is stored, the economic section as its
+// items are; every step that fails ends the run.
+class RunCards {
+ public:
+  explicit RunCards(RunState& run) : run_(run) {}
+
+  template <cards::Card card, class... Places>
+  [[gnu::always_inline]] void read(int, Places&&... places) {
+    read_statement<cards::Layout<card>::program>(run_.units, input_unit, std::forward<Places>(places)...);
+  }
+
+  [[gnu::always_inline]] void stored(Stored item, int index) {
+    run_.note(item, index);
+    if (item == Stored::damage) write_damage_report(run_.units, run_.c);
+  }
+
+  template <class Step>
+  [[gnu::always_inline]] bool attempt(WalkStep, const WalkProgress&, Step&& step) {
+    step();
+    return true;
+  }
+
+  EconomicReport economic_steps() { return {run_}; }
+
+ private:
+  RunState& run_;
+};
+
 }  // namespace
 
 void drive(RunState& run) {
   // The case data live for the whole run; every case reuses them.
-  CaseData& c = run.c;
-  recordio::UnitTable& units = run.units;
-  // R1: option card
-  read_statement<cards::option_card>(units, input_unit, c.PVOPT);
-  run.note(Stored::option_card);
-  for (;;) {
-    // R2: title card
-    read_statement<cards::title_card>(units, input_unit, std::span(c.TITLE));
-    if (is_end_card(c.TITLE[0])) break;
-    run.note(Stored::title);
-    // R3: count card
-    read_statement<cards::count_card>(units, input_unit, c.NPT, c.NLEV);
-    check_count_limits(c.NPT, c.NLEV);
-    // R4: point cards
-    for (int j = 1; j <= c.NPT; ++j) {
-      read_statement<cards::point_card>(units, input_unit, c.FREQ(j), c.DMG(j));
-      run.note(Stored::point, j);
-    }
-    // R5: level cards, each clearing its level's sums
-    for (int k = 1; k <= c.NLEV; ++k) {
-      read_statement<cards::level_card>(units, input_unit, c.YEARS(k));
-      c.RESID(k, 1) = 0;
-      c.SUMRESID(k) = 0;
-      run.note(Stored::level, k);
-    }
-    compute_damage(c);
-    run.note(Stored::damage);
-    write_damage_report(units, c);
-    if (c.PVOPT != 0) economic_section(run);
-    run.note(Stored::case_end);
-  }
+  RunCards cards(run);
+  walk_cards(cards, run.c);
 }
 
 }  // namespace floodeval::analysis

@@ -1,5 +1,6 @@
-// The whole control flow of a run: the option card, then case after case
-// until the END card, then the normal stop.
+// The run's drive: the walk of the cards (card_walk.h) with each card
+// read by its compiled read statement and the report written as the
+// items are stored.
 #pragma once
 
 #include "analysis/run_state.h"
