@@ -7,6 +7,7 @@
 #include "analysis/case_data.h"
 #include "analysis/run_observer.h"
 #include "analysis/run_state.h"
+#include "runtime/certified_powers.h"
 
 namespace floodeval::analysis {
 
@@ -30,9 +31,18 @@ class EconomicSteps {
   ~EconomicSteps() = default;
 };
 
+// How the powers' singles are formed: from the powers' enclosures wherever
+// these decide them, and exactly elsewhere (runtime/certified_powers.h),
+// as every run does; or each by the power operation and the exact steps,
+// which the first must match in every bit.
+enum class PowerRoute { certified, exact };
+
 // The arithmetic from G, I, N and REDPV(1..NLEV): CRF, GROW, DISC, RATIO,
-// SUMRATIO, ALPHA and REDTV, with `at` kept at the step in progress.
-void compute_economics(CaseData& c, EconomicSteps& steps, EconomicProgress& at);
+// SUMRATIO, ALPHA and REDTV, with `at` kept at the step in progress. With
+// `counts`, the powers asked and those the power operation gave are added
+// to it.
+void compute_economics(CaseData& c, EconomicSteps& steps, EconomicProgress& at,
+                       PowerRoute route = PowerRoute::certified, runtime::PowerCounts* counts = nullptr);
 
 // Reads the economic card (R6) and writes W10 to W16 in step with the
 // computation: each year row goes out as soon as its year is computed.
