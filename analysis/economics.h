@@ -7,7 +7,10 @@
 #include "analysis/case_data.h"
 #include "analysis/run_observer.h"
 #include "analysis/run_state.h"
-#include "runtime/certified_powers.h"
+
+namespace floodeval::runtime {
+struct PowerCounts;
+}
 
 namespace floodeval::analysis {
 

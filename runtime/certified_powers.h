@@ -17,16 +17,18 @@
 // whatever the rounding direction (2^-53 to nearest), for every value here
 // is a normal double (between 2^-600 and 2^600).
 //
-// 1. The power operation's error. For 1/2 ≤ x ≤ 2 and 1 ≤ n ≤ 256 it takes
-// y' = FYL2X(n, x), within one unit in the last place of y = n·log2 x: the
-// x87's documented bound; the software backend rounds its 128-bit product,
-// off by about 2^-115 of itself, once. So |y' − y| < 2^-63·|y| ≤ 2^-63·n.
-// i = FRNDINT(y') and f = y' − i are exact, |f| ≤ 1/2. F2XM1(|f|) is within
-// one unit of 2^|f| − 1 < 1/2, so within 2^-65; the sum 1 + F2XM1(|f|) is
-// rounded once (2^-64), so u lies within 2^-63 of 2^|f| ≥ 1, relatively;
-// 1/u for a negative f is rounded once more, so 2^f·(1 + ρ), |ρ| < 2^-62.
-// FSCALE is exact here. Then P = 2^y'·(1 + ρ) = x^n·2^(y'−y)·(1 + ρ), and
-// since |2^δ − 1| < 0.7·|δ| for |δ| ≤ 2^-55,
+// 1. The power operation's error. Its logarithm and exponential, FYL2X and
+// F2XM1, are each within one unit in the last place of their exact
+// results: on the x87 by its documented bound; the software backend rounds
+// each once from 128 bits off by about 2^-115 of themselves. For
+// 1/2 ≤ x ≤ 2 and 1 ≤ n ≤ 256, y' = FYL2X(n, x) is then within 2^-63·|y|
+// of y = n·log2 x, and |y| ≤ n. i = FRNDINT(y') and f = y' − i are exact,
+// |f| ≤ 1/2. F2XM1(|f|) is within one unit of 2^|f| − 1 < 1/2, so within
+// 2^-65; the sum 1 + F2XM1(|f|) is rounded once (2^-64), so u lies within
+// 2^-63 of 2^|f| ≥ 1, relatively; for a negative f, 1/u is rounded once
+// more: before FSCALE, which is exact here, the value is 2^f·(1 + ρ) with
+// |ρ| < 2^-62. So P = 2^y'·(1 + ρ) = x^n·2^(y'−y)·(1 + ρ), and since
+// |2^δ − 1| < 0.7·|δ| for |δ| ≤ 2^-55,
 //     |P − x^n| < b_n·x^n,   b_n = 2^-62 + n·2^-63 < U/7.
 //
 // 2. The enclosure of a power. x is a double; c_n is formed from it by

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "analysis/economics.h"
+#include "runtime/certified_powers.h"
 #include "runtime/termination.h"
 
 namespace floodeval::analysis {
