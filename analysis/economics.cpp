@@ -1,16 +1,17 @@
 #include "analysis/economics.h"
 
-#include <optional>
-
 #include "analysis/report_layouts.h"
 #include "recordio/file_output.h"
-#include "runtime/power.h"
+#include "runtime/certified_powers.h"
 
 namespace floodeval::analysis {
 namespace {
 
 using recordio::run_of;
 using recordio::write_statement;
+using runtime::decided_single;
+using runtime::enclosed_quotient;
+using runtime::enclosed_sum;
 using runtime::extended;
 using runtime::store_single;
 
@@ -60,7 +61,10 @@ inline void ReportSteps::stored(const CaseData& c, Stored item, std::int32_t ind
 }
 
 template <class Steps>
-void economics(CaseData& c, Steps& steps, EconomicProgress& at) {
+void economics(CaseData& c, Steps& steps, EconomicProgress& at, PowerRoute route, runtime::PowerCounts* counts) {
+  runtime::PowerCounts uncounted;
+  runtime::PowerCounts& counted = counts != nullptr ? *counts : uncounted;
+  const bool certified = route == PowerRoute::certified;
   const extended one = load(1.0f);
   const extended i = load(c.I);
   // I + I / ((1 + I)**N - 1) in exactly this form; only the sum is
@@ -68,27 +72,49 @@ void economics(CaseData& c, Steps& steps, EconomicProgress& at) {
   at = {EconomicStep::crf, 0, 0};
   // Each power is formed afresh from its base, never from the previous
   // year's factor; the series of a base only holds what its powers share.
-  runtime::PowerSeries discount_powers(one + i);
-  extended p = discount_powers.power(c.N);
-  c.CRF = store_single(i / (p - one) + i);
+  // Each stored single is decided from the enclosures of the same steps
+  // where they leave one possible, and comes from the steps themselves
+  // elsewhere.
+  runtime::CertifiedPowers discount_powers(one + i, certified, counted);
+  const double rate = c.I;
+  const runtime::Enclosure factor =
+      enclosed_sum(enclosed_quotient(rate, enclosed_sum(discount_powers.enclosure(c.N), -1.0)), rate);
+  if (!decided_single(factor, c.CRF)) {
+    extended p = discount_powers.power(c.N);
+    c.CRF = store_single(i / (p - one) + i);
+  }
   c.SUMRATIO = 0;
   steps.stored(c, Stored::crf, 0);
 
-  std::optional<runtime::PowerSeries> growth_powers;
+  runtime::CertifiedPowers growth_powers(one + load(c.G), certified, counted);
   for (std::int32_t n = 1; n <= c.N; ++n) {
     at.year = n;
     at.step = EconomicStep::growth;
-    if (n == 1) growth_powers.emplace(one + load(c.G));
-    c.GROW(n) = store_single(growth_powers->power(n));
+    if (!decided_single(growth_powers.next(), c.GROW(n))) c.GROW(n) = store_single(growth_powers.power(n));
     at.step = EconomicStep::discount;
-    extended discount = discount_powers.power(n);
-    c.DISC(n) = store_single(discount);
-    // The stored growth factor over the unrounded discount power.
-    at.step = EconomicStep::ratio;
-    extended ratio = load(c.GROW(n)) / discount;
-    c.RATIO(n) = store_single(ratio);
-    at.step = EconomicStep::ratio_sum;
-    c.SUMRATIO = store_single(ratio + load(c.SUMRATIO));
+    // The year's other steps on the discount power's enclosure: where it
+    // decides all three singles, none of the steps can fault.
+    const runtime::Enclosure discount_enclosure = discount_powers.next();
+    const runtime::Enclosure ratio_enclosure = enclosed_quotient(c.GROW(n), discount_enclosure);
+    float disc = 0;
+    float ratio_single = 0;
+    float sum = 0;
+    if (decided_single(discount_enclosure, disc) && decided_single(ratio_enclosure, ratio_single) &&
+        decided_single(enclosed_sum(ratio_enclosure, c.SUMRATIO), sum)) {
+      c.DISC(n) = disc;
+      c.RATIO(n) = ratio_single;
+      c.SUMRATIO = sum;
+      at.step = EconomicStep::ratio_sum;
+    } else {
+      extended discount = discount_powers.power(n);
+      c.DISC(n) = store_single(discount);
+      // The stored growth factor over the unrounded discount power.
+      at.step = EconomicStep::ratio;
+      extended ratio = load(c.GROW(n)) / discount;
+      c.RATIO(n) = store_single(ratio);
+      at.step = EconomicStep::ratio_sum;
+      c.SUMRATIO = store_single(ratio + load(c.SUMRATIO));
+    }
     steps.stored(c, Stored::year, n);
   }
 
@@ -106,10 +132,13 @@ void economics(CaseData& c, Steps& steps, EconomicProgress& at) {
 
 }  // namespace
 
-void compute_economics(CaseData& c, EconomicSteps& steps, EconomicProgress& at) { economics(c, steps, at); }
+void compute_economics(CaseData& c, EconomicSteps& steps, EconomicProgress& at, PowerRoute route,
+                       runtime::PowerCounts* counts) {
+  economics(c, steps, at, route, counts);
+}
 void compute_economics(CaseData& c, EconomicReport report, EconomicProgress& at) {
   ReportSteps steps(report.run);
-  economics(c, steps, at);
+  economics(c, steps, at, PowerRoute::certified, nullptr);
 }
 
 }  // namespace floodeval::analysis

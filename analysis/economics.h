@@ -8,6 +8,10 @@
 #include "analysis/run_observer.h"
 #include "analysis/run_state.h"
 
+namespace floodeval::runtime {
+struct PowerCounts;
+}
+
 namespace floodeval::analysis {
 
 // The step the computation is on; a fault raised there leaves it set.
@@ -37,11 +41,20 @@ struct EconomicReport {
   RunState& run;
 };
 
+// How the powers' singles are formed: from the powers' enclosures wherever
+// these decide them, and exactly elsewhere (runtime/certified_powers.h),
+// as every run does; or each by the power operation and the exact steps,
+// which the first must match in every bit.
+enum class PowerRoute { certified, exact };
+
 // The arithmetic from G, I, N and REDPV(1..NLEV): CRF, GROW, DISC, RATIO,
 // SUMRATIO, ALPHA and REDTV, with `at` kept at the step in progress. With
 // the report, the same arithmetic writes each statement where its items
-// are stored, with no virtual call between.
-void compute_economics(CaseData& c, EconomicSteps& steps, EconomicProgress& at);
+// are stored, with no virtual call between. With `counts`, the powers
+// asked and those the power operation gave are added to it; `route` is for
+// the tests that hold the two routes apart.
+void compute_economics(CaseData& c, EconomicSteps& steps, EconomicProgress& at,
+                       PowerRoute route = PowerRoute::certified, runtime::PowerCounts* counts = nullptr);
 void compute_economics(CaseData& c, EconomicReport report, EconomicProgress& at);
 
 }  // namespace floodeval::analysis
