@@ -373,9 +373,59 @@ const shownBeside = (page) => page.evaluate(() => {
     figures: [...(root?.querySelectorAll('figure') ?? [])].map((f) => ({
       legend: [...f.querySelectorAll('ul.legend li')].map((li) => [li.className, li.textContent]),
       notes: [...f.querySelectorAll('p.note')].map((p) => p.textContent),
-      rates: [...f.querySelectorAll('table.rates tbody tr')].map(cells) })),
+      rates: [...f.querySelectorAll('table.rates tbody tr')].map(cells),
+      points: [...f.querySelectorAll('svg circle.point title')].map((t) => t.textContent),
+      shadings: f.querySelectorAll('svg path.resid').length })),
   };
 });
+
+// The run's JSON export, as the program of this machine writes it for the deck.
+function runJson(file) {
+  const run = program({ 'deck.dat': readFileSync(file) }, ['--json', 'out.json', 'deck.dat', 'report.txt']);
+  return JSON.parse(run.file('out.json').toString('utf8'));
+}
+
+// A value shown on the page is the single the run stored: its text reads
+// back to the same single as the JSON's.
+function storedAs(shown, value, where) {
+  assert.ok(Math.fround(Number(shown)) === Math.fround(value), `${where}: ${shown} shown for ${value}`);
+}
+
+// What the page shows of a case, against the run's JSON of it: the
+// summary's row, the chart's points, the legend and the rates as read.
+function checkShownCase(row, figure, c, where) {
+  assert.equal(row[1], c.title, `${where}: title`);
+  storedAs(row[2], c.sumbefore, `${where}: before`);
+  assert.equal(row.length, 3 + c.years.length, `${where}: levels in the summary`);
+  c.years.forEach((years, k) => {
+    const m = /^(\d+)-year (\S+)(?: \((\S+)\))?$/.exec(row[3 + k]);
+    assert.ok(m, `${where}: ${row[3 + k]}`);
+    assert.equal(Number(m[1]), years);
+    storedAs(m[2], c.redpv[k], `${where}: reduction of level ${k + 1}`);
+    if (c.economics?.redtv) storedAs(m[3], c.economics.redtv[k], `${where}: total value of level ${k + 1}`);
+    else assert.equal(m[3], undefined);
+  });
+  assert.equal(figure.points.length, c.points.length, `${where}: points drawn`);
+  figure.points.forEach((text, j) => {
+    const [freq, dmg] = text.split(' % per year: ');
+    storedAs(freq, c.points[j].freq, `${where}: point ${j + 1}, frequency`);
+    storedAs(dmg, c.points[j].dmg, `${where}: point ${j + 1}, damage`);
+  });
+  assert.equal(figure.legend.length, c.years.length, `${where}: legend`);
+  figure.legend.forEach(([className, text], k) => {
+    const m = /^(\d+)-year level: (\S+) of (\S+) remains$/.exec(text);
+    assert.ok(m, `${where}: ${text}`);
+    assert.deepEqual([className, Number(m[1])], [`l${k + 1}`, c.years[k]]);
+    storedAs(m[2], c.sumresid[k], `${where}: what remains under level ${k + 1}`);
+    storedAs(m[3], c.sumbefore, `${where}: before`);
+  });
+  if (c.economics) {
+    assert.deepEqual(figure.rates.map((r) => r[0]), ['Rate of income increase', 'Rate of interest', 'Life of facilities (years)', 'ALPHA']);
+    for (const [k, key] of ['g', 'i', 'n', 'alpha'].entries()) storedAs(figure.rates[k][1], c.economics[key], `${where}: ${key}`);
+  } else {
+    assert.deepEqual(figure.rates, []);
+  }
+}
 
 // Waits for the next run of the page to be wholly on screen, after `act`.
 async function nextRun(page, act) {
@@ -398,14 +448,15 @@ test('the example deck at a click: in the editor, run, its report, legend, rates
   const r = await shownBeside(page);
   assert.equal(r.checkStatus, 'The check of example.dat found nothing to warn of.');
   assert.deepEqual([r.findings, r.gutter], [[], []]);
-  // The figures of the report: its SUM and REDUCTION lines, its rates.
-  assert.deepEqual(r.summary, [['1', 'FLOOD DAMAGE EXAMPLE', '1.5960',
-    '10-year .5000 (.5444)', '100-year 1.3150 (1.4317)', '500-year 1.5550 (1.6930)']]);
+  // The values the run stored, as its JSON gives them.
+  const json = runJson(join(root, 'examples/example.dat'));
+  assert.equal(r.summary.length, 1);
   assert.equal(r.figures.length, 1);
-  assert.deepEqual(r.figures[0].legend, [['l1', '10-year level: 1.0960 of 1.5960 remains'],
-    ['l2', '100-year level: .2810 of 1.5960 remains'], ['l3', '500-year level: .0409 of 1.5960 remains']]);
-  assert.deepEqual(r.figures[0].rates.slice(0, 3), [['Rate of income increase', '.03', '0.03'],
-    ['Rate of interest', '.08', '0.08'], ['Life of facilities (years)', '5', '5']]);
+  checkShownCase(r.summary[0], r.figures[0], json.cases[0], 'the example');
+  assert.deepEqual(r.figures[0].rates.slice(0, 3), [['Rate of income increase', '0.03'],
+    ['Rate of interest', '0.08'], ['Life of facilities (years)', '5']]);
+  // Each level shades the intervals whose damage remains under it.
+  assert.equal(r.figures[0].shadings, 3);
   // The legend's swatches are the colours of the chart's shadings.
   const colours = await page.evaluate(() => {
     const root = document.getElementById('charts').shadowRoot;
@@ -418,19 +469,23 @@ test('the example deck at a click: in the editor, run, its report, legend, rates
   await page.close();
 });
 
-test('levels that share an interval are noted, a rate is shown as read, and the summary covers every case', async () => {
+test('levels that share an interval are found by the check, a rate is shown as read, and every case is charted', async () => {
   const { page } = await openPage();
-  const r0 = await runDeck(page, 'drop', join(import.meta.dirname, 'shared-levels.dat'));
+  const deck = join(import.meta.dirname, 'shared-levels.dat');
+  const r0 = await runDeck(page, 'drop', deck);
   assert.equal(r0.status, 0);
   const r = await shownBeside(page);
-  assert.deepEqual(r.summary.map((row) => row.slice(0, 3)),
-    [['1', 'SHARED LEVELS', '2.2940'], ['2', 'FLOOD DAMAGE EXAMPLE', '1.5960'], ['3', 'MILL CREEK & <LOWER> WARD', r.summary[2][2]]]);
-  assert.deepEqual(r.summary[0].slice(3), ['100-year 1.9700 (2.1502)', '200-year 1.9700 (2.1502)']);
+  const json = runJson(deck);
+  assert.deepEqual(r.summary.map((row) => row[0]), ['1', '2', '3']);
   assert.equal(r.figures.length, 3);
-  assert.equal(r.figures[0].notes.filter((n) => /100-year and 200-year levels/.test(n)).length, 1);
-  assert.ok(r.figures[1].notes.every((n) => !/leave the same intervals/.test(n)));
-  // 0.035 is printed .04 in the report, and shown as read beside it.
-  assert.deepEqual(r.figures[0].rates[1], ['Rate of interest', '.04', '0.035']);
+  json.cases.forEach((c, k) => checkShownCase(r.summary[k], r.figures[k], c, `case ${k + 1}`));
+  // The check tells of the levels that leave the same intervals, on the line of the second.
+  const cli = program({ 'shared-levels.dat': readFileSync(deck) }, ['--check', 'shared-levels.dat']);
+  const shared = r.findings.filter((f) => /100-year and 200-year levels .* leave the same intervals/.test(f.text));
+  assert.equal(shared.length, 1);
+  assert.ok(cli.stdout.includes(`shared-levels.dat:${shared[0].line}:`) && cli.stdout.includes(shared[0].text));
+  // 0.035, printed .04 in the report, is shown as read.
+  assert.deepEqual(r.figures[0].rates[1], ['Rate of interest', '0.035']);
   assert.deepEqual(r.figures.map((f) => f.legend.length), [2, 3, 2]);
   await page.close();
 });
