@@ -30,6 +30,14 @@ std::string one_line(std::string message) {
   return message;
 }
 
+// What a reader says of text where a number is needed, quotes around it:
+// "\"3,5\" is not a number (decimals are written with a point: ...)".
+std::string not_a_number(const std::string& text, bool whole) {
+  if (whole) return "\"" + text + "\" is not a whole number";
+  const bool comma = text.find(',') != std::string::npos;
+  return "\"" + text + "\" is not a number" + (comma ? " (decimals are written with a point: 0.5, not 0,5)" : "");
+}
+
 // --- JSON
 
 class JsonReader {
@@ -329,9 +337,23 @@ class JsonReader {
     return true;
   }
 
+  // A string where a number is needed: its text is named, and a number
+  // in quotes is told so.
+  bool quoted_number(bool whole) {
+    std::string text;
+    if (!string(&text)) return false;
+    std::int32_t ignored = 0;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), ignored);
+    const bool number = whole ? r.ec == std::errc{} && r.ptr == text.data() + text.size() && !text.empty()
+                              : nearest_single(text).kind == SingleText::number;
+    if (number) return fail("\"" + text + "\" is a string; a number is written without quotes");
+    return fail(not_a_number(text, whole));
+  }
+
   bool real(float& v) {
     std::string_view text;
     if (at_char('n')) return fail("is null; a number is needed here");
+    if (at_char('"')) return quoted_number(false);
     if (!number_text(text)) return false;
     const NearestSingle r = nearest_single(text);
     if (r.kind != SingleText::number) return fail(std::string(text) + " lies outside the range of a single-precision real");
@@ -342,6 +364,7 @@ class JsonReader {
   bool integer(std::int32_t& v) {
     std::string_view text;
     if (at_char('n')) return fail("is null; a whole number is needed here");
+    if (at_char('"')) return quoted_number(true);
     if (!number_text(text)) return false;
     if (text.find_first_of(".eE") != std::string_view::npos) return fail(std::string(text) + " is not a whole number");
     const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
@@ -746,9 +769,7 @@ class CsvReader {
   bool real(const std::string& text, const char* name, float& v, Study& study) {
     const NearestSingle r = nearest_single(text);
     if (r.kind == SingleText::not_a_number) {
-      const bool comma = text.find(',') != std::string::npos;
-      failed(study, line_, std::string(name) + " \"" + text + "\" is not a number" +
-                               (comma ? " (decimals are written with a point: 0.5, not 0,5)" : ""));
+      failed(study, line_, std::string(name) + " " + not_a_number(text, false));
       return false;
     }
     if (r.kind == SingleText::out_of_range) {
@@ -763,7 +784,7 @@ class CsvReader {
     const char* from = after_plus(text);
     const auto r = std::from_chars(from != nullptr ? from : text.data(), text.data() + text.size(), v);
     if (from == nullptr || r.ec != std::errc{} || r.ptr != text.data() + text.size()) {
-      failed(study, line_, std::string(name) + " \"" + text + "\" is not a whole number");
+      failed(study, line_, std::string(name) + " " + not_a_number(text, true));
       return false;
     }
     return true;

@@ -121,7 +121,7 @@ bool same_shape(Record& a, Record& b) {
 class RecordReader {
  public:
   explicit RecordReader(const ByteSource& source)
-      : source_(source), block_(std::make_unique_for_overwrite<char[]>(block_size)) {}
+      : source_(source), block_(new char[block_size]) {}
 
   bool failed() const { return failed_; }
   // Why the data is no report; empty while it may be one.
