@@ -351,7 +351,10 @@ bench-wasm: build wasm browser-deps
 # --- Python
 # `make python`: build-python/dist/floodeval-<version>-py3-none-<platform>.whl,
 # the package with the shared library inside (the python preset, stripped),
-# made by python/build_wheel.py from the standard library alone.
+# built by setuptools from python/pyproject.toml, offline and without
+# isolation, in a copy of the package (build-python/wheel); python/setup.py
+# reads the version and the platform tag from the library. The zip's times
+# are fixed, so that the same sources give the same wheel.
 # `make test-python`: the wheel installed offline into fresh virtual
 # environments, one of Debian's python3 (with the system's pytest, pandas
 # and matplotlib; installed when missing) that runs python/tests, and one of
@@ -364,17 +367,28 @@ PYTHON_CMAKE_FLAGS ?=
 PYTHON ?= python3
 DEBIAN_PYTHON = /usr/bin/python3
 PYTHON_PACKAGES = python3-venv python3-pytest python3-pandas python3-matplotlib
+WHEEL_PACKAGES = python3-build python3-setuptools python3-wheel binutils
 WHEEL_GLOB = $(PYTHON_BUILD)/dist/floodeval-*.whl
+WHEEL_SOURCE = $(PYTHON_BUILD)/wheel
 DEBIAN_VENV = $(PYTHON_BUILD)/venv-debian
 PATH_VENV = $(PYTHON_BUILD)/venv-path
 
-.PHONY: python python-deps test-python examples-python python-venv
-python:
+.PHONY: python python-deps wheel-deps test-python examples-python python-venv
+python: wheel-deps
 	cmake --preset python $(PYTHON_CMAKE_FLAGS) $(CMAKE_FLAGS)
 	cmake --build --preset python -j $(JOBS)
-	strip --strip-unneeded -o $(PYTHON_BUILD)/libfloodeval.so $(PYTHON_BUILD)/lib/api/libfloodeval.so
-	rm -f $(WHEEL_GLOB)
-	$(DEBIAN_PYTHON) python/build_wheel.py --library $(PYTHON_BUILD)/libfloodeval.so --out $(PYTHON_BUILD)/dist
+	rm -rf $(WHEEL_SOURCE) $(WHEEL_GLOB)
+	mkdir -p $(WHEEL_SOURCE)/floodeval
+	cp python/pyproject.toml python/setup.py python/README.md $(WHEEL_SOURCE)/
+	cp python/floodeval/*.py python/floodeval/py.typed $(WHEEL_SOURCE)/floodeval/
+	strip --strip-unneeded -o $(WHEEL_SOURCE)/floodeval/libfloodeval.so $(PYTHON_BUILD)/lib/api/libfloodeval.so
+	SOURCE_DATE_EPOCH=315532800 $(DEBIAN_PYTHON) -m build --no-isolation --wheel --outdir $(PYTHON_BUILD)/dist $(WHEEL_SOURCE)
+
+wheel-deps:
+	@missing=$$(for p in $(WHEEL_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	  apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing </dev/null; \
+	fi
 
 python-deps:
 	@missing=$$(for p in $(PYTHON_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
