@@ -358,7 +358,8 @@ std::string difference(std::string_view old_text, std::string_view new_text) {
 // as \xNN.
 std::string shown(std::string_view text) {
   std::string out = "\"";
-  for (unsigned char ch : text) {
+  for (const char c : text) {
+    const auto ch = static_cast<unsigned char>(c);
     if (ch < 32 || ch == 127) {
       static const char hex[] = "0123456789abcdef";
       out += "\\x";

@@ -5,6 +5,8 @@ from __future__ import annotations
 
 import importlib.metadata
 import re
+import subprocess
+import sysconfig
 from pathlib import Path
 
 import floodeval
@@ -22,6 +24,18 @@ def test_the_package_carries_its_library_and_its_types():
     folder = Path(floodeval.__file__).parent
     assert (folder / "py.typed").is_file()
     assert (folder / "libfloodeval.so").is_file()
+
+
+def test_the_wheel_is_tagged_for_the_newest_glibc_its_library_needs():
+    library = Path(floodeval.__file__).parent / "libfloodeval.so"
+    symbols = subprocess.run(["objdump", "-T", str(library)], check=True, capture_output=True, text=True).stdout
+    needed = [tuple(int(part) for part in v.split("."))
+              for v in re.findall(r"\*UND\*\s+\S+\s+\(?GLIBC_([0-9.]+)\)?\s", symbols)]
+    newest = max(needed)
+    machine = sysconfig.get_platform().split("-", 1)[1]
+    wheel = importlib.metadata.distribution("floodeval").read_text("WHEEL").splitlines()
+    assert f"Tag: py3-none-manylinux_{newest[0]}_{newest[1]}_{machine}" in wheel
+    assert "Root-Is-Purelib: false" in wheel
 
 
 def test_a_run_shows_the_html_export_in_jupyter():
