@@ -1,8 +1,8 @@
-#include "app/batch.h"
+#include "analysis/batch/folder_batch.h"
 
 #include <gtest/gtest.h>
 
-namespace floodeval::app {
+namespace floodeval::analysis {
 namespace {
 
 // A deck's outputs are named after the last part of its name, without
@@ -18,4 +18,4 @@ TEST(DeckStem, IsTheNameWithoutFolderAndLastExtension) {
 }
 
 }  // namespace
-}  // namespace floodeval::app
+}  // namespace floodeval::analysis
