@@ -121,7 +121,9 @@ bool same_shape(Record& a, Record& b) {
 class RecordReader {
  public:
   explicit RecordReader(const ByteSource& source)
-      : source_(source), block_(std::make_unique_for_overwrite<char[]>(block_size)) {}
+      // Left uninitialised (not every standard library of ours has
+      // make_unique_for_overwrite).
+      : source_(source), block_(new char[block_size]) {}
 
   bool failed() const { return failed_; }
   // Why the data is no report; empty while it may be one.
@@ -367,7 +369,8 @@ std::string difference_text(const Difference& d) {
 // as \xNN.
 std::string shown(std::string_view text) {
   std::string out = "\"";
-  for (unsigned char ch : text) {
+  for (const char byte : text) {
+    const auto ch = static_cast<unsigned char>(byte);
     if (ch < 32 || ch == 127) {
       static const char hex[] = "0123456789abcdef";
       out += "\\x";

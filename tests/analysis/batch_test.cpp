@@ -113,8 +113,9 @@ TEST(FolderBatch, RunsEachDeckIntoTheFolderAndGivesItsRow) {
             file_contents(fs::path(FLOODEVAL_EXAMPLES_DIR) / "example.report"));
   EXPECT_TRUE(fs::exists(folder / "out" / "good.csv"));
   EXPECT_FALSE(fs::exists(folder / "out" / "short.compare.txt"));
-  const std::string archived = (folder / "archive" / "good.report").string();
-  const std::string report = (folder / "out" / "good.report").string();
+  // Named as the batch names them, the folder's name and the file's.
+  const std::string archived = (folder / "archive").string() + "/good.report";
+  const std::string report = out + "/good.report";
   const std::string listing = file_contents(folder / "out" / "good.compare.txt");
   EXPECT_NE(listing.find("only in " + archived + ": \"EXTRA\"\n"), std::string::npos) << listing;
   EXPECT_TRUE(listing.ends_with(archived + " and " + report + " differ: 0 numbers in 0 records, 1 other record\n"))
