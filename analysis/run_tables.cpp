@@ -1,5 +1,7 @@
 #include "analysis/run_tables.h"
 
+#include "analysis/batch/batch_row.h"
+#include "analysis/compare/report_compare.h"
 #include "analysis/deck_check.h"
 
 namespace floodeval::analysis {
@@ -142,6 +144,24 @@ void RunTables::add_finding(const Finding& f) {
   findings.message.push_back(f.message);
 }
 
+void RunTables::add_batch_row(const BatchRow& row) {
+  runs.deck.push_back(row.deck);
+  runs.status.push_back(row.status);
+  runs.message.push_back(row.message);
+}
+
+void RunTables::add_difference(const Difference& d) {
+  differences.line.push_back(d.old_line);
+  differences.case_number.push_back(d.case_number);
+  differences.row.push_back(d.row);
+  differences.column.push_back(d.heading);
+  differences.old_text.push_back(d.old_text);
+  differences.new_text.push_back(d.new_text);
+  differences.ulps.push_back(d.ulps ? static_cast<double>(*d.ulps) : std::numeric_limits<double>::quiet_NaN());
+  differences.kind.push_back(difference_kind_name(d.kind));
+  differences.new_line.push_back(d.new_line);
+}
+
 namespace {
 
 template <class... Vectors>
@@ -161,6 +181,9 @@ void RunTables::clear() {
             economics.alpha);
   clear_all(years.case_number, years.n, years.grow, years.disc, years.ratio);
   clear_all(findings.line, findings.column, findings.severity, findings.message);
+  clear_all(runs.deck, runs.status, runs.message);
+  clear_all(differences.line, differences.case_number, differences.row, differences.column, differences.old_text,
+            differences.new_text, differences.ulps, differences.kind, differences.new_line);
 }
 
 std::size_t RunTables::rows(TableKind table) const {
@@ -172,6 +195,8 @@ std::size_t RunTables::rows(TableKind table) const {
     case TableKind::economics: return economics.g.size();
     case TableKind::years: return years.grow.size();
     case TableKind::findings: return findings.line.size();
+    case TableKind::runs: return runs.status.size();
+    case TableKind::differences: return differences.line.size();
   }
   return 0;
 }
@@ -181,6 +206,8 @@ namespace {
 ColumnView column(const char* name, const Column<std::int32_t>& v) { return {name, ColumnType::int32, v.data()}; }
 ColumnView column(const char* name, const Column<float>& v) { return {name, ColumnType::float32, v.data()}; }
 ColumnView column(const char* name, TextColumn& v) { return {name, ColumnType::text, v.c_strings()}; }
+ColumnView column(const char* name, const Column<std::int64_t>& v) { return {name, ColumnType::int64, v.data()}; }
+ColumnView column(const char* name, const Column<double>& v) { return {name, ColumnType::float64, v.data()}; }
 
 }  // namespace
 
@@ -210,6 +237,14 @@ std::vector<ColumnView> RunTables::columns(TableKind table) {
     case TableKind::findings:
       return {column("line", findings.line), column("column", findings.column), column("severity", findings.severity),
               column("message", findings.message)};
+    case TableKind::runs:
+      return {column("deck", runs.deck), column("status", runs.status), column("message", runs.message)};
+    case TableKind::differences:
+      return {column("line", differences.line),         column("case", differences.case_number),
+              column("row", differences.row),           column("column", differences.column),
+              column("old", differences.old_text),      column("new", differences.new_text),
+              column("ulps", differences.ulps),         column("kind", differences.kind),
+              column("new_line", differences.new_line)};
   }
   return {};
 }

@@ -1,8 +1,9 @@
 // The run's results as tables of columns: a row for every case begun and
 // for every point, level, residual, economic card and year it reached,
 // each real the single the run stored, NaN where the run had not stored it
-// when it ended; and the check's findings. Every face reads these tables:
-// the exports, the C interface and whoever stands on it.
+// when it ended; the check's findings, a batch's rows and a comparison's
+// differences. Every face reads these tables: the exports, the C
+// interface and whoever stands on it.
 #pragma once
 
 #include <algorithm>
@@ -20,6 +21,8 @@
 
 namespace floodeval::analysis {
 
+struct BatchRow;
+struct Difference;
 struct Finding;
 
 // How far a case got: what of it is stored. A case that ended normally
@@ -167,11 +170,31 @@ struct FindingTable {
   TextColumn message;
 };
 
-enum class TableKind { cases = 1, points, levels, residuals, economics, years, findings };
-enum class ColumnType { int32 = 1, float32 = 2, text = 3 };
+// A deck's row of a batch.
+struct BatchRowTable {
+  TextColumn deck;
+  Column<std::int32_t> status;
+  TextColumn message;
+};
+
+// A comparison's differences, in the order found. `line` is OLD's line
+// and `new_line` NEW's, 0 for the report a record is not in; `ulps` is
+// NaN where there is no count.
+struct DifferenceTable {
+  Column<std::int64_t> line;
+  Column<std::int32_t> case_number;
+  TextColumn row, column, old_text, new_text;
+  Column<double> ulps;
+  TextColumn kind;
+  Column<std::int64_t> new_line;
+};
+
+enum class TableKind { cases = 1, points, levels, residuals, economics, years, findings, runs, differences };
+enum class ColumnType { int32 = 1, float32 = 2, text = 3, int64 = 4, float64 = 5 };
 
 // One column as a caller in C reads it: int32: std::int32_t[rows];
-// float32: float[rows]; text: const char*[rows].
+// float32: float[rows]; text: const char*[rows]; int64: std::int64_t[rows];
+// float64: double[rows].
 struct ColumnView {
   const char* name;  // the JSON export's name for the value
   ColumnType type;
@@ -199,11 +222,15 @@ class RunTables {
   EconomicTable economics;
   YearTable years;
   FindingTable findings;
+  BatchRowTable runs;
+  DifferenceTable differences;
 
   // The rows of a case as far as it got, its values taken from the case
   // data as they stand; the view reads them back.
   CaseView add_case(const CaseData& c, const CaseProgress& progress);
   void add_finding(const Finding& finding);
+  void add_batch_row(const BatchRow& row);
+  void add_difference(const Difference& difference);
   // Every row gone; the room stays for the next.
   void clear();
 

@@ -2,22 +2,31 @@
 // outputs and its tables; no exception and no ending leaves it.
 #include "floodeval.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <new>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
+#include "analysis/batch/batch_row.h"
+#include "analysis/compare/report_compare.h"
 #include "analysis/deck_check.h"
 #include "analysis/deck_writer.h"
 #include "analysis/run.h"
 #include "analysis/run_tables.h"
 #include "analysis/study_reader.h"
+#include "analysis/exports/csv_export.h"
 #include "floodeval/version.h"
+#include "platform/machine.h"
 #include "runtime/termination.h"
 
 namespace {
@@ -26,7 +35,7 @@ namespace analysis = floodeval::analysis;
 namespace exit_status = floodeval::runtime::exit_status;
 
 constexpr int output_count = 9;  // FLOODEVAL_REPORT to FLOODEVAL_DECK
-constexpr int table_count = FLOODEVAL_FINDINGS;
+constexpr int table_count = FLOODEVAL_DIFFERENCES;
 
 // The statuses and the tables are the core's own.
 static_assert(FLOODEVAL_SUCCESS == exit_status::success && FLOODEVAL_ERROR == exit_status::error &&
@@ -34,11 +43,15 @@ static_assert(FLOODEVAL_SUCCESS == exit_status::success && FLOODEVAL_ERROR == ex
               FLOODEVAL_STARTUP_FAILURE == exit_status::startup_failure);
 static_assert(FLOODEVAL_CASES == static_cast<int>(analysis::TableKind::cases) &&
               FLOODEVAL_YEARS == static_cast<int>(analysis::TableKind::years) &&
-              FLOODEVAL_FINDINGS == static_cast<int>(analysis::TableKind::findings));
+              FLOODEVAL_FINDINGS == static_cast<int>(analysis::TableKind::findings) &&
+              FLOODEVAL_RUNS == static_cast<int>(analysis::TableKind::runs) &&
+              FLOODEVAL_DIFFERENCES == static_cast<int>(analysis::TableKind::differences));
 static_assert(FLOODEVAL_INT32 == static_cast<int>(analysis::ColumnType::int32) &&
               FLOODEVAL_FLOAT32 == static_cast<int>(analysis::ColumnType::float32) &&
-              FLOODEVAL_TEXT == static_cast<int>(analysis::ColumnType::text));
-static_assert(sizeof(float) == 4 && sizeof(std::int32_t) == 4);
+              FLOODEVAL_TEXT == static_cast<int>(analysis::ColumnType::text) &&
+              FLOODEVAL_INT64 == static_cast<int>(analysis::ColumnType::int64) &&
+              FLOODEVAL_FLOAT64 == static_cast<int>(analysis::ColumnType::float64));
+static_assert(sizeof(float) == 4 && sizeof(double) == 8 && sizeof(std::int32_t) == 4);
 
 }  // namespace
 
@@ -57,6 +70,7 @@ struct floodeval_run {
     for (analysis::TableKind kind : made_tables) {
       const auto t = static_cast<std::size_t>(kind);
       table_made[t] = true;
+      columns[t].clear();
       for (const analysis::ColumnView& c : tables->columns(kind)) {
         columns[t].push_back({c.name, static_cast<int>(c.type), c.values});
       }
@@ -144,6 +158,77 @@ std::string joined(std::string_view text) {
   return out;
 }
 
+// What a deck's run gives a batch beside its handle: its part of the
+// summary, when one is made, and its row.
+struct BatchPart {
+  std::string deck;
+  std::string* summary = nullptr;
+  analysis::BatchRow row;
+};
+
+// A run of a deck in memory with the options, as floodeval_run_deck makes
+// it; for a batch, also the deck's rows of the summary and its row.
+std::unique_ptr<floodeval_run> run_in_memory(const void* deck, std::size_t size, const Options& o,
+                                             BatchPart* part = nullptr) {
+  auto run = std::make_unique<floodeval_run>();
+  if (!o.refused.empty()) {
+    run->status = FLOODEVAL_USAGE;
+    run->message = o.refused;
+    return run;
+  }
+  analysis::RunRequest request;
+  request.deck_bytes = std::string_view(static_cast<const char*>(deck), deck == nullptr ? 0 : size);
+  request.report_in_memory = true;
+  if (o.deck_name != nullptr) request.deck_label = o.deck_name;
+  if (o.report_name != nullptr) request.report_label = o.report_name;
+  std::vector<TextSink> sinks;
+  sinks.reserve(std::size(export_outputs) + 1);  // the exports keep pointers to them
+  for (const ExportOutput& e : export_outputs) {
+    if ((o.outputs & e.bit) == 0) continue;
+    sinks.emplace_back(run->outputs[slot(e.bit)]);
+    request.exports.push_back({e.kind, &sinks.back()});
+  }
+  if (part != nullptr && part->summary != nullptr) {
+    sinks.emplace_back(*part->summary);
+    request.exports.push_back({analysis::ExportKind::csv_summary, &sinks.back(), request.deck_label});
+  }
+  if ((o.outputs & FLOODEVAL_TABLES) != 0) {
+    run->tables = std::make_unique<analysis::RunTables>();
+    request.tables = run->tables.get();
+  }
+  analysis::RunResult result = analysis::run_deck(request);
+  if (part != nullptr) part->row = analysis::batch_row(request.deck_label, result);
+  run->status = result.internal_error ? FLOODEVAL_INTERNAL_ERROR : result.status;
+  run->made = FLOODEVAL_STDOUT | FLOODEVAL_STDERR | FLOODEVAL_ENDING | (o.outputs & exports);
+  if (result.report_made) {
+    run->made |= FLOODEVAL_REPORT;
+    run->outputs[slot(FLOODEVAL_REPORT)] = std::move(result.report);
+  }
+  run->message = result.internal_error ? joined(result.standard_error) : result.ending_text;
+  run->outputs[slot(FLOODEVAL_STDOUT)] = std::move(result.standard_output);
+  run->outputs[slot(FLOODEVAL_STDERR)] = std::move(result.standard_error);
+  run->outputs[slot(FLOODEVAL_ENDING)] = std::move(result.ending_text);
+  if (run->tables) {
+    using analysis::TableKind;
+    run->describe({TableKind::cases, TableKind::points, TableKind::levels, TableKind::residuals,
+                   TableKind::economics, TableKind::years});
+  }
+  return run;
+}
+
+// Runs `work` on up to `jobs` threads at once, this one among them; fewer
+// where the system gives fewer threads (none in WebAssembly without them).
+template <class Work>
+void on_threads(unsigned jobs, const Work& work) {
+  std::vector<std::thread> helpers;
+  try {
+    for (unsigned j = 1; j < jobs; ++j) helpers.emplace_back(work);
+  } catch (...) {
+  }
+  work();
+  for (std::thread& t : helpers) t.join();
+}
+
 }  // namespace
 
 extern "C" {
@@ -154,46 +239,7 @@ int floodeval_version_number(void) { return FLOODEVAL_VERSION_NUMBER; }
 
 floodeval_run* floodeval_run_deck(const void* deck, size_t size, const floodeval_options* options) {
   try {
-    auto run = std::make_unique<floodeval_run>();
-    const Options o = read_options(options);
-    if (!o.refused.empty()) {
-      run->status = FLOODEVAL_USAGE;
-      run->message = o.refused;
-      return run.release();
-    }
-    analysis::RunRequest request;
-    request.deck_bytes = std::string_view(static_cast<const char*>(deck), deck == nullptr ? 0 : size);
-    request.report_in_memory = true;
-    if (o.deck_name != nullptr) request.deck_label = o.deck_name;
-    if (o.report_name != nullptr) request.report_label = o.report_name;
-    std::vector<TextSink> sinks;
-    sinks.reserve(std::size(export_outputs));  // the exports keep pointers to them
-    for (const ExportOutput& e : export_outputs) {
-      if ((o.outputs & e.bit) == 0) continue;
-      sinks.emplace_back(run->outputs[slot(e.bit)]);
-      request.exports.push_back({e.kind, &sinks.back()});
-    }
-    if ((o.outputs & FLOODEVAL_TABLES) != 0) {
-      run->tables = std::make_unique<analysis::RunTables>();
-      request.tables = run->tables.get();
-    }
-    analysis::RunResult result = analysis::run_deck(request);
-    run->status = result.internal_error ? FLOODEVAL_INTERNAL_ERROR : result.status;
-    run->made = FLOODEVAL_STDOUT | FLOODEVAL_STDERR | FLOODEVAL_ENDING | (o.outputs & exports);
-    if (result.report_made) {
-      run->made |= FLOODEVAL_REPORT;
-      run->outputs[slot(FLOODEVAL_REPORT)] = std::move(result.report);
-    }
-    run->message = result.internal_error ? joined(result.standard_error) : result.ending_text;
-    run->outputs[slot(FLOODEVAL_STDOUT)] = std::move(result.standard_output);
-    run->outputs[slot(FLOODEVAL_STDERR)] = std::move(result.standard_error);
-    run->outputs[slot(FLOODEVAL_ENDING)] = std::move(result.ending_text);
-    if (run->tables) {
-      using analysis::TableKind;
-      run->describe({TableKind::cases, TableKind::points, TableKind::levels, TableKind::residuals,
-                     TableKind::economics, TableKind::years});
-    }
-    return run.release();
+    return run_in_memory(deck, size, read_options(options)).release();
   } catch (...) {
     return nullptr;
   }
@@ -252,6 +298,111 @@ floodeval_run* floodeval_write_deck(const void* study, size_t size, const char* 
     }
     return run.release();
   } catch (...) {
+    return nullptr;
+  }
+}
+
+floodeval_run* floodeval_compare_reports(const void* old_report, size_t old_size, const void* new_report,
+                                         size_t new_size, const char* old_name, const char* new_name) {
+  try {
+    auto run = std::make_unique<floodeval_run>();
+    const std::string_view old_label = old_name != nullptr ? old_name : "old";
+    const std::string_view new_label = new_name != nullptr ? new_name : "new";
+    const auto bytes = [](const void* report, std::size_t size) {
+      return std::string_view(static_cast<const char*>(report), report == nullptr ? 0 : size);
+    };
+    run->tables = std::make_unique<analysis::RunTables>();
+    std::string& listing = run->outputs[slot(FLOODEVAL_STDOUT)];
+    const analysis::ComparedReports compared = analysis::compare_report_bytes(
+        bytes(old_report, old_size), old_label, bytes(new_report, new_size), new_label,
+        [&](const analysis::Difference& d) {
+          run->tables->add_difference(d);
+          listing += analysis::listing_line(old_label, new_label, d);
+        });
+    run->status = compared.status == 2 ? FLOODEVAL_USAGE : compared.status;
+    if (compared.status == 2) {
+      run->outputs[slot(FLOODEVAL_STDERR)] = "floodeval: " + compared.error + "\n";
+      run->message = compared.error;
+    } else {
+      const std::string summary = analysis::comparison_summary(old_label, new_label, compared.counts);
+      listing += summary;
+      run->message = summary.substr(0, summary.size() - 1);
+    }
+    run->made = FLOODEVAL_STDOUT | FLOODEVAL_STDERR;
+    run->describe({analysis::TableKind::differences});
+    return run.release();
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+floodeval_run* floodeval_run_batch(const void* const* decks, const size_t* sizes, const char* const* names,
+                                   size_t count, const floodeval_options* options, unsigned jobs,
+                                   floodeval_run** runs) {
+  try {
+    if (runs != nullptr) std::fill_n(runs, count, nullptr);
+    auto batch = std::make_unique<floodeval_run>();
+    batch->tables = std::make_unique<analysis::RunTables>();
+    batch->describe({analysis::TableKind::runs});
+    const Options o = read_options(options);
+    if (!o.refused.empty() || (count > 0 && (decks == nullptr || sizes == nullptr))) {
+      batch->status = FLOODEVAL_USAGE;
+      batch->message = !o.refused.empty() ? o.refused : "floodeval_run_batch: no decks or sizes for " +
+                                                            std::to_string(count) + " decks";
+      return batch.release();
+    }
+    const bool summary = (o.outputs & FLOODEVAL_CSV) != 0;
+    std::vector<std::string> summaries(summary ? count : 0);
+    std::vector<BatchPart> parts(count);
+    std::atomic<std::size_t> next{0};
+    // Each deck's run, on whichever thread takes it; one that cannot be
+    // made is that deck's failure, and the others go on.
+    const auto work = [&] {
+      for (std::size_t i; (i = next.fetch_add(1)) < count;) {
+        BatchPart& part = parts[i];
+        try {
+          Options each = o;
+          if (names != nullptr && names[i] != nullptr) each.deck_name = names[i];
+          part.deck = each.deck_name != nullptr ? each.deck_name : analysis::RunRequest{}.deck_label;
+          if (summary) part.summary = &summaries[i];
+          std::unique_ptr<floodeval_run> run = run_in_memory(decks[i], sizes[i], each, &part);
+          if (runs != nullptr) runs[i] = run.release();
+        } catch (const std::bad_alloc&) {
+          part.row.deck = part.deck;
+          analysis::fail_batch_row(part.row, "out of memory");
+        } catch (const std::exception& e) {
+          part.row.deck = part.deck;
+          analysis::fail_batch_row(part.row, std::string("internal error: ") + e.what());
+        }
+      }
+    };
+    const unsigned usable = jobs != 0 ? jobs : static_cast<unsigned>(std::max(1, floodeval::platform::usable_processors()));
+    on_threads(static_cast<unsigned>(std::min<std::size_t>(usable, std::max<std::size_t>(count, 1))), work);
+    std::size_t failed = 0;
+    for (const BatchPart& part : parts) {
+      batch->tables->add_batch_row(part.row);
+      if (part.row.status != FLOODEVAL_SUCCESS) ++failed;
+    }
+    batch->describe({analysis::TableKind::runs});
+    batch->status = failed == 0 ? FLOODEVAL_SUCCESS : FLOODEVAL_ERROR;
+    batch->message = analysis::batch_outcome(count, failed);
+    if (summary) {
+      std::string& csv = batch->outputs[slot(FLOODEVAL_CSV)];
+      csv = analysis::CsvExport::summary_header();
+      for (std::string& part : summaries) {
+        csv += part;
+        part = std::string();
+      }
+      batch->made |= FLOODEVAL_CSV;
+    }
+    return batch.release();
+  } catch (...) {
+    if (runs != nullptr) {
+      for (std::size_t i = 0; i < count; ++i) {
+        floodeval_free(runs[i]);
+        runs[i] = nullptr;
+      }
+    }
     return nullptr;
   }
 }

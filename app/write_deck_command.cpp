@@ -6,9 +6,9 @@
 #include "analysis/deck_check.h"
 #include "analysis/deck_writer.h"
 #include "analysis/study_reader.h"
-#include "app/output_file.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "platform/output_file.h"
 #include "platform/read_only_file.h"
 
 namespace floodeval::app {
@@ -47,11 +47,11 @@ int write_deck_command(const Options& options) {
   }
   // Written whole: an existing deck stays as it was unless the new one
   // is complete.
-  OutputFile out;
+  platform::OutputFile out;
   switch (out.create(deck_name)) {
-    case OutputFile::Opened::ready: break;
-    case OutputFile::Opened::refused: return refuse("floodeval: cannot write " + deck_name);
-    case OutputFile::Opened::in_use: return refuse("floodeval: the deck " + deck_name + " is in use by another run");
+    case platform::OutputFile::Opened::ready: break;
+    case platform::OutputFile::Opened::refused: return refuse("floodeval: cannot write " + deck_name);
+    case platform::OutputFile::Opened::in_use: return refuse("floodeval: the deck " + deck_name + " is in use by another run");
   }
   out.put(deck.bytes);
   if (!out.close()) return refuse("floodeval: cannot write " + deck_name);

@@ -48,11 +48,14 @@ def test_a_run_shows_the_html_export_in_jupyter():
 def test_the_docstrings_examples_hold(monkeypatch):
     import doctest
 
+    import floodeval._batch
+    import floodeval._compare
     import floodeval._deck
     import floodeval._run
 
     monkeypatch.chdir(ROOT / "examples")
     for module, globs in ((floodeval, None), (floodeval._run, {"floodeval": floodeval}),
-                          (floodeval._deck, {"floodeval": floodeval})):
+                          (floodeval._deck, {"floodeval": floodeval}), (floodeval._batch, {"floodeval": floodeval}),
+                          (floodeval._compare, {"floodeval": floodeval})):
         found = doctest.testmod(module, extraglobs=globs or {}, optionflags=doctest.ELLIPSIS)
         assert found.failed == 0 and found.attempted > 0

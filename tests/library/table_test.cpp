@@ -19,63 +19,23 @@
 
 #include "floodeval.h"
 #include "tests/file_contents.h"
+#include "tests/library/library_calls.h"
 #include "tests/support/json_document.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using floodeval::testing_files::file_contents;
+using floodeval::testing_library::golden_decks;
+using floodeval::testing_library::GoldenDeck;
+using floodeval::testing_library::output;
+using floodeval::testing_library::run_deck;
+using floodeval::testing_library::RunHandle;
+using floodeval::testing_library::Table;
 using floodeval::testing_json::Json;
 using floodeval::testing_json::Parser;
 
-using RunHandle = std::unique_ptr<floodeval_run, decltype(&floodeval_free)>;
-
-RunHandle run_deck(const std::string& deck, unsigned outputs, const char* name = "deck.dat") {
-  floodeval_options options = FLOODEVAL_OPTIONS_INIT;
-  options.deck_name = name;
-  options.outputs = outputs;
-  return RunHandle(floodeval_run_deck(deck.data(), deck.size(), &options), floodeval_free);
-}
-
-std::string output(const RunHandle& run, unsigned which) {
-  std::size_t size = 0;
-  const char* bytes = floodeval_output(run.get(), which, &size);
-  return bytes != nullptr ? std::string(bytes, size) : std::string();
-}
-
 std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
-
-// One table of a run, its columns looked up by name.
-class Table {
- public:
-  Table(const RunHandle& run, int table) { rows_ = floodeval_table(run.get(), table, &columns_, &count_); }
-  std::size_t rows() const { return rows_; }
-  std::size_t count() const { return count_; }
-  const floodeval_column* columns() const { return columns_; }
-
-  std::int32_t integer(const char* name, std::size_t row) const {
-    return static_cast<const std::int32_t*>(column(name, FLOODEVAL_INT32))[row];
-  }
-  float real(const char* name, std::size_t row) const {
-    return static_cast<const float*>(column(name, FLOODEVAL_FLOAT32))[row];
-  }
-  std::string text(const char* name, std::size_t row) const {
-    return static_cast<const char* const*>(column(name, FLOODEVAL_TEXT))[row];
-  }
-
- private:
-  const void* column(const char* name, int type) const {
-    for (std::size_t i = 0; i < count_; ++i) {
-      if (std::strcmp(columns_[i].name, name) == 0 && columns_[i].type == type) return columns_[i].values;
-    }
-    // Ends the test: there is no value to read.
-    throw std::runtime_error(std::string("no column ") + name + " of type " + std::to_string(type));
-  }
-
-  const floodeval_column* columns_ = nullptr;
-  std::size_t count_ = 0;
-  std::size_t rows_ = 0;
-};
 
 // The tables a run makes, with their columns in order.
 struct TableLayout {
@@ -137,26 +97,6 @@ const Json* item(const Json* list, std::size_t i) {
 std::int32_t integer(const Json& json) {
   EXPECT_EQ(json.kind, Json::number);
   return static_cast<std::int32_t>(std::strtol(json.text.c_str(), nullptr, 10));
-}
-
-struct GoldenDeck {
-  fs::path folder;
-  std::string deck;
-};
-
-// Every deck of the whole-program cases: the first of its run's arguments
-// that names a file of the case.
-std::vector<GoldenDeck> golden_decks() {
-  std::vector<GoldenDeck> decks;
-  for (const fs::directory_entry& entry : fs::directory_iterator(FLOODEVAL_GOLDEN_DIR)) {
-    std::istringstream args(file_contents(entry.path() / "args"));
-    for (std::string arg; std::getline(args, arg);) {
-      if (arg.empty() || arg.starts_with('-') || !fs::is_regular_file(entry.path() / "files" / arg)) continue;
-      decks.push_back({entry.path(), file_contents(entry.path() / "files" / arg)});
-      break;
-    }
-  }
-  return decks;
 }
 
 // Each table of the run holds exactly what the JSON export `json_text`
@@ -302,7 +242,7 @@ TEST(LibraryTables, RunsCutShortHoldTheRowsTheyReached) {
 TEST(LibraryTables, NotMadeUnlessAskedFor) {
   const std::string deck = file_contents(fs::path(FLOODEVAL_GOLDEN_DIR) / "exports_example" / "files" / "deck.dat");
   const RunHandle plain = run_deck(deck, FLOODEVAL_JSON);
-  for (int table = 0; table <= FLOODEVAL_FINDINGS + 1; ++table) expect_not_made(plain, table);
+  for (int table = 0; table <= FLOODEVAL_DIFFERENCES + 1; ++table) expect_not_made(plain, table);
   // A run has no findings, a check nothing but.
   const RunHandle tables = run_deck(deck, FLOODEVAL_TABLES);
   EXPECT_EQ(Table(tables, FLOODEVAL_CASES).rows(), 1u);

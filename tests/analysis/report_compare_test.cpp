@@ -1,4 +1,4 @@
-#include "app/report_compare.h"
+#include "analysis/compare/report_compare.h"
 
 #include <algorithm>
 #include <atomic>
@@ -58,7 +58,7 @@ void operator delete[](void* p, std::size_t) noexcept { counted_delete(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { counted_delete(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { counted_delete(p); }
 
-namespace floodeval::app {
+namespace floodeval::analysis {
 namespace {
 
 // A report as the program writes it: CR LF, the title padded to column
@@ -131,10 +131,14 @@ struct Listing {
   std::string text;
 };
 
+// Each difference as the listing shows it.
+DifferenceSink listed(std::string& text) {
+  return [&text](const Difference& d) { text += listing_line("old", "new", d); };
+}
+
 Listing compare(const std::string& old_text, const std::string& new_text) {
   Listing l;
-  l.result = compare_reports("old", pieces(old_text), "new", pieces(new_text),
-                             [&](std::string_view line) { l.text += line; });
+  l.result = compare_reports("old", pieces(old_text), "new", pieces(new_text), listed(l.text));
   return l;
 }
 
@@ -161,6 +165,8 @@ const std::string base = report();
 const std::string case_1 = "case 1 (RIVER TOWN), ";
 const std::string wide(600, 'x');
 const std::string shown_wide = "\"" + std::string(record_kept_length, 'x') + "\"";
+
+std::string with_nul_in(const std::string& text) { return replaced(text, "ALPHA", std::string("AL\0PHA", 6)); }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CompareReports,
@@ -250,11 +256,71 @@ TEST(CompareReports, CountsInTheSummary) {
             "old and new differ: 2 numbers in 2 records, 1 other record\n");
 }
 
+// Each difference typed: its kind, both lines, its case, its row and
+// column heading, both texts and the count of last digits between them.
+std::string typed(const Difference& d) {
+  std::string t = std::string(difference_kind_name(d.kind)) + " " + std::to_string(d.old_line) + "/" +
+                  std::to_string(d.new_line) + ":" + std::to_string(d.column) + " case " +
+                  std::to_string(d.case_number) + " '" + d.case_title + "' [" + d.row + "|" + d.heading + "] '" +
+                  d.old_text + "' '" + d.new_text + "' " + std::to_string(d.old_length) + "/" +
+                  std::to_string(d.new_length);
+  if (d.ulps) t += " ulps " + std::to_string(*d.ulps) + (d.same_decimals ? "" : " of 1e-" + std::to_string(d.decimals));
+  return t;
+}
+
+TEST(CompareReports, HandsOutEachDifferenceTyped) {
+  struct TypedCase {
+    const char* what;
+    std::string new_text;
+    std::string found;
+  };
+  const TypedCase cases[] = {
+      {"a number", report("RIVER TOWN", "    3.2001"),
+       "number 9/9:24 case 1 'RIVER TOWN' [frequency 10.0000|DAMAGE] '3.2000' '3.2001' 6/6 ulps 1"},
+      {"a value by its label", replaced(base, "1.2683", "1.2680"),
+       "number 22/22:25 case 1 'RIVER TOWN' [ALPHA|] '1.2683' '1.2680' 6/6 ulps -3"},
+      {"other decimals", replaced(base, "=       .02", "=      .020"),
+       "number 16/16:48 case 1 'RIVER TOWN' [RATE OF INCOME INCREASE|] '.02' '.020' 3/4 ulps 0 of 1e-3"},
+      {"asterisks", report("RIVER TOWN", " *********"),
+       "number 9/9:24 case 1 'RIVER TOWN' [frequency 10.0000|DAMAGE] '3.2000' '*********' 6/9"},
+      {"a title", report("RIVER CITY"),
+       "title 3/3:17 case 1 'RIVER TOWN' [|] '          RIVER TOWN' '          RIVER CITY' 20/20"},
+      {"a record put in", replaced(base, "          SUM", "\r\n          SUM"),
+       "only in new 0/12:1 case 1 'RIVER TOWN' [|] '' '' 0/0"},
+      {"a record left out, later ones one line up", replaced(base, "          UENCY               DAMAGE    FREQUENCY CONST.\r\n", ""),
+       "only in old 7/0:1 case 1 'RIVER TOWN' [|] '          UENCY               DAMAGE    FREQUENCY CONST.' '' "
+       "56/0"},
+      {"a long record", base + wide + "a\r\n",
+       "only in new 0/23:1 case 1 'RIVER TOWN' [|] '' '" + std::string(record_kept_length, 'x') + "' 0/601"},
+  };
+  for (const TypedCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> found;
+    compare_reports("old", pieces(base), "new", pieces(c.new_text),
+                    [&](const Difference& d) { found.push_back(typed(d)); });
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0], c.found);
+  }
+}
+
+TEST(CompareReports, InMemoryGivesTheStatusAndWhyDataIsNoReport) {
+  const auto count = [](std::string_view old_report, std::string_view new_report) {
+    std::size_t n = 0;
+    const ComparedReports r =
+        compare_report_bytes(old_report, "a.report", new_report, "b.report", [&](const Difference&) { ++n; });
+    return std::to_string(r.status) + " " + std::to_string(n) + " " + r.error;
+  };
+  EXPECT_EQ(count(base, archived(base)), "0 0 ");
+  EXPECT_EQ(count(base, report("RIVER CITY", "    3.2001")), "1 2 ");
+  EXPECT_EQ(count(base, ""), "1 20 ");
+  EXPECT_EQ(count(with_nul_in(base), base), "2 0 a.report is not a report: line 22 holds a NUL byte in column 13");
+}
+
 TEST(CompareReports, AReadThatFailsStopsTheComparison) {
   const ByteSource failing = [](char*, std::size_t) -> long { return -1; };
   std::string listing;
   const Comparison c =
-      compare_reports("old", pieces(base), "new", failing, [&](std::string_view line) { listing += line; });
+      compare_reports("old", pieces(base), "new", failing, listed(listing));
   EXPECT_TRUE(c.read_failed);
   EXPECT_FALSE(c.agree());
   EXPECT_EQ(listing, "");
@@ -306,14 +372,14 @@ TEST_P(CompareAnyData, InBoundedMemory) {
   const std::size_t before = allocated.load();
   allocated_peak = before;
   const Comparison result =
-      compare_reports("old", old_bytes, "new", new_bytes, [&](std::string_view line) { listing += line; });
+      compare_reports("old", old_bytes, "new", new_bytes, listed(listing));
   EXPECT_LT(allocated_peak.load() - before, std::size_t{1} << 20);
   EXPECT_EQ(listing, c.listing);
   EXPECT_EQ(result.refused, c.refused);
   EXPECT_EQ(result.agree(), c.listing.empty() && c.refused.empty());
 }
 
-const std::string with_nul = replaced(report("RIVER CITY"), "ALPHA", std::string("AL\0PHA", 6));
+const std::string with_nul = with_nul_in(report("RIVER CITY"));
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CompareAnyData,
@@ -345,4 +411,4 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
-}  // namespace floodeval::app
+}  // namespace floodeval::analysis

@@ -6,7 +6,7 @@
 
 #include "platform/file_system.h"
 
-namespace floodeval::app {
+namespace floodeval::platform {
 
 // The name a file of the program's own is written under until it is
 // complete: beside the file it will replace (links followed), the name
@@ -45,8 +45,8 @@ class OutputFile {
   std::string name_;
   std::string target_;   // the file replaced, links followed
   std::string partial_;  // empty when written straight into
-  platform::Handle handle_ = -1;
+  Handle handle_ = -1;
   bool failed_ = false;
 };
 
-}  // namespace floodeval::app
+}  // namespace floodeval::platform

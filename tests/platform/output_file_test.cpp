@@ -1,6 +1,6 @@
 // The program's own files are written whole: the old file stays as it
 // was, with its permissions, until the new one is complete.
-#include "app/output_file.h"
+#include "platform/output_file.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -16,7 +16,7 @@
 #include <sys/resource.h>
 #endif
 
-namespace floodeval::app {
+namespace floodeval::platform {
 namespace {
 
 namespace fs = std::filesystem;
@@ -209,4 +209,4 @@ TEST(OutputFile, AFileSizeLimitLeavesTheOldFile) {
 #endif
 
 }  // namespace
-}  // namespace floodeval::app
+}  // namespace floodeval::platform

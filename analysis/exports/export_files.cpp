@@ -1,4 +1,4 @@
-#include "app/export_files.h"
+#include "analysis/exports/export_files.h"
 
 #include <memory>
 #include <optional>
@@ -9,7 +9,7 @@
 #include "platform/file_system.h"
 #include "recordio/file_naming.h"
 
-namespace floodeval::app {
+namespace floodeval::analysis {
 namespace {
 
 // The units a run connects: the deck and the report.
@@ -21,7 +21,7 @@ constexpr int units_of_a_run = 2;
 // until both units have been connected: a name typed at the prompt may
 // still turn out to be this file. What the export makes before then is
 // kept here.
-class ExportFiles::FileSink final : public analysis::ExportSink {
+class ExportFiles::FileSink final : public ExportSink {
  public:
   FileSink(std::string name, platform::Handle handle, bool created, const recordio::ReservedFiles& held, int reserved)
       : name_(std::move(name)), handle_(handle), created_(created), held_files_(held), reserved_(reserved) {}
@@ -92,7 +92,7 @@ constexpr std::string_view stream_names[] = {"standard input", "standard output"
 struct Asked {
   const std::string& name;
   std::string_view option;
-  analysis::ExportKind kind;
+  ExportKind kind;
   platform::Handle handle = -1;
   bool created = false;
 };
@@ -168,18 +168,17 @@ std::string give_up(std::vector<Asked>& asked, std::string error) {
 ExportFiles::ExportFiles() = default;
 ExportFiles::~ExportFiles() = default;
 
-std::string ExportFiles::set_up(const Options& options, analysis::RunRequest& request) {
+std::string ExportFiles::set_up(const std::vector<ExportFileRequest>& requested,
+                                const std::vector<std::string>& run_files, RunRequest& request) {
   std::vector<Asked> asked;
-  if (!options.json_file.empty()) asked.push_back({options.json_file, "--json", analysis::ExportKind::json});
-  if (!options.csv_file.empty()) asked.push_back({options.csv_file, "--csv", analysis::ExportKind::csv});
-  if (!options.html_file.empty()) asked.push_back({options.html_file, "--html", analysis::ExportKind::html});
+  for (const ExportFileRequest& r : requested) asked.push_back({r.file, r.option, r.kind});
   if (asked.empty()) return {};
 
   // Every name is checked before any file is opened, every existing file
   // opened and locked before any is created, and nothing is cut before
   // the run's units have been connected (FileSink).
   for (std::size_t i = 0; i < asked.size(); ++i) {
-    if (std::string error = clash(asked, i, options.files); !error.empty()) return error;
+    if (std::string error = clash(asked, i, run_files); !error.empty()) return error;
   }
   for (Asked& a : asked) {
     if (std::string error = open_existing(a); !error.empty()) return give_up(asked, error);
@@ -207,4 +206,4 @@ std::vector<std::string> ExportFiles::close() {
   return failures;
 }
 
-}  // namespace floodeval::app
+}  // namespace floodeval::analysis

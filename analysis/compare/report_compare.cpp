@@ -1,15 +1,15 @@
-#include "app/report_compare.h"
+#include "analysis/compare/report_compare.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <deque>
 #include <memory>
 #include <vector>
 
-#include "platform/console.h"
 #include "platform/read_only_file.h"
 
-namespace floodeval::app {
+namespace floodeval::analysis {
 namespace {
 
 constexpr char ctrl_z = '\x1a';
@@ -121,6 +121,8 @@ bool same_shape(Record& a, Record& b) {
 class RecordReader {
  public:
   explicit RecordReader(const ByteSource& source)
+      // Left uninitialised (not every standard library of ours has
+      // make_unique_for_overwrite).
       : source_(source), block_(new char[block_size]) {}
 
   bool failed() const { return failed_; }
@@ -341,16 +343,25 @@ std::int64_t scaled(const Printed& p, int decimals) {
   return v;
 }
 
-// "+3 in the last digit", or the unit when the two show different digits.
-std::string difference(std::string_view old_text, std::string_view new_text) {
-  const Printed a = printed(old_text);
-  const Printed b = printed(new_text);
-  if (!a.valid || !b.valid) return {};
-  const int decimals = std::max(a.decimals, b.decimals);
-  const std::int64_t d = scaled(b, decimals) - scaled(a, decimals);
-  std::string text = " (" + std::string(d > 0 ? "+" : "") + std::to_string(d);
-  if (a.decimals == b.decimals) return text + " in the last digit)";
-  std::string unit = decimals == 0 ? "1" : "0." + std::string(static_cast<std::size_t>(decimals - 1), '0') + "1";
+// NEW less OLD in units of the last digit of the one with more decimals;
+// nothing for asterisks or more digits than an integer holds.
+void count_digits(Difference& d) {
+  const Printed a = printed(d.old_text);
+  const Printed b = printed(d.new_text);
+  if (!a.valid || !b.valid) return;
+  d.decimals = std::max(a.decimals, b.decimals);
+  d.same_decimals = a.decimals == b.decimals;
+  d.ulps = scaled(b, d.decimals) - scaled(a, d.decimals);
+}
+
+// " (+3 in the last digit)", or with the unit when the two show other
+// digits; empty without a count.
+std::string difference_text(const Difference& d) {
+  if (!d.ulps) return {};
+  std::string text = " (" + std::string(*d.ulps > 0 ? "+" : "") + std::to_string(*d.ulps);
+  if (d.same_decimals) return text + " in the last digit)";
+  std::string unit =
+      d.decimals == 0 ? "1" : "0." + std::string(static_cast<std::size_t>(d.decimals - 1), '0') + "1";
   return text + " in units of " + unit + ")";
 }
 
@@ -358,8 +369,8 @@ std::string difference(std::string_view old_text, std::string_view new_text) {
 // as \xNN.
 std::string shown(std::string_view text) {
   std::string out = "\"";
-  for (const char c : text) {
-    const auto ch = static_cast<unsigned char>(c);
+  for (const char byte : text) {
+    const auto ch = static_cast<unsigned char>(byte);
     if (ch < 32 || ch == 127) {
       static const char hex[] = "0123456789abcdef";
       out += "\\x";
@@ -373,9 +384,9 @@ std::string shown(std::string_view text) {
 }
 
 // A record cut is shown by its first bytes and its length.
-std::string shown(const Record& r) {
-  if (!r.cut) return shown(r.text);
-  return shown(r.text) + "... (" + std::to_string(r.length) + " characters)";
+std::string shown(std::string_view text, long long length) {
+  if (length <= static_cast<long long>(text.size())) return shown(text);
+  return shown(text) + "... (" + std::to_string(length) + " characters)";
 }
 
 std::string trimmed(std::string_view text) {
@@ -412,11 +423,6 @@ class ReportPlace {
     return false;
   }
 
-  // "case 2 (TITLE)", or empty before the first case.
-  std::string case_text() const {
-    if (case_number_ == 0) return {};
-    return "case " + std::to_string(case_number_) + " (" + title_ + ")";
-  }
 
   // The heading of the column whose fields end at `last`.
   std::string heading(int last) const {
@@ -444,7 +450,9 @@ class ReportPlace {
   }
 
   bool economic() const { return economic_; }
+  // 0 before the first case.
   int case_number() const { return case_number_; }
+  const std::string& title() const { return title_; }
 
  private:
   bool expect_title_ = false;
@@ -457,8 +465,8 @@ class ReportPlace {
 class Comparer {
  public:
   Comparer(std::string_view old_name, const ByteSource& old_bytes, std::string_view new_name,
-           const ByteSource& new_bytes, const std::function<void(std::string_view)>& out)
-      : old_name_(old_name), new_name_(new_name), old_reader_(old_bytes), new_reader_(new_bytes), out_(out) {}
+           const ByteSource& new_bytes, const DifferenceSink& each)
+      : old_name_(old_name), new_name_(new_name), old_reader_(old_bytes), new_reader_(new_bytes), each_(each) {}
 
   Comparison go() {
     for (;;) {
@@ -593,17 +601,25 @@ class Comparer {
     return something;
   }
 
-  std::string where(std::string_view name, const Record& r, int column) const {
-    std::string text(name);
-    text += ':' + std::to_string(r.line) + ':' + std::to_string(column) + ": ";
-    const std::string in_case = place_.case_text();
-    if (!in_case.empty()) text += in_case + ", ";
-    return text;
+  // A difference at `column` of a record, placed in OLD's case.
+  Difference found(DifferenceKind kind, int column) const {
+    Difference d;
+    d.kind = kind;
+    d.column = column;
+    d.case_number = place_.case_number();
+    if (d.case_number > 0) d.case_title = place_.title();
+    return d;
   }
 
-  std::string new_line(const Record& o, const Record& n) const {
-    if (n.line == o.line) return "\n";
-    return " (" + std::string(new_name_) + ":" + std::to_string(n.line) + ")\n";
+  static void take_old(Difference& d, const Record& o) {
+    d.old_line = o.line;
+    d.old_text = o.text;
+    d.old_length = o.length;
+  }
+  static void take_new(Difference& d, const Record& n) {
+    d.new_line = n.line;
+    d.new_text = n.text;
+    d.new_length = n.length;
   }
 
   void numbers(Record& o, Record& n) {
@@ -634,11 +650,17 @@ class Comparer {
       const std::string_view b = token_text(n, y[i]);
       if (a == b) continue;
       ++result_.numbers;
-      std::string line = where(old_name_, o, x[i].first);
-      if (!row.empty()) line += row;
-      if (!labelled) line += (row.empty() ? "" : ", ") + place_.heading(x[i].last);
-      line += ": " + std::string(a) + " against " + std::string(b) + difference(a, b) + new_line(o, n);
-      out_(line);
+      Difference d = found(DifferenceKind::number, x[i].first);
+      d.old_line = o.line;
+      d.new_line = n.line;
+      d.row = row;
+      if (!labelled) d.heading = place_.heading(x[i].last);
+      d.old_text = a;
+      d.new_text = b;
+      d.old_length = static_cast<long long>(a.size());
+      d.new_length = static_cast<long long>(b.size());
+      count_digits(d);
+      each_(d);
     }
   }
 
@@ -646,24 +668,28 @@ class Comparer {
     std::size_t at = 0;
     while (at < o.text.size() && at < n.text.size() && o.text[at] == n.text[at]) ++at;
     ++result_.text_lines;
-    std::string line = where(old_name_, o, static_cast<int>(at) + 1);
-    line += o.title ? "the title differs: " : "the record differs: ";
-    line += shown(o) + " against " + shown(n) + new_line(o, n);
-    out_(line);
+    Difference d = found(o.title ? DifferenceKind::title : DifferenceKind::record, static_cast<int>(at) + 1);
+    take_old(d, o);
+    take_new(d, n);
+    each_(d);
   }
 
   void only_in_old() {
     Record& o = examined_old();
     ++result_.text_lines;
     ++result_.records;
-    out_(where(old_name_, o, 1) + "only in " + std::string(old_name_) + ": " + shown(o) + "\n");
+    Difference d = found(DifferenceKind::only_in_old, 1);
+    take_old(d, o);
+    each_(d);
     old_.pop_front();
   }
 
   void only_in_new() {
     const Record& n = new_.front();
     ++result_.text_lines;
-    out_(where(new_name_, n, 1) + "only in " + std::string(new_name_) + ": " + shown(n) + "\n");
+    Difference d = found(DifferenceKind::only_in_new, 1);
+    take_new(d, n);
+    each_(d);
     new_.pop_front();
   }
 
@@ -671,7 +697,7 @@ class Comparer {
   std::string_view new_name_;
   RecordReader old_reader_;
   RecordReader new_reader_;
-  const std::function<void(std::string_view)>& out_;
+  const DifferenceSink& each_;
   std::deque<Record> old_;
   std::deque<Record> new_;
   ReportPlace place_;
@@ -681,9 +707,46 @@ class Comparer {
 
 }  // namespace
 
+std::string_view difference_kind_name(DifferenceKind kind) {
+  switch (kind) {
+    case DifferenceKind::number: return "number";
+    case DifferenceKind::record: return "record";
+    case DifferenceKind::title: return "title";
+    case DifferenceKind::only_in_old: return "only in old";
+    case DifferenceKind::only_in_new: return "only in new";
+  }
+  return {};
+}
+
 Comparison compare_reports(std::string_view old_name, const ByteSource& old_bytes, std::string_view new_name,
-                           const ByteSource& new_bytes, const std::function<void(std::string_view)>& out) {
-  return Comparer(old_name, old_bytes, new_name, new_bytes, out).go();
+                           const ByteSource& new_bytes, const DifferenceSink& each) {
+  return Comparer(old_name, old_bytes, new_name, new_bytes, each).go();
+}
+
+std::string listing_line(std::string_view old_name, std::string_view new_name, const Difference& d) {
+  const bool in_new = d.kind == DifferenceKind::only_in_new;
+  // "NAME:LINE:COLUMN: case 2 (TITLE), ", the line of the report named.
+  std::string line(in_new ? new_name : old_name);
+  line += ':' + std::to_string(in_new ? d.new_line : d.old_line) + ':' + std::to_string(d.column) + ": ";
+  if (d.case_number > 0) line += "case " + std::to_string(d.case_number) + " (" + d.case_title + "), ";
+  // Where NEW has the record on another line, that line.
+  const std::string ends =
+      d.new_line == d.old_line ? "\n" : " (" + std::string(new_name) + ":" + std::to_string(d.new_line) + ")\n";
+  switch (d.kind) {
+    case DifferenceKind::number:
+      line += d.row;
+      if (!d.heading.empty()) line += (d.row.empty() ? "" : ", ") + d.heading;
+      return line + ": " + d.old_text + " against " + d.new_text + difference_text(d) + ends;
+    case DifferenceKind::record:
+    case DifferenceKind::title:
+      line += d.kind == DifferenceKind::title ? "the title differs: " : "the record differs: ";
+      return line + shown(d.old_text, d.old_length) + " against " + shown(d.new_text, d.new_length) + ends;
+    case DifferenceKind::only_in_old:
+      return line + "only in " + std::string(old_name) + ": " + shown(d.old_text, d.old_length) + "\n";
+    case DifferenceKind::only_in_new:
+      return line + "only in " + std::string(new_name) + ": " + shown(d.new_text, d.new_length) + "\n";
+  }
+  return line + "\n";
 }
 
 std::string comparison_summary(std::string_view old_name, std::string_view new_name, const Comparison& c) {
@@ -695,15 +758,28 @@ std::string comparison_summary(std::string_view old_name, std::string_view new_n
   return text;
 }
 
-int compare_report_files(const std::string& old_name, const std::string& new_name,
-                         const std::function<void(std::string_view)>& out, std::string& error) {
+namespace {
+
+// A comparison that ran to its end, or to data that is no report.
+ComparedReports outcome(const Comparison& c) {
+  ComparedReports r;
+  r.counts = c;
+  r.status = c.agree() ? 0 : 1;
+  if (!c.refused.empty()) {
+    r.status = 2;
+    r.error = c.refused;
+  }
+  return r;
+}
+
+}  // namespace
+
+ComparedReports compare_report_files(const std::string& old_name, const std::string& new_name,
+                                     const DifferenceSink& each) {
   platform::ReadOnlyFile old_file = platform::ReadOnlyFile::open(old_name);
   platform::ReadOnlyFile new_file = platform::ReadOnlyFile::open(new_name);
   for (auto [file, name] : {std::pair{&old_file, &old_name}, std::pair{&new_file, &new_name}}) {
-    if (!file->ok()) {
-      error = "cannot read " + *name + ": " + file->reason();
-      return 2;
-    }
+    if (!file->ok()) return {2, {}, "cannot read " + *name + ": " + file->reason()};
   }
   // Bytes read; 0 at the end of the data, -1 when the system refused.
   const auto source = [](platform::ReadOnlyFile& file) {
@@ -715,37 +791,28 @@ int compare_report_files(const std::string& old_name, const std::string& new_nam
   };
   const ByteSource old_bytes = source(old_file);
   const ByteSource new_bytes = source(new_file);
-  const Comparison c = compare_reports(old_name, old_bytes, new_name, new_bytes, out);
-  if (!c.refused.empty()) {
-    error = c.refused;
-    return 2;
-  }
-  if (c.read_failed) {
+  ComparedReports r = outcome(compare_reports(old_name, old_bytes, new_name, new_bytes, each));
+  if (r.status != 2 && r.counts.read_failed) {
     const bool old_failed = !old_file.reason().empty();
-    error = "cannot read " + (old_failed ? old_name : new_name) + ": " +
-            (old_failed ? old_file.reason() : new_file.reason());
-    return 2;
+    r.status = 2;
+    r.error = "cannot read " + (old_failed ? old_name : new_name) + ": " +
+              (old_failed ? old_file.reason() : new_file.reason());
   }
-  out(comparison_summary(old_name, new_name, c));
-  return c.agree() ? 0 : 1;
+  return r;
 }
 
-int compare_command(const std::string& old_name, const std::string& new_name) {
-  // The listing leaves in large pieces: a report that differs everywhere
-  // may list millions of lines.
-  std::string pending;
-  const auto out = [&](std::string_view text) {
-    pending += text;
-    if (pending.size() >= 64 * 1024) {
-      platform::write_text(platform::standard_output, pending);
-      pending.clear();
-    }
+ComparedReports compare_report_bytes(std::string_view old_report, std::string_view old_name,
+                                     std::string_view new_report, std::string_view new_name,
+                                     const DifferenceSink& each) {
+  const auto source = [](std::string_view bytes) {
+    return [bytes, at = std::size_t{0}](char* b, std::size_t n) mutable -> long {
+      const std::size_t count = std::min(n, bytes.size() - at);
+      if (count > 0) std::memcpy(b, bytes.data() + at, count);
+      at += count;
+      return static_cast<long>(count);
+    };
   };
-  std::string error;
-  const int status = compare_report_files(old_name, new_name, out, error);
-  platform::write_text(platform::standard_output, pending);
-  if (status == 2) platform::write_text(platform::standard_error, "floodeval: " + error + "\n");
-  return status;
+  return outcome(compare_reports(old_name, source(old_report), new_name, source(new_report), each));
 }
 
-}  // namespace floodeval::app
+}  // namespace floodeval::analysis

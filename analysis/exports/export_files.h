@@ -8,10 +8,17 @@
 #include <vector>
 
 #include "analysis/run.h"
-#include "app/options.h"
 #include "recordio/reserved_files.h"
 
-namespace floodeval::app {
+namespace floodeval::analysis {
+
+// An export asked for: its kind, its file and how messages name the
+// request ("--json").
+struct ExportFileRequest {
+  ExportKind kind;
+  std::string file;
+  std::string option;
+};
 
 class ExportFiles {
  public:
@@ -19,12 +26,14 @@ class ExportFiles {
   ~ExportFiles();
 
   // Nothing to do when no export is asked for. Otherwise opens the files
-  // and adds them to `request`, held against the run's units. Returns the
-  // text of a usage error (without a line end) when a file cannot be used:
-  // it cannot be created, another run holds it, or it would take the place
-  // of a file the run reads or writes; every file is then as it was.
-  // Empty on success.
-  std::string set_up(const Options& options, analysis::RunRequest& request);
+  // and adds them to `request`, held against the run's units. `run_files`
+  // are the deck's and the report's names as the command gave them.
+  // Returns the text of a usage error (without a line end) when a file
+  // cannot be used: it cannot be created, another run holds it, or it
+  // would take the place of a file the run reads or writes; every file is
+  // then as it was. Empty on success.
+  std::string set_up(const std::vector<ExportFileRequest>& asked, const std::vector<std::string>& run_files,
+                     RunRequest& request);
 
   // After the run: writes what is held and closes every file. Returns
   // for each file that could not be written whole the text that says so
@@ -37,4 +46,4 @@ class ExportFiles {
   std::vector<std::unique_ptr<FileSink>> sinks_;
 };
 
-}  // namespace floodeval::app
+}  // namespace floodeval::analysis
