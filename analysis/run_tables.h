@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <limits>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -199,6 +200,8 @@ class RunTables {
   EconomicTable economics;
   YearTable years;
   FindingTable findings;
+  // The option card's PVOPT, once the run has read it.
+  std::optional<std::int32_t> pvopt;
 
   // The rows of a case as far as it got, its values taken from the case
   // data as they stand; the view reads them back.
