@@ -24,9 +24,10 @@ def test_the_package_carries_its_library_and_its_types():
     assert (folder / "libfloodeval.so").is_file()
 
 
-def test_a_run_shows_the_html_export_in_jupyter():
+def test_a_run_shows_the_html_export_in_jupyter(monkeypatch):
     folder = GOLDEN / "exports_example"
-    r = floodeval.run(folder / "files" / "deck.dat")
+    monkeypatch.chdir(folder / "files")  # where the program ran, named the deck by its path as given
+    r = floodeval.run(Path("deck.dat"))
     assert r._repr_html_() == (folder / "expected" / "out.html").read_text(encoding="utf-8")
     assert r._repr_html_() is r.html
 
