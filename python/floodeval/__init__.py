@@ -13,9 +13,9 @@ as Python objects and, with pandas, as tables:
     True
 
 run() runs a deck and returns a Run (status, report bytes, messages, the
-cases); check() gives the deck check's findings; Deck builds a deck from
-CaseInputs (its bytes() are the deck file's). Names follow the run's
-JSON export.
+cases and, with pandas, to_frames(): the run's tables); check() gives the
+deck check's findings; Deck builds a deck from CaseInputs (its bytes() are
+the deck file's). Names follow the run's JSON export.
 """
 
 from ._deck import CaseInput, Deck
