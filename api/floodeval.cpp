@@ -292,9 +292,16 @@ class TypedStudy {
   }
 
   void real(double v, float& single, const analysis::DeckFault& at, const char* name) {
-    // Rounded to the nearest single, ties to even, by the run's modes.
-    single = static_cast<float>(v);
-    if (!std::isfinite(v) || (std::isfinite(single) && (single != 0 || v == 0))) return;
+    // From halfway between the largest single and 2^128 on, a double
+    // rounds to an infinity, and is no single's; below it, it is rounded
+    // to the nearest single, ties to even, by the run's modes. An infinity
+    // or a NaN is the writer's to refuse.
+    constexpr double past_singles = 0x1.ffffffp+127;
+    const bool finite = std::isfinite(v);
+    if (!finite || std::fabs(v) < past_singles) {
+      single = static_cast<float>(v);
+      if (!finite || single != 0 || v == 0) return;
+    }
     char text[32];
     const auto written = floodeval::compat::to_chars(text, text + sizeof text, v);
     fail(at, std::string(name) + " " + std::string(text, static_cast<std::size_t>(written.ptr - text)) +

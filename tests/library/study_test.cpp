@@ -203,6 +203,18 @@ TEST(LibraryStudy, EachRealIsTheNearestSingle) {
   EXPECT_EQ(dmg[1], 1.0f);
   EXPECT_EQ(freq[2], std::numeric_limits<float>::denorm_min());
   EXPECT_EQ(dmg[2], 16777216.0f);
+  // Below halfway from the largest single to 2^128 a double is the
+  // largest single (which no ten columns hold); from there on, no single.
+  const double past = 0x1.ffffffp+127;
+  for (auto [dmg_value, message] :
+       {std::pair{std::nextafter(-past, 0.0), "DMG -3.4028235e+38 has no text that fits in columns 11-20"},
+        std::pair{-past, "DMG -3.4028235677973366e+38 lies outside the range of a single-precision real"}}) {
+    Values edge;
+    edge.add_case("T", {{50, dmg_value}}, {});
+    EXPECT_EQ(std::string(floodeval_message(edge.write().get())).find(std::string("case 1, point card 1: ") + message),
+              0u)
+        << floodeval_message(edge.write().get());
+  }
 }
 
 // Each fault in the second case, after a good first one.
