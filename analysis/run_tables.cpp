@@ -173,6 +173,7 @@ void clear_all(Vectors&... v) {
 
 void RunTables::clear() {
   numbered_cases_ = 0;
+  pvopt.reset();
   clear_all(cases.case_number, cases.title, cases.sumbefore, cases.progress);
   clear_all(points.case_number, points.point, points.freq, points.dmg, points.avgdmg, points.disfreq, points.before);
   clear_all(levels.case_number, levels.level, levels.years, levels.sumresid, levels.redpv, levels.redtv);

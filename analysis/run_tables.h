@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <limits>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -224,6 +225,8 @@ class RunTables {
   FindingTable findings;
   BatchRowTable runs;
   DifferenceTable differences;
+  // The option card's PVOPT, once the run has read it.
+  std::optional<std::int32_t> pvopt;
 
   // The rows of a case as far as it got, its values taken from the case
   // data as they stand; the view reads them back.

@@ -273,6 +273,53 @@ FLOODEVAL_API size_t floodeval_table(const floodeval_run *run, int table, const 
 
 FLOODEVAL_API void floodeval_free(floodeval_run *run);
 
+/* --- Since 2.1: the option card's value, and decks written from typed
+ * values. */
+
+/* The option card's PVOPT as the run read it: 1, with *pvopt set (when
+ * `pvopt` is not NULL), for a run that asked for FLOODEVAL_TABLES and read
+ * the option card; 0 otherwise (no tables asked for, a run that ended
+ * before the card, a check, a deck written). */
+FLOODEVAL_API int floodeval_pvopt(const floodeval_run *run, int *pvopt);
+
+/* A study as typed values, for floodeval_write_study: the values of the
+ * cards as a caller holds them, the cases one after another. An array is
+ * read for as many values as the counts before it give (it may be NULL
+ * when that is none). `size` comes first and the struct grows only at its
+ * end, as floodeval_options does, under the same rules. */
+typedef struct floodeval_study {
+  size_t size;                  /* sizeof(floodeval_study) as the caller knows it; first, always */
+  long long pvopt;              /* the option card's PVOPT; not 0: every case has its economic card */
+  size_t cases;                 /* the number of cases */
+  const char *const *titles;    /* [cases]: each title's bytes (trailing blanks are dropped) */
+  const size_t *title_sizes;    /* [cases]: their lengths; NULL: each title ends at its NUL byte */
+  const size_t *npt;            /* [cases]: each case's points */
+  const double *freq;           /* [npt[0] + npt[1] + ...]: FREQ of each point, case after case */
+  const double *dmg;            /* the same for DMG */
+  const size_t *nlev;           /* [cases]: each case's protection levels */
+  const long long *years;       /* [nlev[0] + nlev[1] + ...]: YEARS of each level, case after case */
+  const unsigned char *economics; /* [cases]: not 0 for a case with an economic card; NULL: no case has one */
+  const double *g;              /* [cases]: G, I and N of each case, read where economics[k] is not 0 */
+  const double *i;
+  const long long *n;
+} floodeval_study;
+
+/* Every field at its default (no case, PVOPT 0), `size` set. */
+#define FLOODEVAL_STUDY_INIT {sizeof(floodeval_study), 0, 0, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL}
+
+/* Writes a deck from typed values, as floodeval_write_deck writes one from
+ * a study's text. Each real is taken as the single nearest to it (ties to
+ * even); one that no finite single holds but 0, or a whole number beyond
+ * 32 bits, is refused, and so is whatever its card cannot hold. On
+ * success FLOODEVAL_DECK holds the deck's bytes and the status is 0;
+ * otherwise the status is FLOODEVAL_USAGE and floodeval_message (and
+ * FLOODEVAL_STDERR, with a line feed) gives the first fault, naming the
+ * case, the card and the field: "case 2, point card 3: DMG 1e+39 lies
+ * outside the range of a single-precision real". A study that cannot be
+ * read (NULL, a `size` refused, an array missing) is refused the same
+ * way, with the reason. Returns NULL only when memory runs out. */
+FLOODEVAL_API floodeval_run *floodeval_write_study(const floodeval_study *study);
+
 #ifdef __cplusplus
 }
 #endif

@@ -49,6 +49,7 @@ void RunExports::stored(const CaseData& c, Stored item, int index) {
   switch (item) {
     case Stored::option_card:
       header_.pvopt = c.PVOPT;
+      tables_->pvopt = c.PVOPT;
       begin();
       break;
     case Stored::title:

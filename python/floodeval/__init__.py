@@ -13,11 +13,12 @@ as Python objects and, with pandas, as tables:
     True
 
 run() runs a deck and returns a Run (status, report bytes, messages, the
-cases); batch() runs many decks at once and returns a Batch of their Runs;
-check() gives the deck check's findings; compare() compares a report with
-an archived one and returns a Comparison of typed Differences; Deck builds
-a deck from CaseInputs (its bytes() are the deck file's). Names follow the
-run's JSON export.
+cases and, with pandas, to_frames(): the run's tables); batch() runs many
+decks at once and returns a Batch of their Runs; check() gives the deck
+check's findings; compare() compares a report with an archived one and
+returns a Comparison of typed Differences; Deck builds a deck from
+CaseInputs (its bytes() are the deck file's). Names follow the run's JSON
+export.
 """
 
 from ._batch import Batch, batch

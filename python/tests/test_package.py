@@ -38,9 +38,10 @@ def test_the_wheel_is_tagged_for_the_newest_glibc_its_library_needs():
     assert "Root-Is-Purelib: false" in wheel
 
 
-def test_a_run_shows_the_html_export_in_jupyter():
+def test_a_run_shows_the_html_export_in_jupyter(monkeypatch):
     folder = GOLDEN / "exports_example"
-    r = floodeval.run(folder / "files" / "deck.dat")
+    monkeypatch.chdir(folder / "files")  # where the program ran, named the deck by its path as given
+    r = floodeval.run(Path("deck.dat"))
     assert r._repr_html_() == (folder / "expected" / "out.html").read_text(encoding="utf-8")
     assert r._repr_html_() is r.html
 
