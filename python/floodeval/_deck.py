@@ -235,10 +235,11 @@ class Deck:
         same report, byte for byte. The run must have ended normally: a
         ValueError names how it ended otherwise."""
         if run.status != 0:
-            # Its cases stop where the run did: no deck of them gives its report.
-            ending = run.ending.replace("\n", " ")
-            raise ValueError(f"floodeval: the run ended with status {run.status}{f' ({ending})' if ending else ''}; "
-                             "a deck is written only from a run that ended normally, with status 0")
+            # Its cases stop where the run did: no deck of them gives its
+            # report. The library refuses the run's own JSON, in its words.
+            status, reason = _library.write_deck(run.json.encode("utf-8", "surrogateescape"), b"run.json")
+            if status != 0:
+                raise ValueError("floodeval: " + reason[reason.find(" end: ") + 6:])
         return cls([CaseInput.from_case(c) for c in run.cases], run.pvopt or 0)
 
     def __bytes__(self) -> bytes:

@@ -83,6 +83,8 @@ def _load() -> ctypes.CDLL:
     lib.floodeval_run_deck.restype = handle
     lib.floodeval_check_deck.argtypes = [ctypes.c_char_p, ctypes.c_size_t, ctypes.c_char_p]
     lib.floodeval_check_deck.restype = handle
+    lib.floodeval_write_deck.argtypes = [ctypes.c_char_p, ctypes.c_size_t, ctypes.c_char_p]
+    lib.floodeval_write_deck.restype = handle
     lib.floodeval_write_study.argtypes = [ctypes.POINTER(_Study)]
     lib.floodeval_write_study.restype = handle
     lib.floodeval_status.argtypes = [handle]
@@ -249,6 +251,13 @@ def _pointer(kind, values, typecode: str = ""):
     else:
         held = (kind * len(values))(*values)
     return ctypes.cast(held, ctypes.POINTER(kind))
+
+
+def write_deck(study: bytes, study_name: bytes) -> Tuple[int, str]:
+    """Punches a study (JSON or CSV) into a deck (floodeval_write_deck): the
+    status, and the reason when it is not 0."""
+    taken = take(_lib.floodeval_write_deck(study, len(study), study_name), ())
+    return taken.status, taken.message.decode("utf-8", "surrogateescape")
 
 
 def write_study(pvopt: int, titles: Sequence[bytes], npt: Sequence[int], freq: Sequence[float],
