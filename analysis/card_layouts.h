@@ -1,6 +1,9 @@
 // The six card layouts of the input deck, each read by its compiled read
 // statement (read_statement<cards::point_card>), the names of their
-// fields, and the title that ends the deck.
+// fields, and the title that ends the deck. The tags R1 to R6 at the
+// statements number the deck's read statements in the order a case reads
+// them: the option card, the title, the count card, the point cards, the
+// level cards and the economic card.
 #pragma once
 
 #include <array>
