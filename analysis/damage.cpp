@@ -2,12 +2,17 @@
 // each step whole, judged by the frequency at its rarer end.
 #include "analysis/damage.h"
 
+#include "analysis/report_layouts.h"
+#include "analysis/run_state.h"
+#include "recordio/file_output.h"
 #include "runtime/extended.h"
 #include "runtime/library_compat.h"
 
 namespace floodeval::analysis {
 namespace {
 
+using recordio::run_of;
+using recordio::write_statement;
 using runtime::extended;
 using runtime::store_single;
 
@@ -50,6 +55,30 @@ void compute_damage(CaseData& c, DamageStep& at) {
     at.level = k;
     c.REDPV(k) = store_single(load(c.SUMBEFORE) - load(c.SUMRESID(k)));
   }
+}
+
+void write_damage_report(recordio::UnitTable& units, const CaseData& c) {
+  const std::int32_t levels = c.level_count();
+  // W1: title block
+  write_statement<layouts::title_block>(units, report_unit, run_of(c.TITLE.data(), 20));
+  // W2: level header, two statements
+  write_statement<layouts::level_header_1>(units, report_unit, run_of(c.YEARS.first(), levels));
+  write_statement<layouts::level_header_2>(units, report_unit);
+  // W3, W4, W5: rule, units, rule
+  write_statement<layouts::rule_line>(units, report_unit);
+  write_statement<layouts::units_line>(units, report_unit);
+  write_statement<layouts::rule_line>(units, report_unit);
+  // W6: spacer
+  write_statement<layouts::spacer>(units, report_unit);
+  // W7: interval rows
+  for (int j = 1; j <= c.NPT; ++j) {
+    write_statement<layouts::interval_row>(units, report_unit, c.FREQ(j), c.DMG(j), c.AVGDMG(j), c.DISFREQ(j),
+                     c.BEFORE(j), run_of(c.RESID_run(j), levels));
+  }
+  // W8: sum line
+  write_statement<layouts::sum_line>(units, report_unit, c.SUMBEFORE, run_of(c.SUMRESID.first(), levels));
+  // W9: reduction line
+  write_statement<layouts::reduction_line>(units, report_unit, run_of(c.REDPV.first(), levels));
 }
 
 }  // namespace floodeval::analysis

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "analysis/case_data.h"
+#include "recordio/unit_table.h"
 #include "runtime/extended.h"
 
 namespace floodeval::analysis {
@@ -44,5 +45,10 @@ inline void compute_damage(CaseData& c) {
   DamageStep at;
   compute_damage(c, at);
 }
+
+// The report's damage section of the case, W1 to W9, once its damage is
+// stored: the economic section is written beside its computation in the
+// same way (compute_economics with an EconomicReport).
+void write_damage_report(recordio::UnitTable& units, const CaseData& c);
 
 }  // namespace floodeval::analysis
