@@ -295,7 +295,7 @@ void shared_interval_notes(std::string& out, const CaseView& c, const CaseProgre
   if (!p.damage) return;
   for (const std::vector<int>& group : levels_sharing_intervals(c, p.levels, p.points)) {
     out += "<p class=\"note shared\">";
-    append_html_escaped(out, shared_intervals_text(c, group));
+    append_html_escaped(out, shared_intervals_text(c, group, p.points));
     out += "</p>\n";
   }
 }
