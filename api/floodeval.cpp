@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/card_layouts.h"
 #include "analysis/deck_check.h"
 #include "analysis/deck_writer.h"
 #include "analysis/run.h"
@@ -280,5 +281,13 @@ size_t floodeval_table(const floodeval_run* run, int table, const floodeval_colu
 }
 
 void floodeval_free(floodeval_run* run) { delete run; }
+
+const char* floodeval_card_layouts(void) {
+  try {
+    return analysis::cards::layouts_json().c_str();
+  } catch (...) {
+    return "{}";
+  }
+}
 
 }  // extern "C"

@@ -31,7 +31,7 @@
 /* The interface's version; floodeval_version_number() is the library's
  * own, which may be newer than the header a caller was built with. */
 #define FLOODEVAL_VERSION_MAJOR 2
-#define FLOODEVAL_VERSION_MINOR 0
+#define FLOODEVAL_VERSION_MINOR 1
 #define FLOODEVAL_VERSION_PATCH 0
 #define FLOODEVAL_VERSION_NUMBER \
   (FLOODEVAL_VERSION_MAJOR * 10000 + FLOODEVAL_VERSION_MINOR * 100 + FLOODEVAL_VERSION_PATCH)
@@ -199,6 +199,15 @@ FLOODEVAL_API size_t floodeval_table(const floodeval_run *run, int table, const 
                                      size_t *count);
 
 FLOODEVAL_API void floodeval_free(floodeval_run *run);
+
+/* Since 2.1. The card layouts of a deck as JSON text, for a face that
+ * shows a deck's fields: the END title ("END ": columns 1 to 4 of a title
+ * card end the deck), the limits (points, levels and years a case may
+ * hold), and for each card ("option", "title", "count", "point", "level",
+ * "economic") its fields in order, each with its name, first and last
+ * column (from 1), edit descriptor and kind ("integer", "real", "text").
+ * Never NULL; static. */
+FLOODEVAL_API const char *floodeval_card_layouts(void);
 
 #ifdef __cplusplus
 }
