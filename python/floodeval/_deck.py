@@ -112,16 +112,16 @@ class CaseInput:
                    *((e.g, e.i, e.n) if e is not None else ()))
 
 
-# The names of the cards and fields as the library's messages give them,
+# The names of the cards' fields as the library's messages give them,
 # for the places of a study that the library names only by their path.
-_FIELDS = {"freq": "FREQ", "dmg": "DMG", "g": "G", "i": "I", "n": "N"}
+_FIELDS = {f["name"].lower(): f["name"] for fields in _library.card_layouts()["cards"].values() for f in fields}
 _PATH = re.compile(r"cases\[(\d+)\]\.(?:(title)|points\[(\d+)\]\.(freq|dmg)|years\[(\d+)\]|economics\.([gin]))$")
 
 
 def _place(path: str) -> Optional[str]:
     """"case 2, point card 3: DMG" for "cases[1].points[2].dmg"."""
     if path == "pvopt":
-        return "the option card: PVOPT"
+        return "the option card: " + _FIELDS["pvopt"]
     m = _PATH.match(path)
     if m is None:
         return None
@@ -131,7 +131,7 @@ def _place(path: str) -> Optional[str]:
     if m[3]:
         return case + f"point card {int(m[3]) + 1}: {_FIELDS[m[4]]}"
     if m[5]:
-        return case + f"level card {int(m[5]) + 1}: YEARS"
+        return case + f"level card {int(m[5]) + 1}: {_FIELDS['years']}"
     return case + f"the economic card: {_FIELDS[m[6]]}"
 
 

@@ -7,8 +7,9 @@ length of the call: runs on several Python threads go on at once.
 from __future__ import annotations
 
 import ctypes
+import json
 import os
-from typing import Dict, Optional, Sequence, Tuple
+from typing import Any, Dict, Optional, Sequence, Tuple
 
 # What a run makes (floodeval_output's `which`).
 REPORT = 1
@@ -57,6 +58,8 @@ def _load() -> ctypes.CDLL:
     lib.floodeval_output.restype = ctypes.c_void_p
     lib.floodeval_free.argtypes = [handle]
     lib.floodeval_free.restype = None
+    lib.floodeval_card_layouts.argtypes = []
+    lib.floodeval_card_layouts.restype = ctypes.c_char_p
     return lib
 
 
@@ -66,6 +69,12 @@ _lib = _load()
 def version() -> str:
     """The library's version, which is the package's."""
     return _lib.floodeval_version().decode("ascii")
+
+
+def card_layouts() -> Dict[str, Any]:
+    """The cards' fields (name, first and last column, edit descriptor,
+    kind), the END title and the limits, as the library reads a deck."""
+    return json.loads(_lib.floodeval_card_layouts().decode("ascii"))
 
 
 _free = _lib.floodeval_free
