@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "recordio/format_program.h"
@@ -67,6 +68,15 @@ struct Layout<Card::economic> {
 // 4-byte unit, is exactly "END " (upper case, then a blank; a record of
 // three columns is blank-filled). "END", "END OF DECK" end the deck;
 // "end", " END" and "ENDS" start a case.
-inline bool is_end_card(const recordio::Word& first) { return std::memcmp(first.data(), "END ", 4) == 0; }
+inline constexpr std::string_view end_title = "END ";
+inline bool is_end_card(const recordio::Word& first) { return std::memcmp(first.data(), end_title.data(), 4) == 0; }
+
+// The layouts as JSON text for whoever shows a deck's fields: the END
+// title, the limits, and for each card its fields in order, each with its
+// name, first and last column (from 1), edit descriptor and kind:
+//   {"end_title":"END ","limits":{"points":15,"levels":5,"years":80},
+//    "cards":{"option":[{"name":"PVOPT","first":1,"last":5,"edit":"I5","kind":"integer"}], ...}}
+// The title card's one field is its twenty words (TITLE, 1 to 80, 20A4).
+const std::string& layouts_json();
 
 }  // namespace floodeval::analysis::cards

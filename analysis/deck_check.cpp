@@ -1237,7 +1237,7 @@ void Checker::shared_intervals() {
   for (const std::vector<int>& group : levels_sharing_intervals(c_, c_.level_count(), c_.NPT)) {
     if (std::any_of(group.begin(), group.end(), [&](int k) { return c_.YEARS(k) <= 0; })) continue;
     const auto [line, column] = level_at_[static_cast<std::size_t>(group[1])];
-    add(line, column, Severity::warning, shared_intervals_text(c_, group, TextForm::clause));
+    add(line, column, Severity::warning, shared_intervals_text(c_, group, c_.NPT, TextForm::clause));
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "analysis/damage.h"
+#include "analysis/shortest_real.h"
 
 namespace floodeval::analysis {
 
@@ -26,30 +27,57 @@ namespace {
 
 std::string level_name(std::int32_t years) { return std::to_string(years) + "-year"; }
 
+// A stored threshold, cut to two decimals, as a reader writes it: "14.28%".
+std::string threshold_text(float threshold) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4g%%", static_cast<double>(threshold));
+  return text;
+}
+
 }  // namespace
 
-std::string shared_intervals_text(const std::vector<std::int32_t>& years, TextForm form) {
+std::string shared_intervals_text(const std::vector<LevelMark>& levels, float most_frequent_point, TextForm form) {
   std::string names;
-  std::string thresholds;
-  std::int32_t most_frequent = years.front();
-  std::int32_t rarest = years.front();
-  for (std::size_t i = 0; i < years.size(); ++i) {
+  std::string frequencies;
+  // The levels' thresholds fall as their return periods rise.
+  LevelMark most_frequent = levels.front();
+  LevelMark rarest = levels.front();
+  for (std::size_t i = 0; i < levels.size(); ++i) {
     if (i > 0) {
-      const bool last = i + 1 == years.size();
+      const bool last = i + 1 == levels.size();
       names += last ? " and " : ", ";
-      thresholds += last ? " and " : ", ";
+      frequencies += last ? " and " : ", ";
     }
-    names += level_name(years[i]);
-    thresholds += level_frequency_text(years[i]);
-    most_frequent = std::min(most_frequent, years[i]);
-    rarest = std::max(rarest, years[i]);
+    names += level_name(levels[i].years);
+    frequencies += level_frequency_text(levels[i].years);
+    if (levels[i].threshold > most_frequent.threshold) most_frequent = levels[i];
+    if (levels[i].threshold < rarest.threshold) rarest = levels[i];
   }
   const bool sentences = form == TextForm::sentences;
-  return (sentences ? "The " : "the ") + names + " levels (at " + thresholds +
-         " per year) leave the same intervals: each interval is removed whole, and their thresholds lie in "
-         "the same interval of the curve, so their results are the same" +
-         (sentences ? ". Add" : "; add") + " a point between " + level_frequency_text(most_frequent) +
-         " and " + level_frequency_text(rarest) + " to tell them apart" + (sentences ? "." : "");
+  std::string text = (sentences ? "The " : "the ") + names + " levels (at " + frequencies +
+                     " per year) leave the same intervals: each interval is removed whole, and their thresholds "
+                     "lie in the same interval of the curve, so their results are the same";
+  if (most_frequent.threshold == rarest.threshold) {
+    // Levels of one threshold remove the same intervals of any curve.
+    text += (sentences ? ". Their" : "; their") + std::string(" thresholds are the same, ") +
+            threshold_text(rarest.threshold) + ", so no point tells them apart";
+  } else if (most_frequent_point > rarest.threshold) {
+    // Below the curve's most frequent point, so that the point ends an
+    // interval.
+    std::string upper = threshold_text(most_frequent.threshold);
+    if (most_frequent_point < most_frequent.threshold) {
+      upper.clear();
+      append_shortest_real(upper, most_frequent_point);
+      upper += '%';
+    }
+    text += (sentences ? ". Add" : "; add") + std::string(" a point between ") + upper + " and " +
+            threshold_text(rarest.threshold) + " to tell them apart";
+  } else {
+    text += (sentences ? ". Add" : "; add") + std::string(" a point between ") +
+            threshold_text(most_frequent.threshold) + " and " + threshold_text(rarest.threshold) +
+            ", and one more frequent than it, to tell them apart";
+  }
+  return text + (sentences ? "." : "");
 }
 
 }  // namespace floodeval::analysis

@@ -10,10 +10,12 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "analysis/case_data.h"
+#include "analysis/damage.h"
 
 namespace floodeval::analysis {
 
@@ -75,16 +77,39 @@ std::string level_frequency_text(std::int32_t years);
 // or as one clause of a finding ("the 100-year ...; add ... apart").
 enum class TextForm { sentences, clause };
 
-// "The 100-year and 200-year levels leave the same intervals (...)": what
-// a reader is told about one group, given the return periods of its
-// levels in order, with advice on the point to add.
-std::string shared_intervals_text(const std::vector<std::int32_t>& years, TextForm form = TextForm::sentences);
+// A level as the note on shared intervals names it: its return period and
+// the threshold the damage computation stores for it.
+struct LevelMark {
+  std::int32_t years = 0;
+  float threshold = 0;
+};
 
+// "The 100-year and 200-year levels leave the same intervals (...)": what
+// a reader is told about one group, given its levels in order and the
+// frequency of the curve's most frequent point, with advice on the point
+// to add. A point at or above the rarest level's threshold and below the
+// most frequent level's ends an interval that the one level removes and
+// the other keeps, if a point of the curve is more frequent than it.
+std::string shared_intervals_text(const std::vector<LevelMark>& levels, float most_frequent_point,
+                                  TextForm form = TextForm::sentences);
+
+// The case data hold the thresholds their damage computation stored; the
+// run's tables the return periods, whose thresholds are the same rule's.
+// `points`: the case's points read.
 template <class Case>
-std::string shared_intervals_text(const Case& c, const std::vector<int>& group, TextForm form = TextForm::sentences) {
-  std::vector<std::int32_t> years;
-  for (int k : group) years.push_back(c.YEARS(k));
-  return shared_intervals_text(years, form);
+std::string shared_intervals_text(const Case& c, const std::vector<int>& group, int points,
+                                  TextForm form = TextForm::sentences) {
+  float most_frequent_point = -std::numeric_limits<float>::infinity();
+  for (int j = 1; j <= std::min(points, max_points); ++j) most_frequent_point = std::max(most_frequent_point, c.FREQ(j));
+  std::vector<LevelMark> levels;
+  for (int k : group) {
+    if constexpr (requires { c.THRESH(k); }) {
+      levels.push_back({c.YEARS(k), c.THRESH(k)});
+    } else {
+      levels.push_back({c.YEARS(k), c.YEARS(k) != 0 ? level_threshold(c.YEARS(k)) : 0.0f});
+    }
+  }
+  return shared_intervals_text(levels, most_frequent_point, form);
 }
 
 }  // namespace floodeval::analysis

@@ -63,4 +63,25 @@ inline constexpr auto alpha_block = format(R"~((/, 10X, "ALPHA    =", F10.4, /))
 inline constexpr auto total_value_line =
     format(R"~((T11, "REDUCTION(TOTAL VALUE)", 28X, 5(F9.4, 1X)))~");
 
+// The report's columns, each the field its layout edits it with, for
+// whoever shows a value as the report shows it.
+namespace columns {
+using recordio::field_of;
+// FREQ, DMG, AVGDMG, DISFREQ, BEFORE and RESID of each interval's row.
+inline constexpr recordio::FieldShape interval = field_of(interval_row, 0);
+// SUMBEFORE, then each SUMRESID.
+inline constexpr recordio::FieldShape sum = field_of(sum_line, 0);
+inline constexpr recordio::FieldShape reduction = field_of(reduction_line, 0);
+inline constexpr recordio::FieldShape total_value = field_of(total_value_line, 0);
+inline constexpr recordio::FieldShape income_rate = field_of(economic_block, 0);
+inline constexpr recordio::FieldShape interest_rate = field_of(economic_block, 1);
+inline constexpr recordio::FieldShape life = field_of(economic_block, 2);
+inline constexpr recordio::FieldShape year = field_of(year_row, 0);
+inline constexpr recordio::FieldShape growth = field_of(year_row, 1);
+inline constexpr recordio::FieldShape discount = field_of(year_row, 2);
+inline constexpr recordio::FieldShape ratio = field_of(year_row, 3);
+inline constexpr recordio::FieldShape ratio_sum = field_of(ratio_sum_block, 0);
+inline constexpr recordio::FieldShape alpha = field_of(alpha_block, 0);
+}  // namespace columns
+
 }  // namespace floodeval::analysis::layouts

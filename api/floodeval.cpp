@@ -21,6 +21,7 @@
 
 #include "analysis/batch/batch_row.h"
 #include "analysis/compare/report_compare.h"
+#include "analysis/card_layouts.h"
 #include "analysis/deck_check.h"
 #include "analysis/deck_writer.h"
 #include "analysis/run.h"
@@ -643,6 +644,14 @@ floodeval_run* floodeval_write_study(const floodeval_study* study) {
     return run.release();
   } catch (...) {
     return nullptr;
+  }
+}
+
+const char* floodeval_card_layouts(void) {
+  try {
+    return analysis::cards::layouts_json().c_str();
+  } catch (...) {
+    return "{}";
   }
 }
 

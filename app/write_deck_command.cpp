@@ -10,16 +10,16 @@
 #include "platform/file_system.h"
 #include "platform/output_file.h"
 #include "platform/read_only_file.h"
+#include "runtime/termination.h"
 
 namespace floodeval::app {
 namespace {
 
-constexpr int refused = 2;
 constexpr std::size_t findings_shown = 10;
 
 int refuse(const std::string& text) {
   platform::write_text(platform::standard_error, text + "\n");
-  return refused;
+  return runtime::exit_status::usage;
 }
 
 }  // namespace
@@ -67,7 +67,7 @@ int write_deck_command(const Options& options) {
              deck_name + "; 'floodeval --check " + deck_name + "' shows them all\n";
   }
   platform::write_text(platform::standard_error, shown);
-  return 0;
+  return runtime::exit_status::success;
 }
 
 }  // namespace floodeval::app

@@ -319,6 +319,14 @@ typedef struct floodeval_study {
  * read (NULL, a `size` refused, an array missing) is refused the same
  * way, with the reason. Returns NULL only when memory runs out. */
 FLOODEVAL_API floodeval_run *floodeval_write_study(const floodeval_study *study);
+/* Since 2.1. The card layouts of a deck as JSON text, for a face that
+ * shows a deck's fields: the END title ("END ": columns 1 to 4 of a title
+ * card end the deck), the limits (points, levels and years a case may
+ * hold), and for each card ("option", "title", "count", "point", "level",
+ * "economic") its fields in order, each with its name, first and last
+ * column (from 1), edit descriptor and kind ("integer", "real", "text").
+ * Never NULL; static. */
+FLOODEVAL_API const char *floodeval_card_layouts(void);
 
 #ifdef __cplusplus
 }

@@ -10,9 +10,10 @@ memory once a call has returned.
 from __future__ import annotations
 
 import ctypes
+import json
 import os
 from array import array
-from typing import Dict, List, NamedTuple, Optional, Sequence, Tuple
+from typing import Any, Dict, List, NamedTuple, Optional, Sequence, Tuple
 
 # What a run makes (floodeval_output's `which`), and the tables bit.
 REPORT = 1
@@ -100,6 +101,8 @@ def _load() -> ctypes.CDLL:
     lib.floodeval_pvopt.restype = ctypes.c_int
     lib.floodeval_free.argtypes = [handle]
     lib.floodeval_free.restype = None
+    lib.floodeval_card_layouts.argtypes = []
+    lib.floodeval_card_layouts.restype = ctypes.c_char_p
     return lib
 
 
@@ -109,6 +112,12 @@ _lib = _load()
 def version() -> str:
     """The library's version, which is the package's."""
     return _lib.floodeval_version().decode("ascii")
+
+
+def card_layouts() -> Dict[str, Any]:
+    """The cards' fields (name, first and last column, edit descriptor,
+    kind), the END title and the limits, as the library reads a deck."""
+    return json.loads(_lib.floodeval_card_layouts().decode("ascii"))
 
 
 _free = _lib.floodeval_free

@@ -29,19 +29,22 @@ using testing_json::Parser;
 
 std::uint32_t bits(const Json& v) { return std::bit_cast<std::uint32_t>(v.real()); }
 
-struct GeneratedDeck {
-  std::string text;
-  // The line of each level card, case by case.
-  std::vector<std::vector<int>> level_lines;
-};
-
 struct Curve {
   std::vector<double> freq;
   std::vector<double> dmg;
 };
 
+struct GeneratedDeck {
+  std::string text;
+  // The line of each level card, case by case.
+  std::vector<std::vector<int>> level_lines;
+  // Each case's curve and levels.
+  std::vector<std::pair<Curve, std::vector<int>>> cases;
+};
+
 void add_case(GeneratedDeck& deck, int& line, const Curve& curve, const std::vector<int>& years) {
   char card[64];
+  deck.cases.emplace_back(curve, years);
   deck.text += "CASE " + std::to_string(deck.level_lines.size() + 1) + "\n";
   std::snprintf(card, sizeof card, "%5zu%5zu\n", curve.freq.size(), years.size());
   deck.text += card;
@@ -102,19 +105,24 @@ struct StringSink final : ExportSink {
   void put(std::string_view t) override { text += t; }
 };
 
-TEST(DeckCheckClaims, WhatTheCheckSaysALevelDoesARunDoes) {
-  const GeneratedDeck deck = generated_deck();
+// The cases of a run's JSON export, of a deck that runs to its end.
+std::vector<Json> run_cases(const std::string& deck) {
   StringSink json;
   RunRequest request;
-  request.deck_bytes = deck.text;
+  request.deck_bytes = deck;
   request.report_in_memory = true;
   request.exports.push_back({ExportKind::json, &json});
   const RunResult result = run_deck(request);
-  ASSERT_EQ(result.status, 0) << result.standard_error;
+  EXPECT_EQ(result.status, 0) << result.standard_error;
   Parser parser(json.text);
   const Json doc = parser.document();
-  ASSERT_TRUE(parser.ok());
-  const std::vector<Json>& cases = doc["cases"].items;
+  EXPECT_TRUE(parser.ok());
+  return doc["cases"].items;
+}
+
+TEST(DeckCheckClaims, WhatTheCheckSaysALevelDoesARunDoes) {
+  const GeneratedDeck deck = generated_deck();
+  const std::vector<Json> cases = run_cases(deck.text);
   ASSERT_EQ(cases.size(), deck.level_lines.size());
 
   // Interval j (from 1) of level k (from 0) keeps its damage whole.
@@ -159,6 +167,66 @@ TEST(DeckCheckClaims, WhatTheCheckSaysALevelDoesARunDoes) {
   EXPECT_GT(nothing, 20);
   EXPECT_GT(every, 20);
   EXPECT_GT(shared, 20);
+}
+
+// The frequencies of "add a point between A% and B%" in a finding, if it
+// has one.
+bool advised_range(const std::string& message, double& upper, double& lower) {
+  const std::size_t at = message.find("add a point between ");
+  return at != std::string::npos &&
+         std::sscanf(message.c_str() + at, "add a point between %lf%% and %lf%%", &upper, &lower) == 2;
+}
+
+// A point inside the range the check advises for two levels that leave
+// the same intervals, added to the curve in its place, tells the levels
+// apart in a run: an interval that one keeps and the other removes.
+TEST(DeckCheckClaims, APointInTheAdvisedRangeTellsTheLevelsApart) {
+  const GeneratedDeck deck = generated_deck();
+  std::map<int, std::size_t> case_at;
+  for (std::size_t n = 0; n < deck.level_lines.size(); ++n) case_at[deck.level_lines[n].back()] = n;
+  GeneratedDeck added;
+  added.text = "    0\n";
+  int line = 1;
+  std::vector<std::string> claims;
+  for (const Finding& f : check_deck(deck.text)) {
+    double upper = 0, lower = 0;
+    const auto at = case_at.find(f.line);
+    if (at == case_at.end() || !advised_range(f.message, upper, lower)) continue;
+    const auto& [curve, years] = deck.cases[at->second];
+    for (double freq : {upper - 1e-5, (upper + lower) / 2, lower + 1e-5}) {
+      Curve more = curve;
+      std::size_t j = 0;
+      while (j < more.freq.size() && more.freq[j] > freq) ++j;
+      // A point of the curve is not added again.
+      char card[16], other[16];
+      std::snprintf(card, sizeof card, "%10.6f", freq);
+      if (j > 0 && (std::snprintf(other, sizeof other, "%10.6f", more.freq[j - 1]), std::string(card) == other)) continue;
+      more.freq.insert(more.freq.begin() + static_cast<std::ptrdiff_t>(j), freq);
+      more.dmg.insert(more.dmg.begin() + static_cast<std::ptrdiff_t>(j), 100.0);
+      // Where the advice asks for a second point, one more frequent.
+      if (j == 0 && f.message.find("one more frequent") != std::string::npos) {
+        more.freq.insert(more.freq.begin(), std::min(99.0, freq * 2));
+        more.dmg.insert(more.dmg.begin(), 100.0);
+      }
+      add_case(added, line, more, years);
+      claims.push_back("line " + std::to_string(f.line) + ": " + f.message + "\npoint added: " + card);
+    }
+  }
+  added.text += "END\n";
+  ASSERT_GT(claims.size(), 20u);
+  const std::vector<Json> cases = run_cases(added.text);
+  ASSERT_EQ(cases.size(), claims.size());
+  for (std::size_t n = 0; n < cases.size(); ++n) {
+    const std::vector<Json>& points = cases[n]["points"].items;
+    bool apart = false;
+    for (std::size_t j = 1; j < points.size(); ++j) {
+      const Json& p = points[j];
+      const bool first = bits(p["before"]) != 0 && bits(p["resid"].items[0]) == bits(p["before"]);
+      const bool last = bits(p["before"]) != 0 && bits(p["resid"].items.back()) == bits(p["before"]);
+      apart = apart || first != last;
+    }
+    EXPECT_TRUE(apart) << claims[n];
+  }
 }
 
 // The deck of the fault: the 3-year level's threshold, 33.33, lies below

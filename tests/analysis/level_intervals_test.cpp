@@ -68,11 +68,11 @@ TEST(LevelsSharingIntervals, CountsOutsideTheTables) {
 
 TEST(LevelsSharingIntervals, TheNoteNamesTheLevelsAndWhereAPointWouldHelp) {
   const CaseData c = computed({10, 2, 0.1f}, {100, 200});
-  EXPECT_EQ(shared_intervals_text(c, {1, 2}),
+  EXPECT_EQ(shared_intervals_text(c, {1, 2}, c.NPT),
             "The 100-year and 200-year levels (at 1% and 0.5% per year) leave the same intervals: each interval "
             "is removed whole, and their thresholds lie in the same interval of the curve, so their results are "
             "the same. Add a point between 1% and 0.5% to tell them apart.");
-  EXPECT_EQ(shared_intervals_text(c, {1, 2}, TextForm::clause),
+  EXPECT_EQ(shared_intervals_text(c, {1, 2}, c.NPT, TextForm::clause),
             "the 100-year and 200-year levels (at 1% and 0.5% per year) leave the same intervals: each interval "
             "is removed whole, and their thresholds lie in the same interval of the curve, so their results are "
             "the same; add a point between 1% and 0.5% to tell them apart");

@@ -184,6 +184,75 @@ void expect_tables_match_json(const RunHandle& run, const std::string& json_text
 
 // The JSON is the run's own, which the tree's expected JSON of a case
 // stands for where the program's run of the case ended as this one did.
+// A deck punched at the columns the card layouts give is read back as
+// punched, and the limits they give are the run's: a count at a limit is
+// taken, one beyond it ends the run.
+class CardPunch {
+ public:
+  CardPunch() : text_(floodeval_card_layouts()), parser_(text_), layouts_(parser_.document()) {}
+  bool ok() const { return parser_.ok(); }
+  const Json& layouts() const { return layouts_; }
+  int limit(const char* name) const { return std::atoi(layouts_["limits"][name].text.c_str()); }
+
+  // One card, each value at its field's columns, right-aligned.
+  std::string card(const char* kind, const std::vector<std::string>& values) const {
+    std::string line;
+    const std::vector<Json>& fields = layouts_["cards"][kind].items;
+    for (std::size_t n = 0; n < fields.size() && n < values.size(); ++n) {
+      const std::size_t first = static_cast<std::size_t>(std::atoi(fields[n]["first"].text.c_str()));
+      const std::size_t last = static_cast<std::size_t>(std::atoi(fields[n]["last"].text.c_str()));
+      const std::string& v = values[n];
+      line.resize(std::max(line.size(), last), ' ');
+      line.replace(last - v.size(), v.size(), v);
+      EXPECT_GE(last - v.size() + 1, first) << kind;
+    }
+    return line + "\n";
+  }
+
+ private:
+  std::string text_;
+  Parser parser_;
+  Json layouts_;
+};
+
+TEST(LibraryCardLayouts, ADeckPunchedAtTheirColumnsReadsBackAndTheLimitsHold) {
+  const CardPunch punch;
+  ASSERT_TRUE(punch.ok());
+  const std::string end = punch.layouts()["end_title"].text;
+  for (const int extra : {0, 1}) {
+    const int points = punch.limit("points") + extra;
+    const int levels = punch.limit("levels");
+    const int years = punch.limit("years") + extra;
+    std::string deck = punch.card("option", {"1"}) + "A CASE\n" +
+                       punch.card("count", {std::to_string(points), std::to_string(levels)});
+    for (int j = 0; j < points; ++j) deck += punch.card("point", {std::to_string(99 - j) + ".", std::to_string(j) + ".5"});
+    for (int k = 0; k < levels; ++k) deck += punch.card("level", {std::to_string(10 * (k + 1))});
+    deck += punch.card("economic", {"0.03", "0.08", std::to_string(years)}) + end + "\n";
+    const RunHandle run = run_deck(deck, FLOODEVAL_TABLES);
+    ASSERT_NE(run, nullptr);
+    if (extra == 1) {
+      // The points' limit ends the run at the count card.
+      EXPECT_NE(floodeval_status(run.get()), FLOODEVAL_SUCCESS) << deck;
+      EXPECT_EQ(Table(run, FLOODEVAL_POINTS).rows(), 0u);
+      continue;
+    }
+    ASSERT_EQ(floodeval_status(run.get()), FLOODEVAL_SUCCESS) << floodeval_message(run.get()) << "\n" << deck;
+    const Table p(run, FLOODEVAL_POINTS);
+    ASSERT_EQ(p.rows(), static_cast<std::size_t>(points));
+    EXPECT_EQ(p.real("freq", 1), 98.0f);
+    EXPECT_EQ(p.real("dmg", 1), 1.5f);
+    const Table l(run, FLOODEVAL_LEVELS);
+    ASSERT_EQ(l.rows(), static_cast<std::size_t>(levels));
+    EXPECT_EQ(l.integer("years", 4), 50);
+    const Table e(run, FLOODEVAL_ECONOMICS);
+    ASSERT_EQ(e.rows(), 1u);
+    EXPECT_EQ(e.real("g", 0), 0.03f);
+    EXPECT_EQ(e.real("i", 0), 0.08f);
+    EXPECT_EQ(e.integer("n", 0), years);
+    EXPECT_EQ(Table(run, FLOODEVAL_YEARS).rows(), static_cast<std::size_t>(years));
+  }
+}
+
 TEST(LibraryTables, EveryGoldenDecksTablesHoldWhatItsJsonHolds) {
   int decks = 0, against_the_tree = 0;
   for (const GoldenDeck& golden : golden_decks()) {
