@@ -431,57 +431,83 @@ std::string fault_text(const DeckFault& fault) {
   return text + card_name(fault.card, fault.card_number) + ": " + fault.message;
 }
 
-WrittenDeck write_deck(std::int32_t pvopt, std::span<const DeckCase> cases) {
-  // Each value's text is found and read back by the run's modes, not the
-  // caller's.
+namespace {
+
+void punch_case(Punch& punch, std::int32_t pvopt, std::size_t number, const DeckCase& c) {
+  punch.start(number, DeckCard::title, 0);
+  punch.title({c.title, c.title_length});
+  punch.start(number, DeckCard::count, 0);
+  // The limits are the run's; a count too large for 64 bits is beyond them too.
+  const auto count = [](std::size_t n) { return static_cast<std::int64_t>(std::min<std::size_t>(n, INT64_MAX)); };
+  const auto limit = count_limit_error(count(c.npt), count(c.nlev));
+  if (limit == runtime::RunTimeError::too_many_points) {
+    punch.fail(0, "NPT " + std::to_string(c.npt) + " is above the limit of " + std::to_string(max_points) +
+                      " points");
+  } else if (limit == runtime::RunTimeError::too_many_levels) {
+    punch.fail(1, "NLEV " + std::to_string(c.nlev) + " is above the limit of " + std::to_string(max_levels) +
+                      " levels");
+  } else {
+    punch.numbers<2>(count_fields, {0.0f, 0.0f},
+                     {static_cast<std::int32_t>(c.npt), static_cast<std::int32_t>(c.nlev)});
+  }
+  for (std::size_t j = 0; j < c.npt && !punch.fault; ++j) {
+    punch.start(number, DeckCard::point, j + 1);
+    punch.numbers<2>(point_fields, {c.points[j].freq, c.points[j].dmg}, {0, 0});
+  }
+  for (std::size_t k = 0; k < c.nlev && !punch.fault; ++k) {
+    punch.start(number, DeckCard::level, k + 1);
+    punch.integer_card(level_fields[0], c.years[k]);
+  }
+  if (punch.fault) return;
+  punch.start(number, DeckCard::economic, 0);
+  if (pvopt == 0 && c.has_economics) {
+    punch.fail(-1, "PVOPT is 0, so no case reads an economic card: leave out G, I and N, or set PVOPT");
+  } else if (pvopt != 0 && !c.has_economics) {
+    punch.fail(-1, "PVOPT is " + std::to_string(pvopt) + ", so every case needs its economic card (G, I and N)");
+  } else if (pvopt != 0 && year_limit_error(c.n)) {
+    punch.fail(2, "N " + std::to_string(c.n) + " is above the limit of " + std::to_string(max_years) + " years");
+  } else if (pvopt != 0) {
+    punch.numbers<3>(economic_fields, {c.g, c.i, 0.0f}, {0, 0, c.n});
+  }
+}
+
+}  // namespace
+
+// Each value's text is found and read back by the run's modes, not the
+// caller's.
+DeckPunch::DeckPunch(std::int32_t pvopt) : pvopt_(pvopt) {
   const runtime::ArithmeticScope arithmetic;
-  WrittenDeck deck;
-  std::string& out = deck.bytes;
-  Punch punch(out);
+  Punch punch(bytes_);
   punch.start(0, DeckCard::option, 0);
   punch.integer_card(option_fields[0], pvopt);
-  for (std::size_t index = 0; index < cases.size() && !punch.fault; ++index) {
-    const DeckCase& c = cases[index];
-    const std::size_t number = index + 1;
-    punch.start(number, DeckCard::title, 0);
-    punch.title({c.title, c.title_length});
-    punch.start(number, DeckCard::count, 0);
-    // The limits are the run's; a count too large for 64 bits is beyond them too.
-    const auto count = [](std::size_t n) { return static_cast<std::int64_t>(std::min<std::size_t>(n, INT64_MAX)); };
-    const auto limit = count_limit_error(count(c.npt), count(c.nlev));
-    if (limit == runtime::RunTimeError::too_many_points) {
-      punch.fail(0, "NPT " + std::to_string(c.npt) + " is above the limit of " + std::to_string(max_points) +
-                        " points");
-    } else if (limit == runtime::RunTimeError::too_many_levels) {
-      punch.fail(1, "NLEV " + std::to_string(c.nlev) + " is above the limit of " + std::to_string(max_levels) +
-                        " levels");
-    } else {
-      punch.numbers<2>(count_fields, {0.0f, 0.0f},
-                       {static_cast<std::int32_t>(c.npt), static_cast<std::int32_t>(c.nlev)});
-    }
-    for (std::size_t j = 0; j < c.npt && !punch.fault; ++j) {
-      punch.start(number, DeckCard::point, j + 1);
-      punch.numbers<2>(point_fields, {c.points[j].freq, c.points[j].dmg}, {0, 0});
-    }
-    for (std::size_t k = 0; k < c.nlev && !punch.fault; ++k) {
-      punch.start(number, DeckCard::level, k + 1);
-      punch.integer_card(level_fields[0], c.years[k]);
-    }
-    if (punch.fault) break;
-    punch.start(number, DeckCard::economic, 0);
-    if (pvopt == 0 && c.has_economics) {
-      punch.fail(-1, "PVOPT is 0, so no case reads an economic card: leave out G, I and N, or set PVOPT");
-    } else if (pvopt != 0 && !c.has_economics) {
-      punch.fail(-1, "PVOPT is " + std::to_string(pvopt) + ", so every case needs its economic card (G, I and N)");
-    } else if (pvopt != 0 && year_limit_error(c.n)) {
-      punch.fail(2, "N " + std::to_string(c.n) + " is above the limit of " + std::to_string(max_years) + " years");
-    } else if (pvopt != 0) {
-      punch.numbers<3>(economic_fields, {c.g, c.i, 0.0f}, {0, 0, c.n});
-    }
+  fault_ = std::move(punch.fault);
+}
+
+bool DeckPunch::add(const DeckCase& c) {
+  if (fault_) return false;
+  const runtime::ArithmeticScope arithmetic;
+  const std::size_t size = bytes_.size();
+  Punch punch(bytes_);
+  punch_case(punch, pvopt_, ++cases_, c);
+  if (!punch.fault) return true;
+  // A case's cards are written whole or not at all.
+  bytes_.resize(size);
+  fault_ = std::move(punch.fault);
+  return false;
+}
+
+void DeckPunch::end() {
+  if (!fault_) bytes_ += "END\n";
+}
+
+WrittenDeck write_deck(std::int32_t pvopt, std::span<const DeckCase> cases) {
+  DeckPunch punch(pvopt);
+  for (const DeckCase& c : cases) {
+    if (!punch.add(c)) break;
   }
-  if (punch.fault) return {{}, std::move(punch.fault)};
-  out += "END\n";
-  return deck;
+  punch.end();
+  if (punch.fault()) return {{}, punch.fault()};
+  return {std::move(punch.bytes()), std::nullopt};
 }
 
 }  // namespace floodeval::analysis

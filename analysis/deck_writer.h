@@ -53,6 +53,27 @@ struct WrittenDeck {
 // line feed and carries no trailing blanks. The first fault stops it.
 WrittenDeck write_deck(std::int32_t pvopt, std::span<const DeckCase> cases);
 
+// A deck punched case by case, as write_deck punches it (the same cards,
+// the same first fault), so that no more of it need be held than a case.
+class DeckPunch {
+ public:
+  // The option card.
+  explicit DeckPunch(std::int32_t pvopt);
+  // The case's cards; false at the first fault and for every case after it.
+  bool add(const DeckCase& c);
+  // The END card, unless there was a fault.
+  void end();
+  // What has been punched and not yet taken away.
+  std::string& bytes() { return bytes_; }
+  const std::optional<DeckFault>& fault() const { return fault_; }
+
+ private:
+  std::int32_t pvopt_ = 0;
+  std::size_t cases_ = 0;
+  std::string bytes_;
+  std::optional<DeckFault> fault_;
+};
+
 // "case 3, point card 2: " and the fault's message ("the option card: "
 // for case 0).
 std::string fault_text(const DeckFault& fault);

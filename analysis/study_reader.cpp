@@ -38,65 +38,202 @@ std::string not_a_number(const std::string& text, bool whole) {
   return "\"" + text + "\" is not a number" + (comma ? " (decimals are written with a point: 0.5, not 0,5)" : "");
 }
 
-// --- JSON
+// --- the text
 
-class JsonReader {
+// The study's text as the readers walk it, by its positions from the
+// start: all of it when it is in memory, else a window read piece by
+// piece that holds the text from the token being read on.
+class Window {
  public:
-  explicit JsonReader(std::string_view text) : s_(text) {}
+  explicit Window(std::string_view text) : data_(text.data()), end_(text.size()) {}
+  explicit Window(StudyText& source) : source_(&source) {}
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
 
-  Study read() {
-    Study study;
-    study.json = true;
-    if (s_.find_first_not_of(" \t\r\n") == std::string_view::npos) {
-      fail("the study is empty: a JSON study is an object, {\"pvopt\": ..., \"cases\": [...]}");
-      return finish(study);
-    }
-    blanks();
-    if (!at_char('{')) {
-      fail("a JSON study is an object, {\"pvopt\": ..., \"cases\": [...]}");
-      return finish(study);
-    }
-    bool pvopt = false;
-    bool cases = false;
-    bool end = false;
-    object([&](std::string_view key) {
-      if (key == "pvopt") {
-        if (!once(pvopt, key)) return false;
-        study.pvopt_line = line_;
-        return integer(study.pvopt);
-      }
-      if (key == "cases") {
-        if (!once(cases, key)) return false;
-        return array([&](std::size_t) {
-          study.cases.emplace_back();
-          return one_case(study.cases.back());
-        });
-      }
-      if (key == "end") return once(end, key) && run_end();
-      return skip_value();
-    });
-    if (error_.empty()) {
-      blanks();
-      if (at_ < s_.size()) fail("text after the end of the JSON document");
-    }
-    if (error_.empty() && !cases) fail("the study has no \"cases\" list");
-    if (error_.empty() && !pvopt) {
-      // Left out, the option follows the cases: on when they carry economics.
-      for (const StudyCase& c : study.cases) study.pvopt = study.pvopt || c.has_economics;
-    }
-    if (!error_.empty() && !run_failed_) {
-      // The JSON of a run cut short may hold what no study holds (a null
-      // for an option never read) before its end: the end is told first.
-      JsonReader again(s_);
-      if (std::string ended = again.failed_end(); !ended.empty()) error_ = std::move(ended);
-    }
-    return finish(study);
+  [[gnu::always_inline]] bool has(std::size_t at) { return at < end_ || more(at); }
+  // Only where has(at) is true.
+  char operator[](std::size_t at) const { return data_[at - base_]; }
+  // Valid until has() is asked again.
+  std::string_view substr(std::size_t from, std::size_t n) const { return {data_ + (from - base_), n}; }
+  // Nothing before `at` is looked at again.
+  void keep_from(std::size_t at) { kept_ = at; }
+  // A window over the same text from its start, when the text can go
+  // back there.
+  std::unique_ptr<Window> again() const {
+    if (source_ == nullptr) return std::make_unique<Window>(std::string_view(data_, end_));
+    if (!source_->rewind()) return nullptr;
+    return std::make_unique<Window>(*source_);
   }
 
  private:
-  std::string_view s_;
+  static constexpr std::size_t piece = std::size_t{1} << 16;
+  StudyText* source_ = nullptr;
+  const char* data_ = nullptr;
+  std::size_t base_ = 0;  // the position of data_[0]
+  std::size_t end_ = 0;   // the position after the last byte held
+  std::size_t kept_ = 0;
+  std::string held_;
+  bool ended_ = false;
+
+  [[gnu::noinline]] bool more(std::size_t at) {
+    while (source_ != nullptr && !ended_ && at >= end_) {
+      if (kept_ > base_ + held_.size() / 2) {
+        held_.erase(0, kept_ - base_);
+        base_ = kept_;
+      }
+      const std::size_t size = held_.size();
+      held_.resize(size + piece);
+      const std::size_t got = source_->read(held_.data() + size, piece);
+      held_.resize(size + got);
+      ended_ = got == 0;
+      data_ = held_.data();
+      end_ = base_ + held_.size();
+    }
+    return at < end_;
+  }
+};
+
+// --- JSON
+
+// The document's object is walked member by member; the items of its
+// "cases" list are handed out one at a time between them.
+class JsonReader {
+ public:
+  explicit JsonReader(std::unique_ptr<Window> text, std::size_t from = 0) : text_(std::move(text)), s_(*text_), at_(from) {}
+
+  // The next case, or false at the end of the document or an error.
+  bool next_case(StudyCase& c) {
+    if (!to_next_case()) return false;
+    c.title.clear();
+    c.points.clear();
+    c.years.clear();
+    c.point_lines.clear();
+    c.level_lines.clear();
+    c.has_economics = false;
+    c.g = c.i = 0;
+    c.n = 0;
+    c.line = c.title_line = c.economics_line = 0;
+    if (!one_case(c)) return false;
+    any_economics_ = any_economics_ || c.has_economics;
+    place_ = Place::after_case;
+    return true;
+  }
+
+  // After the last case: the document's end, and the study's error.
+  std::string finish() {
+    if (error_.empty()) {
+      blanks();
+      if (s_.has(at_)) fail("text after the end of the JSON document");
+    }
+    if (error_.empty() && !cases_) fail("the study has no \"cases\" list");
+    // Left out, the option follows the cases: on when they carry economics.
+    if (error_.empty() && !pvopt_) pvopt_ = any_economics_ ? 1 : 0;
+    if (!error_.empty() && !run_failed_) {
+      // The JSON of a run cut short may hold what no study holds (a null
+      // for an option never read) before its end: the end is told first.
+      if (std::unique_ptr<Window> text = s_.again()) {
+        JsonReader again(std::move(text), first_);
+        if (std::string ended = again.failed_end(); !ended.empty()) error_ = std::move(ended);
+      }
+    }
+    return error_;
+  }
+
+  const std::optional<std::int32_t>& pvopt() const { return pvopt_; }
+  int pvopt_line() const { return pvopt_line_; }
+
+ private:
+  std::unique_ptr<Window> text_;
+  Window& s_;
   std::size_t at_ = 0;
+  std::size_t first_ = at_;  // where the document begins (after a byte-order mark)
   int line_ = 1;
+  // Where the walk of the document's object stands between cases.
+  enum class Place { start, member, case_item, after_case, done };
+  Place place_ = Place::start;
+  long long case_index_ = 0;
+  bool cases_ = false;
+  bool end_ = false;
+  bool any_economics_ = false;
+  std::optional<std::int32_t> pvopt_;
+  int pvopt_line_ = 1;
+
+  // Walks the document's object up to the next case's item: false at its
+  // end or an error.
+  bool to_next_case() {
+    while (error_.empty()) {
+      switch (place_) {
+        case Place::start:
+          blanks();
+          if (!s_.has(at_)) {
+            line_ = 1;
+            return fail("the study is empty: a JSON study is an object, {\"pvopt\": ..., \"cases\": [...]}");
+          }
+          if (!at_char('{')) return fail("a JSON study is an object, {\"pvopt\": ..., \"cases\": [...]}");
+          place_ = open('}') ? Place::member : Place::done;
+          break;
+        case Place::member: {
+          blanks();
+          if (!at_char('"')) return fail("expected a member name in double quotes, found " + found());
+          path_.push_back({});
+          std::string& key = path_.back().key;
+          if (!string(&key)) return false;
+          blanks();
+          if (!at_char(':')) return fail("expected ':' after \"" + key + "\", found " + found());
+          ++at_;
+          blanks();
+          if (key == "cases") {
+            if (!once(cases_, key)) return false;
+            if (!at_char('[')) return fail("expected a list [...], found " + found());
+            if (open(']')) {
+              case_index_ = 0;
+              place_ = Place::case_item;
+              break;
+            }
+          } else if (key == "pvopt") {
+            bool seen = pvopt_.has_value();
+            if (!once(seen, key)) return false;
+            pvopt_line_ = line_;
+            std::int32_t v = 0;
+            if (!integer(v)) return false;
+            pvopt_ = v;
+          } else if (key == "end") {
+            if (!once(end_, key) || !run_end()) return false;
+          } else if (!skip_value()) {
+            return false;
+          }
+          if (!member_done()) return false;
+          break;
+        }
+        case Place::case_item:
+          blanks();
+          if (case_index_ > 0 && at_char(']')) return fail("a list item is missing after the last ','");
+          path_.push_back({{}, -1 - case_index_});
+          return true;
+        case Place::after_case: {
+          path_.pop_back();
+          bool closed = false;
+          if (!separator(']', "a list item", closed)) return false;
+          ++case_index_;
+          place_ = Place::case_item;
+          if (closed && !member_done()) return false;
+          break;
+        }
+        case Place::done: return false;
+      }
+    }
+    return false;
+  }
+
+  // After a member of the document's object.
+  bool member_done() {
+    path_.pop_back();
+    bool closed = false;
+    if (!separator('}', "a member", closed)) return false;
+    place_ = closed ? Place::done : Place::member;
+    return true;
+  }
+
   // Where the reader is, built into a text only for a message: member
   // names, and list indexes as -1 - index.
   struct Segment {
@@ -108,12 +245,6 @@ class JsonReader {
   bool run_failed_ = false;  // the error is the end of a run that did not end normally
   int depth_ = 0;
   static constexpr int max_depth = 200;
-
-  Study& finish(Study& study) {
-    study.error = error_;
-    if (!error_.empty()) study.cases.clear();
-    return study;
-  }
 
   bool fail(const std::string& message) {
     if (error_.empty()) {
@@ -139,7 +270,7 @@ class JsonReader {
   }
 
   void blanks() {
-    for (; at_ < s_.size(); ++at_) {
+    for (; s_.has(at_); ++at_) {
       const char c = s_[at_];
       if (c == '\n') {
         ++line_;
@@ -147,12 +278,14 @@ class JsonReader {
         break;
       }
     }
+    // A token begins here: nothing before it is looked at again.
+    s_.keep_from(at_);
   }
 
-  bool at_char(char c) const { return at_ < s_.size() && s_[at_] == c; }
+  bool at_char(char c) { return s_.has(at_) && s_[at_] == c; }
 
-  std::string found() const {
-    if (at_ >= s_.size()) return "the end of the text";
+  std::string found() {
+    if (!s_.has(at_)) return "the end of the text";
     const auto c = static_cast<unsigned char>(s_[at_]);
     if (c < 32 || c > 126) {
       char hex[8];
@@ -246,7 +379,7 @@ class JsonReader {
   bool hex4(std::uint32_t& code) {
     code = 0;
     for (int k = 0; k < 4; ++k, ++at_) {
-      if (at_ >= s_.size()) return fail("a \\u escape needs four hexadecimal digits");
+      if (!s_.has(at_)) return fail("a \\u escape needs four hexadecimal digits");
       const char c = s_[at_];
       const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
       if (digit < 0) return fail("a \\u escape needs four hexadecimal digits, found " + found());
@@ -259,7 +392,7 @@ class JsonReader {
   bool string(std::string* out) {
     ++at_;
     for (;;) {
-      if (at_ >= s_.size()) return fail("a string is not closed");
+      if (!s_.has(at_)) return fail("a string is not closed");
       const char c = s_[at_];
       if (c == '"') {
         ++at_;
@@ -268,12 +401,12 @@ class JsonReader {
       if (static_cast<unsigned char>(c) < 32) return fail("a control character in a string must be escaped");
       if (c != '\\') {
         const std::size_t from = at_;
-        while (at_ < s_.size() && s_[at_] != '"' && s_[at_] != '\\' && static_cast<unsigned char>(s_[at_]) >= 32) ++at_;
+        while (s_.has(at_) && s_[at_] != '"' && s_[at_] != '\\' && static_cast<unsigned char>(s_[at_]) >= 32) ++at_;
         if (out != nullptr) out->append(s_.substr(from, at_ - from));
         continue;
       }
       ++at_;
-      if (at_ >= s_.size()) return fail("a string is not closed");
+      if (!s_.has(at_)) return fail("a string is not closed");
       const char e = s_[at_++];
       std::string ignored;
       std::string& text = out != nullptr ? *out : ignored;
@@ -291,7 +424,7 @@ class JsonReader {
           if (!hex4(code)) return false;
           if (code >= 0xD800 && code <= 0xDBFF) {
             std::uint32_t low = 0;
-            if (at_ + 1 >= s_.size() || s_[at_] != '\\' || s_[at_ + 1] != 'u') {
+            if (!s_.has(at_ + 1) || s_[at_] != '\\' || s_[at_ + 1] != 'u') {
               return fail("a \\u escape of a high surrogate needs its low surrogate");
             }
             at_ += 2;
@@ -314,7 +447,7 @@ class JsonReader {
     const std::size_t start = at_;
     auto digits = [&] {
       const std::size_t from = at_;
-      while (at_ < s_.size() && s_[at_] >= '0' && s_[at_] <= '9') ++at_;
+      while (s_.has(at_) && s_[at_] >= '0' && s_[at_] <= '9') ++at_;
       return at_ > from;
     };
     if (at_char('-')) ++at_;
@@ -373,7 +506,9 @@ class JsonReader {
   }
 
   bool word(std::string_view w) {
-    if (s_.substr(at_, w.size()) != w) return fail("expected a JSON value, found " + found());
+    for (std::size_t k = 0; k < w.size(); ++k) {
+      if (!s_.has(at_ + k) || s_[at_ + k] != w[k]) return fail("expected a JSON value, found " + found());
+    }
     at_ += w.size();
     return true;
   }
@@ -527,40 +662,41 @@ struct CsvRecord {
 // start is dropped.
 class CsvRecords {
  public:
-  explicit CsvRecords(std::string_view s) : s_(s.starts_with("\xEF\xBB\xBF") ? s.substr(3) : s) {}
+  CsvRecords(Window& s, std::size_t from) : s_(s), at_(from) {}
 
   std::string error;
 
   // The next record into `record`; false at the end or on an error.
   bool next(CsvRecord& record) {
-    if (at_ >= s_.size() || !error.empty()) return false;
+    s_.keep_from(at_);
+    if (!s_.has(at_) || !error.empty()) return false;
     record.line = line_;
     record.cells.clear();
     std::string cell;
     for (;;) {
-      if (at_ < s_.size() && s_[at_] == '"') {
+      if (s_.has(at_) && s_[at_] == '"') {
         if (!quoted(cell)) return false;
       } else {
-        while (at_ < s_.size() && s_[at_] != ',' && s_[at_] != '\n' && s_[at_] != '\r') {
+        while (s_.has(at_) && s_[at_] != ',' && s_[at_] != '\n' && s_[at_] != '\r') {
           if (s_[at_] == '"') return fail(line_, "a quote inside a cell that does not begin with one");
           cell += s_[at_++];
         }
       }
       record.cells.push_back(std::move(cell));
       cell.clear();
-      if (at_ < s_.size() && s_[at_] == ',') {
+      if (s_.has(at_) && s_[at_] == ',') {
         ++at_;
         continue;
       }
-      if (at_ < s_.size() && s_[at_] == '\r') ++at_;
-      if (at_ < s_.size() && s_[at_] == '\n') ++at_;
+      if (s_.has(at_) && s_[at_] == '\r') ++at_;
+      if (s_.has(at_) && s_[at_] == '\n') ++at_;
       ++line_;
       return true;
     }
   }
 
  private:
-  std::string_view s_;
+  Window& s_;
   std::size_t at_ = 0;
   int line_ = 1;
 
@@ -573,9 +709,9 @@ class CsvRecords {
     const int opened = line_;
     ++at_;
     for (;;) {
-      if (at_ >= s_.size()) return fail(opened, "a quoted cell is not closed");
+      if (!s_.has(at_)) return fail(opened, "a quoted cell is not closed");
       if (s_[at_] == '"') {
-        if (at_ + 1 < s_.size() && s_[at_ + 1] == '"') {
+        if (s_.has(at_ + 1) && s_[at_ + 1] == '"') {
           cell += '"';
           at_ += 2;
           continue;
@@ -586,8 +722,8 @@ class CsvRecords {
       if (s_[at_] == '\n') ++line_;
       cell += s_[at_++];
     }
-    while (at_ < s_.size() && (s_[at_] == ' ' || s_[at_] == '\t')) ++at_;
-    if (at_ < s_.size() && s_[at_] != ',' && s_[at_] != '\n' && s_[at_] != '\r') {
+    while (s_.has(at_) && (s_[at_] == ' ' || s_[at_] == '\t')) ++at_;
+    if (s_.has(at_) && s_[at_] != ',' && s_[at_] != '\n' && s_[at_] != '\r') {
       return fail(line_, "text after the closing quote of a cell");
     }
     return true;
@@ -605,108 +741,154 @@ constexpr std::array<const char*, column_count> column_names{"case", "title", "f
 
 class CsvReader {
  public:
-  Study read(std::string_view text) {
-    Study study;
-    CsvRecords records(text);
-    CsvRecord record;
-    bool any = false;
-    while ((any = records.next(record)) && blank(record)) {
+  CsvReader(std::unique_ptr<Window> text, std::size_t from) : text_(std::move(text)), records_(*text_, from) {}
+
+  // The next case, whole once the row after its last has been read: false
+  // after the last case or at an error.
+  bool next_case(StudyCase& out) {
+    if (!error_.empty() || done_) return false;
+    if (!started_) {
+      started_ = true;
+      if (!header_line()) return false;
     }
-    if (!records.error.empty()) return failed(study, 0, records.error);
-    if (!any) return failed(study, 1, "the study is empty: it needs a header line such as " + example);
-    if (!header(record, study)) return study;
-    study.pvopt_line = record.line;
-    std::string key;
-    int economics_case_line = 0;
-    while (records.next(record)) {
+    CsvRecord& record = record_;
+    while (records_.next(record)) {
       if (blank(record)) continue;
       line_ = record.line;
       if (record.cells.size() > columns_.size()) {
-        return failed(study, line_, "this row has " + std::to_string(record.cells.size()) + " cells, the header " +
-                                        std::to_string(columns_.size()));
+        return failed(line_, "this row has " + std::to_string(record.cells.size()) + " cells, the header " +
+                                 std::to_string(columns_.size()));
       }
       auto cell = [&](Column c) { return at_[c] < 0 || static_cast<std::size_t>(at_[c]) >= record.cells.size()
                                              ? std::string()
                                              : trimmed(record.cells[static_cast<std::size_t>(at_[c])]); };
       const std::string row_key = cell(case_key);
-      if (study.cases.empty() || (!row_key.empty() && row_key != key)) {
+      bool ready = false;
+      if (!open_ || (!row_key.empty() && row_key != key_)) {
         if (const auto earlier = began_.find(row_key); earlier != began_.end()) {
-          return failed(study, line_, "the rows of case \"" + row_key + "\" do not stand together (it began on line " +
-                                          std::to_string(earlier->second) + ")");
+          return failed(line_, "the rows of case \"" + row_key + "\" do not stand together (it began on line " +
+                                   std::to_string(earlier->second) + ")");
         }
         if (!row_key.empty()) began_.emplace(row_key, line_);
-        study.cases.emplace_back();
-        earlier_keys_.push_back(row_key);
-        key = row_key;
-        study.cases.back().line = line_;
-        study.cases.back().title_line = line_;
-      }
-      StudyCase& c = study.cases.back();
-      if (at_[title] >= 0 && static_cast<std::size_t>(at_[title]) < record.cells.size()) {
-        // The title as typed, trailing blanks aside: leading blanks are columns of the card.
-        std::string t = record.cells[static_cast<std::size_t>(at_[title])];
-        const std::size_t last = t.find_last_not_of(' ');
-        t.resize(last == std::string::npos ? 0 : last + 1);
-        if (!t.empty()) {
-          if (!c.title.empty() && c.title != t) {
-            return failed(study, line_, "a second title for the case, \"" + t + "\" (line " +
-                                            std::to_string(c.title_line) + " gives \"" + c.title + "\")");
-          }
-          if (c.title.empty()) c.title_line = line_;
-          c.title = t;
+        if (open_) {
+          hand_out(out);
+          ready = true;
         }
+        open_ = true;
+        key_ = row_key;
+        current_ = StudyCase{};
+        current_.line = line_;
+        current_.title_line = line_;
       }
-      const std::string f = cell(freq);
-      const std::string d = cell(dmg);
-      if (!f.empty() || !d.empty()) {
-        if (f.empty() || d.empty()) return failed(study, line_, "a point needs both freq and dmg");
-        DeckPoint p;
-        if (!real(f, "freq", p.freq, study) || !real(d, "dmg", p.dmg, study)) return study;
-        c.points.push_back(p);
-        c.point_lines.push_back(line_);
-      }
-      if (const std::string y = cell(years); !y.empty()) {
-        std::int32_t v = 0;
-        if (!integer(y, "years", v, study)) return study;
-        c.years.push_back(v);
-        c.level_lines.push_back(line_);
-      }
-      const std::string eg = cell(g), ei = cell(i), en = cell(n);
-      if (!eg.empty() || !ei.empty() || !en.empty()) {
-        if (eg.empty() || ei.empty() || en.empty()) return failed(study, line_, "the economics need all of g, i and n");
-        if (c.has_economics) {
-          return failed(study, line_, "a second set of economics for the case (line " +
-                                          std::to_string(c.economics_line) + " gives them)");
-        }
-        if (!real(eg, "g", c.g, study) || !real(ei, "i", c.i, study) || !integer(en, "n", c.n, study)) return study;
-        c.has_economics = true;
-        c.economics_line = line_;
-        economics_case_line = line_;
-      }
+      if (!row(record, cell)) return false;
+      if (ready) return true;
     }
-    if (!records.error.empty()) return failed(study, 0, records.error);
-    // A case without a title of its own is titled by its name.
-    for (std::size_t k = 0; k < study.cases.size(); ++k) {
-      if (study.cases[k].title.empty()) study.cases[k].title = earlier_keys_[k];
-    }
-    // With economics in any case, the deck has the economic section, and
-    // every case needs them.
-    if (economics_case_line != 0) {
-      study.pvopt = 1;
-      for (const StudyCase& c : study.cases) {
-        if (!c.has_economics) {
-          return failed(study, c.line, "this case has no g, i and n, which every case needs once one has them (line " +
-                                           std::to_string(economics_case_line) + ")");
-        }
-      }
-    }
-    return study;
+    if (!records_.error.empty()) return failed(0, records_.error);
+    done_ = true;
+    if (!open_) return false;
+    hand_out(out);
+    open_ = false;
+    return true;
   }
 
+  std::string finish() {
+    // With economics in any case, the deck has the economic section, and
+    // every case needs them.
+    if (error_.empty() && economics_case_line_ != 0 && lacking_line_ != 0) {
+      failed(lacking_line_, "this case has no g, i and n, which every case needs once one has them (line " +
+                                std::to_string(economics_case_line_) + ")");
+    }
+    if (error_.empty()) pvopt_ = economics_case_line_ != 0 ? 1 : 0;
+    return error_;
+  }
+
+  const std::optional<std::int32_t>& pvopt() const { return pvopt_; }
+  int pvopt_line() const { return pvopt_line_; }
+
  private:
+  std::unique_ptr<Window> text_;
+  CsvRecords records_;
+  CsvRecord record_;
+  std::string error_;
+  bool started_ = false;
+  bool done_ = false;
+  bool open_ = false;     // a case is being read
+  StudyCase current_;
+  std::string key_;       // its name
+  int economics_case_line_ = 0;  // the last row with economics
+  int lacking_line_ = 0;         // the first case without them
+  std::optional<std::int32_t> pvopt_;
+  int pvopt_line_ = 1;
+
+  bool header_line() {
+    CsvRecord& record = record_;
+    bool any = false;
+    while ((any = records_.next(record)) && blank(record)) {
+    }
+    if (!records_.error.empty()) return failed(0, records_.error);
+    if (!any) return failed(1, "the study is empty: it needs a header line such as " + example);
+    if (!header(record)) return false;
+    pvopt_line_ = record.line;
+    return true;
+  }
+
+  // A case without a title of its own is titled by its name.
+  void hand_out(StudyCase& out) {
+    if (current_.title.empty()) current_.title = key_;
+    if (!current_.has_economics && lacking_line_ == 0) lacking_line_ = current_.line;
+    if (!pvopt_) pvopt_ = current_.has_economics ? 1 : 0;
+    out = std::move(current_);
+  }
+
+  template <class Cell>
+  bool row(const CsvRecord& record, const Cell& cell) {
+    StudyCase& c = current_;
+    if (at_[title] >= 0 && static_cast<std::size_t>(at_[title]) < record.cells.size()) {
+      // The title as typed, trailing blanks aside: leading blanks are columns of the card.
+      std::string t = record.cells[static_cast<std::size_t>(at_[title])];
+      const std::size_t last = t.find_last_not_of(' ');
+      t.resize(last == std::string::npos ? 0 : last + 1);
+      if (!t.empty()) {
+        if (!c.title.empty() && c.title != t) {
+          return failed(line_, "a second title for the case, \"" + t + "\" (line " + std::to_string(c.title_line) +
+                                   " gives \"" + c.title + "\")");
+        }
+        if (c.title.empty()) c.title_line = line_;
+        c.title = t;
+      }
+    }
+    const std::string f = cell(freq);
+    const std::string d = cell(dmg);
+    if (!f.empty() || !d.empty()) {
+      if (f.empty() || d.empty()) return failed(line_, "a point needs both freq and dmg");
+      DeckPoint p;
+      if (!real(f, "freq", p.freq) || !real(d, "dmg", p.dmg)) return false;
+      c.points.push_back(p);
+      c.point_lines.push_back(line_);
+    }
+    if (const std::string y = cell(years); !y.empty()) {
+      std::int32_t v = 0;
+      if (!integer(y, "years", v)) return false;
+      c.years.push_back(v);
+      c.level_lines.push_back(line_);
+    }
+    const std::string eg = cell(g), ei = cell(i), en = cell(n);
+    if (!eg.empty() || !ei.empty() || !en.empty()) {
+      if (eg.empty() || ei.empty() || en.empty()) return failed(line_, "the economics need all of g, i and n");
+      if (c.has_economics) {
+        return failed(line_, "a second set of economics for the case (line " + std::to_string(c.economics_line) +
+                                 " gives them)");
+      }
+      if (!real(eg, "g", c.g) || !real(ei, "i", c.i) || !integer(en, "n", c.n)) return false;
+      c.has_economics = true;
+      c.economics_line = line_;
+      economics_case_line_ = line_;
+    }
+    return true;
+  }
+
   std::vector<int> columns_;       // per cell of a row: its Column, or -1 for an empty name
   std::array<int, column_count> at_{};
-  std::vector<std::string> earlier_keys_;           // per case, its name
   std::unordered_map<std::string, int> began_;      // per name, the line its case began on
   int line_ = 0;
   const std::string example = "case,title,freq,dmg,years,g,i,n";
@@ -719,13 +901,12 @@ class CsvReader {
   }
 
   // The message at its line; line 0: the message has its line already.
-  Study& failed(Study& study, int line, const std::string& message) {
-    if (study.error.empty()) study.error = one_line(line == 0 ? message : std::to_string(line) + ": " + message);
-    study.cases.clear();
-    return study;
+  bool failed(int line, const std::string& message) {
+    if (error_.empty()) error_ = one_line(line == 0 ? message : std::to_string(line) + ": " + message);
+    return false;
   }
 
-  bool header(const CsvRecord& r, Study& study) {
+  bool header(const CsvRecord& r) {
     at_.fill(-1);
     for (std::size_t k = 0; k < r.cells.size(); ++k) {
       std::string name = trimmed(r.cells[k]);
@@ -735,12 +916,12 @@ class CsvReader {
         if (name == column_names[static_cast<std::size_t>(c)]) column = c;
       }
       if (column < 0 && !name.empty()) {
-        failed(study, r.line, "unknown column \"" + trimmed(r.cells[k]) + "\"; the columns are " + example);
+        failed(r.line, "unknown column \"" + trimmed(r.cells[k]) + "\"; the columns are " + example);
         return false;
       }
       if (column >= 0) {
         if (at_[static_cast<std::size_t>(column)] >= 0) {
-          failed(study, r.line, "the column \"" + name + "\" is given twice");
+          failed(r.line, "the column \"" + name + "\" is given twice");
           return false;
         }
         at_[static_cast<std::size_t>(column)] = static_cast<int>(k);
@@ -748,12 +929,12 @@ class CsvReader {
       columns_.push_back(column);
     }
     if (at_[freq] < 0 || at_[dmg] < 0) {
-      failed(study, r.line, "the header needs the columns freq and dmg at least, e.g. " + example);
+      failed(r.line, "the header needs the columns freq and dmg at least, e.g. " + example);
       return false;
     }
     const int economics = (at_[g] >= 0) + (at_[i] >= 0) + (at_[n] >= 0);
     if (economics != 0 && economics != 3) {
-      failed(study, r.line, "the economics need all three columns g, i and n");
+      failed(r.line, "the economics need all three columns g, i and n");
       return false;
     }
     return true;
@@ -766,25 +947,25 @@ class CsvReader {
     return text.size() > 1 && (text[1] == '+' || text[1] == '-') ? nullptr : text.data() + 1;
   }
 
-  bool real(const std::string& text, const char* name, float& v, Study& study) {
+  bool real(const std::string& text, const char* name, float& v) {
     const NearestSingle r = nearest_single(text);
     if (r.kind == SingleText::not_a_number) {
-      failed(study, line_, std::string(name) + " " + not_a_number(text, false));
+      failed(line_, std::string(name) + " " + not_a_number(text, false));
       return false;
     }
     if (r.kind == SingleText::out_of_range) {
-      failed(study, line_, std::string(name) + " " + text + " lies outside the range of a single-precision real");
+      failed(line_, std::string(name) + " " + text + " lies outside the range of a single-precision real");
       return false;
     }
     v = r.value;
     return true;
   }
 
-  bool integer(const std::string& text, const char* name, std::int32_t& v, Study& study) {
+  bool integer(const std::string& text, const char* name, std::int32_t& v) {
     const char* from = after_plus(text);
     const auto r = std::from_chars(from != nullptr ? from : text.data(), text.data() + text.size(), v);
     if (from == nullptr || r.ec != std::errc{} || r.ptr != text.data() + text.size()) {
-      failed(study, line_, std::string(name) + " " + not_a_number(text, true));
+      failed(line_, std::string(name) + " " + not_a_number(text, true));
       return false;
     }
     return true;
@@ -818,33 +999,111 @@ std::vector<DeckCase> Study::deck_cases() const {
   return out;
 }
 
+namespace {
+
+// A study read whole by one of the readers.
+template <class Reader>
+Study whole_study(Reader&& reader, bool json) {
+  Study study;
+  study.json = json;
+  for (StudyCase c; reader.next_case(c);) study.cases.push_back(std::move(c));
+  study.error = reader.finish();
+  study.pvopt = reader.pvopt().value_or(0);
+  study.pvopt_line = reader.pvopt_line();
+  if (!study.error.empty()) study.cases.clear();
+  return study;
+}
+
+constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+
+// Where a text begins after a byte-order mark.
+std::size_t after_mark(Window& text) {
+  for (std::size_t k = 0; k < byte_order_mark.size(); ++k) {
+    if (!text.has(k) || text[k] != byte_order_mark[k]) return 0;
+  }
+  return byte_order_mark.size();
+}
+
+// JSON when the study's name says so or its first character is '{'.
+bool is_json(Window& text, std::size_t from, std::string_view name) {
+  constexpr std::string_view json_ending = ".json";
+  if (name.size() >= json_ending.size() &&
+      recordio::equal_ignoring_case(name.substr(name.size() - json_ending.size()), json_ending)) {
+    return true;
+  }
+  std::size_t at = from;
+  while (text.has(at) && (text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '\n')) ++at;
+  return text.has(at) && text[at] == '{';
+}
+
+}  // namespace
+
+struct StudyCases::Reader {
+  std::optional<JsonReader> json;
+  std::optional<CsvReader> csv;
+  std::string error;
+  bool finished = false;
+
+  Reader(std::unique_ptr<Window> text, std::string_view name) {
+    const std::size_t from = after_mark(*text);
+    if (is_json(*text, from, name)) {
+      json.emplace(std::move(text), from);
+    } else {
+      csv.emplace(std::move(text), from);
+    }
+  }
+};
+
+StudyCases::StudyCases(StudyText& text, std::string_view name)
+    : reader_(std::make_unique<Reader>(std::make_unique<Window>(text), name)) {}
+StudyCases::StudyCases(std::string_view text, std::string_view name)
+    : reader_(std::make_unique<Reader>(std::make_unique<Window>(text), name)) {}
+StudyCases::~StudyCases() = default;
+
 // Each number is read to its nearest single by the run's modes, not the
 // caller's.
+bool StudyCases::next(StudyCase& c) {
+  Reader& r = *reader_;
+  if (r.finished) return false;
+  const runtime::ArithmeticScope arithmetic;
+  if (r.json ? r.json->next_case(c) : r.csv->next_case(c)) return true;
+  r.finished = true;
+  r.error = r.json ? r.json->finish() : r.csv->finish();
+  return false;
+}
+
+bool StudyCases::json() const { return reader_->json.has_value(); }
+
+std::optional<std::int32_t> StudyCases::pvopt() const {
+  return reader_->json ? reader_->json->pvopt() : reader_->csv->pvopt();
+}
+
+int StudyCases::pvopt_line() const { return reader_->json ? reader_->json->pvopt_line() : reader_->csv->pvopt_line(); }
+
+const std::string& StudyCases::error() const { return reader_->error; }
+
 Study read_json_study(std::string_view text) {
   const runtime::ArithmeticScope arithmetic;
-  return JsonReader(text).read();
+  return whole_study(JsonReader(std::make_unique<Window>(text)), true);
 }
 
 Study read_csv_study(std::string_view text) {
   const runtime::ArithmeticScope arithmetic;
-  return CsvReader().read(text);
+  auto window = std::make_unique<Window>(text);
+  const std::size_t from = after_mark(*window);
+  return whole_study(CsvReader(std::move(window), from), false);
 }
 
 Study read_study(std::string_view text, std::string_view name) {
-  std::string_view rest = text;
-  if (rest.starts_with("\xEF\xBB\xBF")) rest.remove_prefix(3);
-  const std::size_t first = rest.find_first_not_of(" \t\r\n");
-  constexpr std::string_view json_ending = ".json";
-  const bool json_name = name.size() >= json_ending.size() &&
-                         recordio::equal_ignoring_case(name.substr(name.size() - json_ending.size()), json_ending);
-  if (json_name || (first != std::string_view::npos && rest[first] == '{')) return read_json_study(rest);
-  return read_csv_study(text);
+  const runtime::ArithmeticScope arithmetic;
+  StudyCases::Reader reader(std::make_unique<Window>(text), name);
+  return reader.json ? whole_study(*reader.json, true) : whole_study(*reader.csv, false);
 }
 
-std::string study_fault_text(const Study& study, const DeckFault& f) {
-  int line = study.pvopt_line;
-  if (f.case_number != 0) {
-    const StudyCase& c = study.cases[f.case_number - 1];
+std::string study_fault_text(bool json, int pvopt_line, const StudyCase* faulted, const DeckFault& f) {
+  int line = pvopt_line;
+  if (f.case_number != 0 && faulted != nullptr) {
+    const StudyCase& c = *faulted;
     auto nth = [&](const std::vector<int>& lines, std::size_t k) { return k < lines.size() ? lines[k] : c.line; };
     switch (f.card) {
       case DeckCard::option: break;
@@ -859,8 +1118,13 @@ std::string study_fault_text(const Study& study, const DeckFault& f) {
     }
   }
   std::string text = std::to_string(line) + ": ";
-  if (study.json) text += json_path(f) + ": ";
+  if (json) text += json_path(f) + ": ";
   return text + fault_text(f);
+}
+
+std::string study_fault_text(const Study& study, const DeckFault& f) {
+  const StudyCase* faulted = f.case_number != 0 ? &study.cases[f.case_number - 1] : nullptr;
+  return study_fault_text(study.json, study.pvopt_line, faulted, f);
 }
 
 }  // namespace floodeval::analysis

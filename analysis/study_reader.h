@@ -4,7 +4,9 @@
 // every mistake is reported with its line (and in JSON its path).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,5 +55,49 @@ Study read_csv_study(std::string_view text);
 // The writer's fault where the study holds the value: "LINE: PATH: " (JSON)
 // or "LINE: " (CSV), then the fault's text.
 std::string study_fault_text(const Study& study, const DeckFault& fault);
+
+// The same for the fault of a case read by itself (none for the option card).
+std::string study_fault_text(bool json, int pvopt_line, const StudyCase* faulted, const DeckFault& fault);
+
+// A study's text as it is read, piece by piece.
+class StudyText {
+ public:
+  virtual ~StudyText() = default;
+  // Up to `size` bytes into `buffer`; 0 at the end of the text.
+  virtual std::size_t read(char* buffer, std::size_t size) = 0;
+  // Back to the start of the text, for a second look after an error;
+  // false where it cannot go back.
+  virtual bool rewind() = 0;
+};
+
+// A study read one case at a time, as read_study reads it (the same
+// cases, the same first error), holding no more of its text than the
+// token being read, and of its cases no more than the one being read
+// (and, in CSV, the name of each, whose rows must stand together).
+class StudyCases {
+ public:
+  StudyCases(StudyText& text, std::string_view name);
+  explicit StudyCases(std::string_view text, std::string_view name);
+  ~StudyCases();
+  StudyCases(const StudyCases&) = delete;
+  StudyCases& operator=(const StudyCases&) = delete;
+
+  // The next case into `c`; false after the last one, or at an error.
+  bool next(StudyCase& c);
+  bool json() const;
+  // PVOPT once it is known: in JSON from its member before the cases; in
+  // CSV from the first case (in a study read without an error every case
+  // has economics exactly when the first one has). After next() gave
+  // false, the study's.
+  std::optional<std::int32_t> pvopt() const;
+  int pvopt_line() const;
+  // After next() gave false: empty when the study was read to its end.
+  const std::string& error() const;
+
+  struct Reader;
+
+ private:
+  std::unique_ptr<Reader> reader_;
+};
 
 }  // namespace floodeval::analysis

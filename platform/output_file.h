@@ -40,6 +40,8 @@ class OutputFile {
   // Closes without putting anything in the old file's place.
   void abandon();
   const std::string& name() const { return name_; }
+  // Written straight into (a device, a pipe): what is put cannot be taken back.
+  bool straight() const { return partial_.empty(); }
 
  private:
   std::string name_;
