@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "analysis/deck_check.h"
+#include "analysis/check/deck_check.h"
 #include "platform/console.h"
 #include "platform/read_only_file.h"
 #include "recordio/file_naming.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "analysis/exports/export_files.h"
-#include "analysis/run.h"
+#include "analysis/model/run.h"
 #include "app/batch_command.h"
 #include "app/check_command.h"
 #include "app/compare_command.h"

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "analysis/deck_check.h"
-#include "analysis/deck_writer.h"
-#include "analysis/study_reader.h"
+#include "analysis/check/deck_check.h"
+#include "analysis/decks/deck_writer.h"
+#include "analysis/decks/study_reader.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/output_file.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "analysis/run.h"
+#include "analysis/model/run.h"
 
 namespace floodeval::analysis {
 

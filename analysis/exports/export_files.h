@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/run.h"
+#include "analysis/model/run.h"
 #include "recordio/reserved_files.h"
 
 namespace floodeval::analysis {

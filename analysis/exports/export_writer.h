@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "analysis/run_tables.h"
+#include "analysis/model/run_tables.h"
 
 namespace floodeval::analysis {
 

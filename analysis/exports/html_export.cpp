@@ -6,11 +6,11 @@
 #include <cstring>
 #include <vector>
 
-#include "analysis/damage.h"
+#include "analysis/model/damage.h"
 #include "analysis/exports/export_text.h"
-#include "analysis/level_intervals.h"
-#include "analysis/report_layouts.h"
-#include "analysis/shortest_real.h"
+#include "analysis/model/level_intervals.h"
+#include "analysis/model/report_layouts.h"
+#include "analysis/decks/shortest_real.h"
 #include "recordio/output_editing.h"
 
 namespace floodeval::analysis {

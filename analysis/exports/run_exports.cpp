@@ -1,6 +1,6 @@
 #include "analysis/exports/run_exports.h"
 
-#include "analysis/run_state.h"
+#include "analysis/model/run_state.h"
 #include "recordio/unit_table.h"
 
 namespace floodeval::analysis {

@@ -15,7 +15,7 @@
 #include <random>
 #include <string>
 
-#include "analysis/economics.h"
+#include "analysis/model/economics.h"
 #include "runtime/certified_powers.h"
 #include "runtime/termination.h"
 

@@ -1,6 +1,6 @@
 // The damage computation on the worked example and its edge cases, value
 // by value as single-precision bit patterns.
-#include "analysis/damage.h"
+#include "analysis/model/damage.h"
 
 #include <bit>
 #include <cstdint>

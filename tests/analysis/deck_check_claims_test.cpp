@@ -16,9 +16,9 @@
 
 #include <gtest/gtest.h>
 
-#include "analysis/damage.h"
-#include "analysis/deck_check.h"
-#include "analysis/run.h"
+#include "analysis/model/damage.h"
+#include "analysis/check/deck_check.h"
+#include "analysis/model/run.h"
 #include "tests/support/json_document.h"
 
 namespace floodeval::analysis {

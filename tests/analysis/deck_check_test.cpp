@@ -1,4 +1,4 @@
-#include "analysis/deck_check.h"
+#include "analysis/check/deck_check.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,7 +1,7 @@
 // The economic section's values, computed in-process: each economic card
 // is the whole deck on unit 1, and the report goes to memory on unit 2.
 // Every value is compared by its stored bits.
-#include "analysis/economics.h"
+#include "analysis/model/economics.h"
 
 #include <array>
 #include <bit>
@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "analysis/card_layouts.h"
+#include "analysis/model/card_layouts.h"
 #include "runtime/termination.h"
 #include "tests/memory_units.h"
 

@@ -12,13 +12,13 @@
 
 #include <gtest/gtest.h>
 
-#include "analysis/damage.h"
+#include "analysis/model/damage.h"
 #include "analysis/exports/csv_export.h"
 #include "analysis/exports/export_text.h"
 #include "analysis/exports/html_export.h"
 #include "analysis/exports/json_export.h"
 #include "analysis/exports/run_exports.h"
-#include "analysis/shortest_real.h"
+#include "analysis/decks/shortest_real.h"
 
 namespace floodeval::analysis {
 namespace {

@@ -1,6 +1,6 @@
 // Levels that leave the same intervals of a curve, and what a reader is
 // told about them.
-#include "analysis/level_intervals.h"
+#include "analysis/model/level_intervals.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/damage.h"
+#include "analysis/model/damage.h"
 #include "analysis/exports/html_export.h"
 
 namespace floodeval::analysis {

@@ -1,4 +1,4 @@
-#include "analysis/study_reader.h"
+#include "analysis/decks/study_reader.h"
 
 #include <filesystem>
 #include <ostream>
@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "analysis/deck_check.h"
-#include "analysis/deck_writer.h"
+#include "analysis/check/deck_check.h"
+#include "analysis/decks/deck_writer.h"
 #include "tests/file_contents.h"
 
 namespace floodeval::analysis {

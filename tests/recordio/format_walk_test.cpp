@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "analysis/report_layouts.h"
+#include "analysis/model/report_layouts.h"
 
 namespace floodeval::recordio {
 namespace {

@@ -1,6 +1,6 @@
-#include "analysis/economics.h"
+#include "analysis/model/economics.h"
 
-#include "analysis/report_layouts.h"
+#include "analysis/model/report_layouts.h"
 #include "recordio/file_output.h"
 #include "runtime/certified_powers.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "analysis/case_data.h"
+#include "analysis/model/case_data.h"
 #include "runtime/runtime_error.h"
 
 namespace floodeval::analysis {

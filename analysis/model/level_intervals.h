@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "analysis/case_data.h"
-#include "analysis/damage.h"
+#include "analysis/model/case_data.h"
+#include "analysis/model/damage.h"
 
 namespace floodeval::analysis {
 

@@ -1,8 +1,8 @@
-#include "analysis/run_tables.h"
+#include "analysis/model/run_tables.h"
 
 #include "analysis/batch/batch_row.h"
 #include "analysis/compare/report_compare.h"
-#include "analysis/deck_check.h"
+#include "analysis/check/deck_check.h"
 
 namespace floodeval::analysis {
 

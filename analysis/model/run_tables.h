@@ -18,7 +18,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "analysis/case_data.h"
+#include "analysis/model/case_data.h"
 
 namespace floodeval::analysis {
 

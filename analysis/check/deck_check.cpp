@@ -6,7 +6,7 @@
 // field with its columns; the walk's limits and computations are carried
 // out on the case data, their faults caught with the step they stopped
 // at, and what the levels remove is judged from what was stored.
-#include "analysis/deck_check.h"
+#include "analysis/check/deck_check.h"
 
 #include <algorithm>
 #include <array>
@@ -18,13 +18,13 @@
 #include <span>
 #include <utility>
 
-#include "analysis/card_layouts.h"
-#include "analysis/card_walk.h"
-#include "analysis/case_data.h"
-#include "analysis/damage.h"
-#include "analysis/economics.h"
-#include "analysis/level_intervals.h"
-#include "analysis/run_state.h"
+#include "analysis/model/card_layouts.h"
+#include "analysis/model/card_walk.h"
+#include "analysis/model/case_data.h"
+#include "analysis/model/damage.h"
+#include "analysis/model/economics.h"
+#include "analysis/model/level_intervals.h"
+#include "analysis/model/run_state.h"
 #include "recordio/format_walk.h"
 #include "recordio/input_editing.h"
 #include "recordio/statements.h"

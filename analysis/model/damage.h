@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "analysis/case_data.h"
+#include "analysis/model/case_data.h"
 #include "recordio/unit_table.h"
 #include "runtime/extended.h"
 

@@ -12,12 +12,12 @@
 #include <concepts>
 #include <span>
 
-#include "analysis/card_layouts.h"
-#include "analysis/case_data.h"
-#include "analysis/damage.h"
-#include "analysis/economics.h"
-#include "analysis/limits.h"
-#include "analysis/run_observer.h"
+#include "analysis/model/card_layouts.h"
+#include "analysis/model/case_data.h"
+#include "analysis/model/damage.h"
+#include "analysis/model/economics.h"
+#include "analysis/model/limits.h"
+#include "analysis/model/run_observer.h"
 
 namespace floodeval::analysis {
 

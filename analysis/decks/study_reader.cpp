@@ -2,7 +2,7 @@
 // that walks the document once, keeping the study's fields and checking
 // (but not keeping) everything else, so that a run's whole --json output,
 // year tables and all, is read in one pass with little memory.
-#include "analysis/study_reader.h"
+#include "analysis/decks/study_reader.h"
 
 #include <array>
 #include <charconv>
@@ -12,8 +12,8 @@
 #include <unordered_map>
 #include <utility>
 
-#include "analysis/case_data.h"
-#include "analysis/nearest_single.h"
+#include "analysis/model/case_data.h"
+#include "analysis/decks/nearest_single.h"
 #include "recordio/file_naming.h"
 #include "runtime/termination.h"
 

@@ -2,8 +2,8 @@
 // unit table, the case data, and whoever follows the stored items.
 #pragma once
 
-#include "analysis/case_data.h"
-#include "analysis/run_observer.h"
+#include "analysis/model/case_data.h"
+#include "analysis/model/run_observer.h"
 #include "recordio/unit_table.h"
 
 namespace floodeval::analysis {

@@ -1,7 +1,7 @@
 // The deck writer. Every field is proved by reading it back the way a run
 // reads it: the punched columns go through the record layer's numeric
 // field reader and conversion, and the value must come back bit for bit.
-#include "analysis/deck_writer.h"
+#include "analysis/decks/deck_writer.h"
 
 #include <algorithm>
 #include <array>
@@ -12,10 +12,10 @@
 #include <cstring>
 #include <string_view>
 
-#include "analysis/card_layouts.h"
-#include "analysis/case_data.h"
-#include "analysis/limits.h"
-#include "analysis/shortest_real.h"
+#include "analysis/model/card_layouts.h"
+#include "analysis/model/case_data.h"
+#include "analysis/model/limits.h"
+#include "analysis/decks/shortest_real.h"
 #include "recordio/format_program.h"
 #include "recordio/input_editing.h"
 #include "runtime/library_compat.h"

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "analysis/case_data.h"
-#include "analysis/run_observer.h"
-#include "analysis/run_state.h"
+#include "analysis/model/case_data.h"
+#include "analysis/model/run_observer.h"
+#include "analysis/model/run_state.h"
 
 namespace floodeval::runtime {
 struct PowerCounts;

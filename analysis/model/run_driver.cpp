@@ -1,9 +1,9 @@
-#include "analysis/run_driver.h"
+#include "analysis/model/run_driver.h"
 
 #include <utility>
 
-#include "analysis/card_walk.h"
-#include "analysis/damage.h"
+#include "analysis/model/card_walk.h"
+#include "analysis/model/damage.h"
 #include "recordio/file_output.h"
 #include "recordio/record_input.h"
 

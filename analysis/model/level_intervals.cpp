@@ -1,10 +1,10 @@
-#include "analysis/level_intervals.h"
+#include "analysis/model/level_intervals.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "analysis/damage.h"
-#include "analysis/shortest_real.h"
+#include "analysis/model/damage.h"
+#include "analysis/decks/shortest_real.h"
 
 namespace floodeval::analysis {
 

@@ -1,9 +1,9 @@
 // The trapezoid rule in steps between points; a level removes or leaves
 // each step whole, judged by the frequency at its rarer end.
-#include "analysis/damage.h"
+#include "analysis/model/damage.h"
 
-#include "analysis/report_layouts.h"
-#include "analysis/run_state.h"
+#include "analysis/model/report_layouts.h"
+#include "analysis/model/run_state.h"
 #include "recordio/file_output.h"
 #include "runtime/extended.h"
 #include "runtime/library_compat.h"

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "analysis/deck_writer.h"
+#include "analysis/decks/deck_writer.h"
 
 namespace floodeval::analysis {
 

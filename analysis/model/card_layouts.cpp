@@ -1,6 +1,6 @@
-#include "analysis/card_layouts.h"
+#include "analysis/model/card_layouts.h"
 
-#include "analysis/case_data.h"
+#include "analysis/model/case_data.h"
 
 namespace floodeval::analysis::cards {
 namespace {

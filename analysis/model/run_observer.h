@@ -3,7 +3,7 @@
 // test of a pointer that is null (RunState::note).
 #pragma once
 
-#include "analysis/case_data.h"
+#include "analysis/model/case_data.h"
 
 namespace floodeval::analysis {
 

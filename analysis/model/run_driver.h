@@ -3,7 +3,7 @@
 // items are stored.
 #pragma once
 
-#include "analysis/run_state.h"
+#include "analysis/model/run_state.h"
 
 namespace floodeval::analysis {
 

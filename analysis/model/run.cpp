@@ -1,7 +1,7 @@
 // The run's entry: the run is set up, driven to its END card or to the
 // ending raised on the way, and ended here: the report of the ending, the
 // run end (every unit closed, the exports completed) and the result.
-#include "analysis/run.h"
+#include "analysis/model/run.h"
 
 #include <memory>
 
@@ -9,7 +9,7 @@
 #include "analysis/exports/html_export.h"
 #include "analysis/exports/json_export.h"
 #include "analysis/exports/titles_export.h"
-#include "analysis/run_driver.h"
+#include "analysis/model/run_driver.h"
 #include "runtime/termination.h"
 
 namespace floodeval::analysis {

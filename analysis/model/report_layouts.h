@@ -3,7 +3,7 @@
 // report's write statements in the order a case issues them, so that a
 // comment at a statement can say which one it is. A layout that serves two
 // statements carries both tags. The deck's read statements are R1 to R6 in
-// the same way (analysis/card_layouts.h).
+// the same way (analysis/model/card_layouts.h).
 #pragma once
 
 #include "recordio/format_program.h"
