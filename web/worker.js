@@ -208,9 +208,11 @@ function writeDeck(m, study, studyName) {
 }
 
 // What the page's messages ask for: { deck, deckName } runs the deck,
-// { check, deckName } checks it and { study, studyName } writes a deck.
+// { check, deckName } checks it, { study, studyName } writes a deck and
+// { layouts } gives the library's card layouts, END title and limits.
 async function answer(data) {
   const m = await library;
+  if (data.layouts) return { kind: 'layouts', layouts: JSON.parse(cString(m, m._floodeval_card_layouts())), tag: data.tag };
   if (data.check) return { kind: 'check', ...checkDeck(m, data.check, data.deckName), tag: data.tag };
   if (data.study) return { kind: 'deck', ...writeDeck(m, data.study, data.studyName), tag: data.tag };
   const started = performance.now();
