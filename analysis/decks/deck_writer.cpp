@@ -438,7 +438,10 @@ void punch_case(Punch& punch, std::int32_t pvopt, std::size_t number, const Deck
   punch.title({c.title, c.title_length});
   punch.start(number, DeckCard::count, 0);
   // The limits are the run's; a count too large for 64 bits is beyond them too.
-  const auto count = [](std::size_t n) { return static_cast<std::int64_t>(std::min<std::size_t>(n, INT64_MAX)); };
+  const auto count = [](std::size_t n) {
+    constexpr std::uint64_t most = static_cast<std::uint64_t>(INT64_MAX);
+    return static_cast<std::int64_t>(std::min<std::uint64_t>(n, most));
+  };
   const auto limit = count_limit_error(count(c.npt), count(c.nlev));
   if (limit == runtime::RunTimeError::too_many_points) {
     punch.fail(0, "NPT " + std::to_string(c.npt) + " is above the limit of " + std::to_string(max_points) +
