@@ -4,6 +4,7 @@
 
 #include "analysis/compare/report_compare.h"
 #include "platform/console.h"
+#include "runtime/termination.h"
 
 namespace floodeval::app {
 
@@ -20,9 +21,9 @@ int compare_command(const std::string& old_name, const std::string& new_name) {
   };
   const analysis::ComparedReports compared = analysis::compare_report_files(
       old_name, new_name, [&](const analysis::Difference& d) { out(analysis::listing_line(old_name, new_name, d)); });
-  if (compared.status != 2) out(analysis::comparison_summary(old_name, new_name, compared.counts));
+  if (compared.status != runtime::exit_status::usage) out(analysis::comparison_summary(old_name, new_name, compared.counts));
   platform::write_text(platform::standard_output, pending);
-  if (compared.status == 2) platform::write_text(platform::standard_error, "floodeval: " + compared.error + "\n");
+  if (compared.status == runtime::exit_status::usage) platform::write_text(platform::standard_error, "floodeval: " + compared.error + "\n");
   return compared.status;
 }
 

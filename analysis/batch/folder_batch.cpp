@@ -429,7 +429,7 @@ void FolderBatch::compare(Deck& d) {
     return;
   }
   d.row.compare = ArchiveComparison::differs;
-  listing.put(compared.status == 2 ? compared.error + "\n" : comparison_summary(old_name, d.report, compared.counts));
+  listing.put(compared.status == runtime::exit_status::usage ? compared.error + "\n" : comparison_summary(old_name, d.report, compared.counts));
   if (!ready || !listing.close()) d.row.errors += "floodeval: cannot write " + listing_file + "\n";
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/read_only_file.h"
+#include "runtime/termination.h"
 
 namespace floodeval::analysis {
 namespace {
@@ -764,9 +765,9 @@ namespace {
 ComparedReports outcome(const Comparison& c) {
   ComparedReports r;
   r.counts = c;
-  r.status = c.agree() ? 0 : 1;
+  r.status = c.agree() ? runtime::exit_status::success : runtime::exit_status::error;
   if (!c.refused.empty()) {
-    r.status = 2;
+    r.status = runtime::exit_status::usage;
     r.error = c.refused;
   }
   return r;
@@ -792,9 +793,9 @@ ComparedReports compare_report_files(const std::string& old_name, const std::str
   const ByteSource old_bytes = source(old_file);
   const ByteSource new_bytes = source(new_file);
   ComparedReports r = outcome(compare_reports(old_name, old_bytes, new_name, new_bytes, each));
-  if (r.status != 2 && r.counts.read_failed) {
+  if (r.status != runtime::exit_status::usage && r.counts.read_failed) {
     const bool old_failed = !old_file.reason().empty();
-    r.status = 2;
+    r.status = runtime::exit_status::usage;
     r.error = "cannot read " + (old_failed ? old_name : new_name) + ": " +
               (old_failed ? old_file.reason() : new_file.reason());
   }
