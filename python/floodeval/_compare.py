@@ -9,6 +9,7 @@ from dataclasses import dataclass
 from typing import TYPE_CHECKING, Any, List, Optional, Tuple, Union
 
 from . import _library
+from ._run import _label, _text
 
 if TYPE_CHECKING:
     import pandas
@@ -57,10 +58,6 @@ def _calls():
 
 
 _compare_reports, _status, _message, _output, _table, _free = _calls()
-
-
-def _text(b: bytes) -> str:
-    return b.decode("utf-8", "surrogateescape")
 
 
 @dataclass(frozen=True)
@@ -167,15 +164,6 @@ def _report(report: Any, what: str) -> Tuple[bytes, Optional[str]]:
         with open(report, "rb") as f:
             return f.read(), os.fsdecode(report)
     raise TypeError(f"floodeval: a report is a path (str or os.PathLike) or bytes, not {type(report).__name__}")
-
-
-def _label(name: str, what: str) -> bytes:
-    if not isinstance(name, str):
-        raise TypeError(f"floodeval: {what} is a str, not {type(name).__name__}")
-    label = name.encode("utf-8", "surrogateescape")
-    if b"\0" in label:
-        raise ValueError(f"floodeval: {what} holds a NUL character: {name!r}")
-    return label
 
 
 def _differences(run: int) -> List[Difference]:
