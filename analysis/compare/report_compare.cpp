@@ -5,6 +5,7 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/read_only_file.h"
@@ -338,21 +339,29 @@ Printed printed(std::string_view t) {
   return p;
 }
 
-std::int64_t scaled(const Printed& p, int decimals) {
+// The digits in units of `decimals` decimals; nothing where that is more
+// than 64 bits hold.
+std::optional<std::int64_t> scaled(const Printed& p, int decimals) {
   std::int64_t v = p.digits;
-  for (int i = p.decimals; i < decimals; ++i) v *= 10;
+  for (int i = p.decimals; i < decimals; ++i) {
+    if (__builtin_mul_overflow(v, 10, &v)) return std::nullopt;
+  }
   return v;
 }
 
 // NEW less OLD in units of the last digit of the one with more decimals;
-// nothing for asterisks or more digits than an integer holds.
+// nothing for asterisks or more digits than 64 bits hold, either number's
+// or their difference's.
 void count_digits(Difference& d) {
   const Printed a = printed(d.old_text);
   const Printed b = printed(d.new_text);
   if (!a.valid || !b.valid) return;
   d.decimals = std::max(a.decimals, b.decimals);
   d.same_decimals = a.decimals == b.decimals;
-  d.ulps = scaled(b, d.decimals) - scaled(a, d.decimals);
+  const std::optional<std::int64_t> from = scaled(a, d.decimals);
+  const std::optional<std::int64_t> to = scaled(b, d.decimals);
+  std::int64_t ulps = 0;
+  if (from && to && !__builtin_sub_overflow(*to, *from, &ulps)) d.ulps = ulps;
 }
 
 // " (+3 in the last digit)", or with the unit when the two show other

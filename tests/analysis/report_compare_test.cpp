@@ -268,6 +268,15 @@ std::string typed(const Difference& d) {
   return t;
 }
 
+// A count of last digits that 64 bits cannot hold is left out, not wrapped.
+TEST(CompareReports, NoCountPastWhatAnIntegerHolds) {
+  std::vector<std::string> found;
+  compare_reports("old", pieces("A             .0001\r\n"), "new", pieces("A 99999999999999999\r\n"),
+                  [&](const Difference& d) { found.push_back(typed(d)); });
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0], "number 1/1:15 case 0 '' [A|FREQUENCY] '.0001' '99999999999999999' 5/17");
+}
+
 TEST(CompareReports, HandsOutEachDifferenceTyped) {
   struct TypedCase {
     const char* what;
