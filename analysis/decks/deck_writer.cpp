@@ -358,9 +358,70 @@ class Punch {
   std::size_t card_number_ = 0;
 };
 
-}  // namespace
+// The shortest decimal of a positive single, when it is certain to be
+// the one the search below finds: none otherwise.
+//
+// Let S be the decimals that read back as v, D the shortest text's
+// decimal (digits without trailing zeros, k the place of its last digit,
+// u = 10^k) and 2^E the wider of v's two gaps to its neighbours. The
+// conversion is within 2^-55 of the decimal, relatively, before its
+// roundings to double and to single (18 digits kept, six extended products
+// and table values each rounded once), and neither rounding crosses a
+// midpoint between singles (each is a double), so S lies within the
+// midpoints on either side of v widened by 2^-53 of v: within less than
+// 2^E (1 + 2^-30). Where D reads back and u > 1.006 × 2^E, every other
+// multiple of u lies at least u from D and so outside S; so does every
+// decimal of fewer digits, a multiple of 10u. The search's levels before
+// the one of unit u find nothing. At that level D is the nearest multiple
+// of u to v, by more than 0.003 u (well beyond the error of the
+// seventeen-digit expansion), within the search's reach, and tried first:
+// its forms are what the search offers, and where one that is not the bare
+// exponent fits, the search stops there. A D of the one digit 1 may lie
+// above v's first digit (v = 0.0099999998 for .01); then the level is the
+// one of unit u/10, and u/10 > 1.006 × 2^E is asked for instead, with the
+// same argument. Whether D reads back is asked of its chosen text, which
+// the conversion sees with the same digits and power of ten.
+std::optional<Decimal> sole_shortest(float magnitude) {
+  char text[shortest_real_room];
+  const int length = shortest_real(magnitude, text);
+  Decimal d;
+  int digits = 0;
+  int k = 0;
+  bool point = false;
+  for (; k < length && text[k] != 'e'; ++k) {
+    if (text[k] == '.') {
+      point = true;
+      continue;
+    }
+    if (text[k] == '0' && d.digits == 0) {
+      if (point) --d.exponent;
+      continue;
+    }
+    d.digits = d.digits * 10 + static_cast<std::uint64_t>(text[k] - '0');
+    ++digits;
+    if (point) --d.exponent;
+  }
+  if (digits == 0 || digits > max_significant_digits) return std::nullopt;
+  if (k < length) {
+    int x = 0;
+    const char* from = text + k + 1 + (text[k + 1] == '+');
+    if (std::from_chars(from, text + length, x).ptr != text + length) return std::nullopt;
+    d.exponent += x;
+  }
+  d = normalized(d);
+  const std::uint32_t bits = compat::bit_cast<std::uint32_t>(magnitude);
+  const int field = static_cast<int>(bits >> 23);
+  const int gap = field == 0 ? -149 : field - 150;  // 2^E
+  const int place = d.digits == 1 ? d.exponent - 1 : d.exponent;
+  constexpr double log2_of_ten = 3.321928094887362;
+  // The product is within 10^-13 of k log2 10: 2^0.01 > 1.006.
+  if (!(place * log2_of_ten > gap + 0.01)) return std::nullopt;
+  return d;
+}
 
-std::optional<std::string> punch_real(float v, int width, int decimals, int room) {
+// The text punch_real gives; the shortest text first where it is certain,
+// else (or without it) the search of every digit count.
+std::optional<std::string> punched_real(float v, int width, int decimals, int room, bool shortest_first) {
   if (!std::isfinite(v) || (v == 0 && std::signbit(v))) return std::nullopt;
   room = std::min(room, width);
   if (v == 0) {
@@ -369,6 +430,14 @@ std::optional<std::string> punch_real(float v, int width, int decimals, int room
   }
   const bool negative = v < 0;
   const int sign = negative ? 1 : 0;
+  if (const std::optional<Decimal> d = shortest_first ? sole_shortest(std::fabs(v)) : std::nullopt) {
+    Best best;
+    offer_forms(*d, sign, room, best);
+    if (best.found && best.written.form != Form::bare_exponent) {
+      std::string text = (negative ? "-" : "") + form_text(best.written);
+      if (reads_back_real(text, width, decimals, v)) return text;
+    }
+  }
   const float magnitude = std::fabs(v);
   // Where a decimal must lie to read back: within half a unit in the last
   // place, and a little more for the rounding on the way (to 64 bits, then
@@ -405,6 +474,16 @@ std::optional<std::string> punch_real(float v, int width, int decimals, int room
   // The chosen text itself, once more, as its field reads it.
   if (!reads_back_real(text, width, decimals, v)) return std::nullopt;
   return text;
+}
+
+}  // namespace
+
+std::optional<std::string> punch_real(float v, int width, int decimals, int room) {
+  return punched_real(v, width, decimals, room, true);
+}
+
+std::optional<std::string> searched_real(float v, int width, int decimals, int room) {
+  return punched_real(v, width, decimals, room, false);
 }
 
 std::optional<std::string> punch_integer(std::int32_t v, int width) {
