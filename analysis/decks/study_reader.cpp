@@ -57,6 +57,12 @@ class Window {
   std::string_view substr(std::size_t from, std::size_t n) const { return {data_ + (from - base_), n}; }
   // Nothing before `at` is looked at again.
   void keep_from(std::size_t at) { kept_ = at; }
+  // The bytes held: those of positions base to end - 1, from `data`.
+  void held(const char*& data, std::size_t& base, std::size_t& end) const {
+    data = data_;
+    base = base_;
+    end = end_;
+  }
   // A window over the same text from its start, when the text can go
   // back there.
   std::unique_ptr<Window> again() const {
@@ -94,6 +100,70 @@ class Window {
 };
 
 // --- JSON
+
+// The bytes of a value from a position of the window on, as one scan
+// passes over them, up to a reach from where it began: the window holds
+// them all (nothing is let go while the scan goes on), so that the walk
+// can go over them again.
+class Scan {
+ public:
+  static constexpr std::size_t reach = std::size_t{1} << 18;
+
+  Scan(Window& s, std::size_t from) : s_(s), limit_(from + reach) {
+    std::size_t base = 0;
+    std::size_t end = 0;
+    s_.held(data_, base, end);
+    at_ = data_ + (from - base);
+    end_ = data_ + (end - base);
+    base_ = base;
+  }
+
+  // The byte at the scan, or -1 past the text or the reach.
+  [[gnu::always_inline]] int byte() {
+    if (at_ == end_ && !more()) return -1;
+    return static_cast<unsigned char>(*at_);
+  }
+  // Only after byte() gave one.
+  void next() { ++at_; }
+  // Past the bytes that stand for themselves in a string.
+  [[gnu::always_inline]] void plain_string_bytes() {
+    for (;;) {
+      while (at_ != end_ && plain_in_string[static_cast<unsigned char>(*at_)]) ++at_;
+      if (at_ != end_ || !more()) return;
+    }
+  }
+  std::size_t position() const { return base_ + static_cast<std::size_t>(at_ - data_); }
+  bool beyond() const { return beyond_; }
+
+ private:
+  static constexpr auto plain_in_string = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 32; c < 256; ++c) plain[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
+    return plain;
+  }();
+
+  Window& s_;
+  std::size_t limit_;
+  const char* data_ = nullptr;
+  const char* at_ = nullptr;
+  const char* end_ = nullptr;
+  std::size_t base_ = 0;
+  bool beyond_ = false;
+
+  [[gnu::noinline]] bool more() {
+    const std::size_t at = position();
+    if (at >= limit_) {
+      beyond_ = true;
+      return false;
+    }
+    if (!s_.has(at)) return false;
+    std::size_t end = 0;
+    s_.held(data_, base_, end);
+    at_ = data_ + (at - base_);
+    end_ = data_ + (end - base_);
+    return true;
+  }
+};
 
 // The document's object is walked member by member; the items of its
 // "cases" list are handed out one at a time between them.
@@ -513,15 +583,177 @@ class JsonReader {
     return true;
   }
 
-  bool skip_value() {
-    if (at_char('{')) return object([&](std::string_view) { return skip_value(); });
-    if (at_char('[')) return array([&](std::size_t) { return skip_value(); });
+  // A value that is not read: passed over by one scan of its bytes where
+  // it is well formed, else walked token by token, which tells its
+  // mistake; `scan` false inside a value the scan found malformed.
+  bool skip_value(bool scan = true) {
+    if (scan) {
+      const Scanned scanned = scan_value();
+      if (scanned == Scanned::passed) return true;
+      scan = scanned == Scanned::too_long;
+    }
+    if (at_char('{')) return object([&](std::string_view) { return skip_value(scan); });
+    if (at_char('[')) return array([&](std::size_t) { return skip_value(scan); });
     if (at_char('"')) return string(nullptr);
     if (at_char('t')) return word("true");
     if (at_char('f')) return word("false");
     if (at_char('n')) return word("null");
     std::string_view ignored;
     return number_text(ignored);
+  }
+
+  // What one scan of a value found: the reader is past it, or not moved.
+  enum class Scanned { passed, malformed, too_long };
+
+  // The value at the reader passed over as the walk of its tokens would
+  // pass it, where the walk would find no mistake in it: the same
+  // grammar, the same depth limit, the same lines counted.
+  Scanned scan_value() {
+    Scan in(s_, at_);
+    int line = line_;
+    auto blank = [&] {
+      for (;;) {
+        const int c = in.byte();
+        if (c == '\n') {
+          ++line;
+        } else if (c != ' ' && c != '\t' && c != '\r') {
+          return c;
+        }
+        in.next();
+      }
+    };
+    auto digits = [&] {
+      bool any = false;
+      for (int c = in.byte(); c >= '0' && c <= '9'; c = in.byte()) {
+        in.next();
+        any = true;
+      }
+      return any;
+    };
+    auto hex4 = [&](std::uint32_t& code) {
+      code = 0;
+      for (int k = 0; k < 4; ++k, in.next()) {
+        const int c = in.byte();
+        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (digit < 0) return false;
+        code = code * 16 + static_cast<std::uint32_t>(digit);
+      }
+      return true;
+    };
+    // A string, the scan at its opening quote.
+    auto string = [&] {
+      in.next();
+      for (;;) {
+        in.plain_string_bytes();
+        const int c = in.byte();
+        in.next();
+        if (c == '"') return true;
+        if (c != '\\') return false;  // a control byte, or the end
+        const int e = in.byte();
+        in.next();
+        switch (e) {
+          case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't': break;
+          case 'u': {
+            std::uint32_t code = 0;
+            if (!hex4(code) || (code >= 0xDC00 && code <= 0xDFFF)) return false;
+            if (code >= 0xD800 && code <= 0xDBFF) {
+              if (in.byte() != '\\') return false;
+              in.next();
+              if (in.byte() != 'u') return false;
+              in.next();
+              if (!hex4(code) || code < 0xDC00 || code > 0xDFFF) return false;
+            }
+            break;
+          }
+          default: return false;
+        }
+      }
+    };
+    auto word = [&](std::string_view w) {
+      for (const char c : w) {
+        if (in.byte() != c) return false;
+        in.next();
+      }
+      return true;
+    };
+    // The closing bracket of each container open in the value.
+    std::array<char, max_depth> closers;
+    int open = 0;
+    auto failed = [&] { return in.beyond() ? Scanned::too_long : Scanned::malformed; };
+    for (;;) {
+      // A value at the scan.
+      bool key = false;
+      switch (const int c = in.byte()) {
+        case '{':
+        case '[':
+          if (depth_ + open >= max_depth) return failed();
+          closers[static_cast<std::size_t>(open++)] = c == '{' ? '}' : ']';
+          in.next();
+          if (blank() == closers[static_cast<std::size_t>(open - 1)]) {
+            in.next();
+            --open;
+          } else {
+            key = c == '{';
+            if (!key) continue;
+          }
+          break;
+        case '"':
+          if (!string()) return failed();
+          break;
+        case 't':
+          if (!word("true")) return failed();
+          break;
+        case 'f':
+          if (!word("false")) return failed();
+          break;
+        case 'n':
+          if (!word("null")) return failed();
+          break;
+        default:
+          if (c == '-') in.next();
+          if (in.byte() == '0') {
+            in.next();
+          } else if (!digits()) {
+            return failed();
+          }
+          if (in.byte() == '.') {
+            in.next();
+            if (!digits()) return failed();
+          }
+          if (const int e = in.byte(); e == 'e' || e == 'E') {
+            in.next();
+            if (const int sign = in.byte(); sign == '+' || sign == '-') in.next();
+            if (!digits()) return failed();
+          }
+      }
+      // After a value, or at an object's member.
+      for (;;) {
+        if (!key) {
+          if (open == 0) {
+            at_ = in.position();
+            line_ = line;
+            return Scanned::passed;
+          }
+          const int c = blank();
+          if (c == closers[static_cast<std::size_t>(open - 1)]) {
+            in.next();
+            --open;
+            continue;
+          }
+          if (c != ',') return failed();
+          in.next();
+          if (blank() != '"' && closers[static_cast<std::size_t>(open - 1)] == '}') return failed();
+          if (closers[static_cast<std::size_t>(open - 1)] == ']') break;
+        }
+        // A member: its name, the colon, then its value.
+        key = false;
+        if (in.byte() != '"' || !string()) return failed();
+        if (blank() != ':') return failed();
+        in.next();
+        blank();
+        break;
+      }
+    }
   }
 
   bool one_case(StudyCase& c) {
