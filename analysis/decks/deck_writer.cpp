@@ -83,7 +83,13 @@ std::string_view padded(std::string_view text, int w, char (&room)[recordio::max
 
 bool reads_back_real(std::string_view text, int w, int d, float v) {
   char room[recordio::max_numeric_field_width];
-  FieldSource source{padded(text, w, room)};
+  const std::string_view columns = padded(text, w, room);
+  float plain = 0;
+  int taken = 0;
+  if (recordio::read_plain_real(columns.data(), w, d, plain, taken)) {
+    return compat::bit_cast<std::uint32_t>(plain) == compat::bit_cast<std::uint32_t>(v);
+  }
+  FieldSource source{columns};
   const recordio::NumericField field = recordio::read_numeric_field(source, w);
   const auto r = recordio::converted_real(field.view(), d);
   return !r.error && compat::bit_cast<std::uint32_t>(r.value) == compat::bit_cast<std::uint32_t>(v);
@@ -91,7 +97,11 @@ bool reads_back_real(std::string_view text, int w, int d, float v) {
 
 bool reads_back_integer(std::string_view text, int w, std::int32_t v) {
   char room[recordio::max_numeric_field_width];
-  FieldSource source{padded(text, w, room)};
+  const std::string_view columns = padded(text, w, room);
+  std::int32_t plain = 0;
+  int taken = 0;
+  if (recordio::read_plain_integer(columns.data(), w, plain, taken)) return plain == v;
+  FieldSource source{columns};
   const recordio::NumericField field = recordio::read_numeric_field(source, w);
   const auto r = recordio::converted_integer(field.view());
   return !r.error && r.value == v;
@@ -184,23 +194,44 @@ struct Written {
 
 // The text of a form; the sign is the caller's.
 std::string form_text(const Written& w) {
-  const std::string digits = std::to_string(w.decimal.digits);
-  const int p = static_cast<int>(digits.size());
+  char digits[24];
+  const int p = static_cast<int>(std::to_chars(digits, digits + sizeof digits, w.decimal.digits).ptr - digits);
   const int q = w.decimal.exponent;
+  char text[64];  // the longest: a point, 44 zeros and ten digits
+  char* at = text;
+  auto put = [&](const char* from, int n) {
+    std::memcpy(at, from, static_cast<std::size_t>(n));
+    at += n;
+  };
+  auto zeros = [&](int n) {
+    std::memset(at, '0', static_cast<std::size_t>(n));
+    at += n;
+  };
   if (w.form == Form::fixed) {
-    if (q >= 0) return digits + std::string(static_cast<std::size_t>(q), '0') + ".";
-    if (p + q > 0) {
-      const auto k = static_cast<std::size_t>(p + q);
-      return digits.substr(0, k) + "." + digits.substr(k);
+    if (q >= 0) {
+      put(digits, p);
+      zeros(q);
+      *at++ = '.';
+    } else if (p + q > 0) {
+      put(digits, p + q);
+      *at++ = '.';
+      put(digits + p + q, -q);
+    } else {
+      *at++ = '.';
+      zeros(-(p + q));
+      put(digits, p);
     }
-    return "." + std::string(static_cast<std::size_t>(-(p + q)), '0') + digits;
+    return {text, static_cast<std::size_t>(at - text)};
   }
-  const auto k = static_cast<std::size_t>(w.before_point);
-  const int x = q + p - w.before_point;
-  std::string text = digits.substr(0, k) + "." + digits.substr(k);
-  if (w.form == Form::exponent) text += 'E';
-  if (w.form == Form::bare_exponent && x > 0) text += '+';
-  return text + std::to_string(x);
+  const int k = w.before_point;
+  const int x = q + p - k;
+  put(digits, k);
+  *at++ = '.';
+  put(digits + k, p - k);
+  if (w.form == Form::exponent) *at++ = 'E';
+  if (w.form == Form::bare_exponent && x > 0) *at++ = '+';
+  at = std::to_chars(at, text + sizeof text, x).ptr;
+  return {text, static_cast<std::size_t>(at - text)};
 }
 
 struct Best {
@@ -220,6 +251,8 @@ void offer_forms(Decimal d, int sign, int room, Best& best) {
   const int q = d.exponent;
   const int fixed = q >= 0 ? p + q + 1 : p + q > 0 ? p + 1 : 1 - q;
   best.offer({d, Form::fixed, 0, sign + fixed}, room);
+  // No exponent form is preferred to a fixed one.
+  if (best.found && best.written.form == Form::fixed) return;
   // The point after the first digit first, as a reader expects it.
   for (int order = 0; order <= p; ++order) {
     const int k = order == 0 ? 1 : order == 1 ? 0 : order;
