@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <system_error>
 #include <unordered_map>
 #include <utility>
@@ -245,8 +246,7 @@ class JsonReader {
         case Place::member: {
           blanks();
           if (!at_char('"')) return fail("expected a member name in double quotes, found " + found());
-          path_.push_back({});
-          std::string& key = path_.back().key;
+          std::string& key = path_.push_key();
           if (!string(&key)) return false;
           blanks();
           if (!at_char(':')) return fail("expected ':' after \"" + key + "\", found " + found());
@@ -278,10 +278,10 @@ class JsonReader {
         case Place::case_item:
           blanks();
           if (case_index_ > 0 && at_char(']')) return fail("a list item is missing after the last ','");
-          path_.push_back({{}, -1 - case_index_});
+          path_.push_index(-1 - case_index_);
           return true;
         case Place::after_case: {
-          path_.pop_back();
+          path_.pop();
           bool closed = false;
           if (!separator(']', "a list item", closed)) return false;
           ++case_index_;
@@ -297,7 +297,7 @@ class JsonReader {
 
   // After a member of the document's object.
   bool member_done() {
-    path_.pop_back();
+    path_.pop();
     bool closed = false;
     if (!separator('}', "a member", closed)) return false;
     place_ = closed ? Place::done : Place::member;
@@ -310,7 +310,30 @@ class JsonReader {
     std::string key;
     long long index = 0;
   };
-  std::vector<Segment> path_;
+  // Its segments are kept for the next member or item at their depth, so
+  // that a member's name is read into room it already has.
+  class Path {
+   public:
+    std::string& push_key() {
+      Segment& segment = next();
+      segment.index = 0;
+      segment.key.clear();
+      return segment.key;
+    }
+    void push_index(long long index) { next().index = index; }
+    void pop() { --size_; }
+    std::span<const Segment> segments() const { return {segments_.data(), size_}; }
+
+   private:
+    std::vector<Segment> segments_;
+    std::size_t size_ = 0;
+
+    Segment& next() {
+      if (size_ == segments_.size()) segments_.emplace_back();
+      return segments_[size_++];
+    }
+  };
+  Path path_;
   std::string error_;
   bool run_failed_ = false;  // the error is the end of a run that did not end normally
   int depth_ = 0;
@@ -320,7 +343,7 @@ class JsonReader {
     if (error_.empty()) {
       error_ = std::to_string(line_) + ": ";
       std::string path;
-      for (const Segment& segment : path_) {
+      for (const Segment& segment : path_.segments()) {
         if (segment.index < 0) {
           path += "[" + std::to_string(-1 - segment.index) + "]";
         } else {
@@ -397,15 +420,14 @@ class JsonReader {
     for (bool closed = false; !closed;) {
       blanks();
       if (!at_char('"')) return fail("expected a member name in double quotes, found " + found());
-      path_.push_back({});
-      std::string& key = path_.back().key;
+      std::string& key = path_.push_key();
       if (!string(&key)) return false;
       blanks();
       if (!at_char(':')) return fail("expected ':' after \"" + key + "\", found " + found());
       ++at_;
       blanks();
       if (!member(std::string_view(key))) return false;
-      path_.pop_back();
+      path_.pop();
       if (!separator('}', "a member", closed)) return false;
     }
     return true;
@@ -420,9 +442,9 @@ class JsonReader {
     for (std::size_t index = 0; !closed; ++index) {
       blanks();
       if (index > 0 && at_char(']')) return fail("a list item is missing after the last ','");
-      path_.push_back({{}, -1 - static_cast<long long>(index)});
+      path_.push_index(-1 - static_cast<long long>(index));
       if (!item(index)) return false;
-      path_.pop_back();
+      path_.pop();
       if (!separator(']', "a list item", closed)) return false;
     }
     return true;
