@@ -321,23 +321,23 @@ class Punch {
       const bool negative = f.kind == ItemKind::integer ? integers[k] < 0 : std::signbit(reals[k]);
       const int room = k > 0 && !negative ? f.width - 1 : f.width;
       const int field = static_cast<int>(k);
-      const std::string name = field_name(card_, field);
+      const auto name = [&] { return field_name(card_, field); };
       if (f.kind == ItemKind::integer) {
         std::optional<std::string> text = punch_integer(integers[k], room);
-        if (!text) return fail(field, name + " " + std::to_string(integers[k]) + " does not fit in " + columns_text(f));
+        if (!text) return fail(field, name() + " " + std::to_string(integers[k]) + " does not fit in " + columns_text(f));
         texts[k] = std::move(*text);
         continue;
       }
       const float v = reals[k];
-      if (!std::isfinite(v)) return fail(field, name + " " + real_text(v) + " is not a number a field can hold");
+      if (!std::isfinite(v)) return fail(field, name() + " " + real_text(v) + " is not a number a field can hold");
       if (v == 0 && std::signbit(v)) {
-        return fail(field, name + " -0 cannot be punched: a field reads every zero back as +0");
+        return fail(field, name() + " -0 cannot be punched: a field reads every zero back as +0");
       }
       std::optional<std::string> text = punch_real(v, f.width, f.decimals, room);
       if (!text) {
         // Subtle: say so when the value would fit if it could fill its field.
         const bool would_fill = room < f.width && punch_real(v, f.width, f.decimals, f.width);
-        return fail(field, name + " " + real_text(v) + " has no text that fits in " + columns_text(f) +
+        return fail(field, name() + " " + real_text(v) + " has no text that fits in " + columns_text(f) +
                                (would_fill ? " with a blank column before it" : "") +
                                " and reads back as the same single");
       }
@@ -391,30 +391,8 @@ class Punch {
   std::size_t card_number_ = 0;
 };
 
-// The shortest decimal of a positive single, when it is certain to be
-// the one the search below finds: none otherwise.
-//
-// Let S be the decimals that read back as v, D the shortest text's
-// decimal (digits without trailing zeros, k the place of its last digit,
-// u = 10^k) and 2^E the wider of v's two gaps to its neighbours. The
-// conversion is within 2^-55 of the decimal, relatively, before its
-// roundings to double and to single (18 digits kept, six extended products
-// and table values each rounded once), and neither rounding crosses a
-// midpoint between singles (each is a double), so S lies within the
-// midpoints on either side of v widened by 2^-53 of v: within less than
-// 2^E (1 + 2^-30). Where D reads back and u > 1.006 × 2^E, every other
-// multiple of u lies at least u from D and so outside S; so does every
-// decimal of fewer digits, a multiple of 10u. The search's levels before
-// the one of unit u find nothing. At that level D is the nearest multiple
-// of u to v, by more than 0.003 u (well beyond the error of the
-// seventeen-digit expansion), within the search's reach, and tried first:
-// its forms are what the search offers, and where one that is not the bare
-// exponent fits, the search stops there. A D of the one digit 1 may lie
-// above v's first digit (v = 0.0099999998 for .01); then the level is the
-// one of unit u/10, and u/10 > 1.006 × 2^E is asked for instead, with the
-// same argument. Whether D reads back is asked of its chosen text, which
-// the conversion sees with the same digits and power of ten.
-std::optional<Decimal> sole_shortest(float magnitude) {
+// The decimal of the shortest text of a positive single.
+std::optional<Decimal> shortest_text_decimal(float magnitude) {
   char text[shortest_real_room];
   const int length = shortest_real(magnitude, text);
   Decimal d;
@@ -441,7 +419,55 @@ std::optional<Decimal> sole_shortest(float magnitude) {
     if (std::from_chars(from, text + length, x).ptr != text + length) return std::nullopt;
     d.exponent += x;
   }
-  d = normalized(d);
+  return normalized(d);
+}
+
+// A decimal of at most seven places that reads back as a positive single
+// below 2^24, the fewest places first, each the nearest multiple of its
+// place to the single as one product gives it: the values of decks, for
+// which the shortest text need not be made. Nothing rests on its being the
+// shortest: sole_shortest asks the same of it as of the shortest text.
+std::optional<Decimal> few_places_decimal(float magnitude) {
+  static constexpr double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+  const auto v = static_cast<double>(magnitude);
+  for (int places = 0; places <= 7; ++places) {
+    const double scaled = std::nearbyint(v * powers[places]);
+    if (scaled >= 0x1p24) break;
+    if (scaled != 0 && static_cast<float>(scaled / powers[places]) == magnitude) {
+      return normalized({static_cast<std::uint64_t>(scaled), -places});
+    }
+  }
+  return std::nullopt;
+}
+
+// The decimal of fewest digits of a positive single, when it is certain
+// to be the one the search below finds: none otherwise.
+//
+// Let S be the decimals that read back as v, D the decimal found for it
+// (of at most nine digits without trailing zeros, k the place of its last
+// digit, u = 10^k) and 2^E the wider of v's two gaps to its neighbours. The
+// conversion is within 2^-55 of the decimal, relatively, before its
+// roundings to double and to single (18 digits kept, six extended products
+// and table values each rounded once), and neither rounding crosses a
+// midpoint between singles (each is a double), so S lies within the
+// midpoints on either side of v widened by 2^-53 of v: within less than
+// 2^E (1 + 2^-30). Where D reads back and u > 1.006 × 2^E, every other
+// multiple of u lies at least u from D and so outside S; so does every
+// decimal of fewer digits, a multiple of 10u. The search's levels before
+// the one of unit u find nothing. At that level D is the nearest multiple
+// of u to v, by more than 0.003 u (well beyond the error of the
+// seventeen-digit expansion), within the search's reach, and tried first:
+// its forms are what the search offers, and where one that is not the bare
+// exponent fits, the search stops there. A D of the one digit 1 may lie
+// above v's first digit (v = 0.0099999998 for .01); then the level is the
+// one of unit u/10, and u/10 > 1.006 × 2^E is asked for instead, with the
+// same argument. Whether D reads back is asked of its chosen text, which
+// the conversion sees with the same digits and power of ten.
+std::optional<Decimal> sole_shortest(float magnitude) {
+  std::optional<Decimal> found = few_places_decimal(magnitude);
+  if (!found) found = shortest_text_decimal(magnitude);
+  if (!found) return std::nullopt;
+  const Decimal d = *found;
   const std::uint32_t bits = compat::bit_cast<std::uint32_t>(magnitude);
   const int field = static_cast<int>(bits >> 23);
   const int gap = field == 0 ? -149 : field - 150;  // 2^E
@@ -451,6 +477,7 @@ std::optional<Decimal> sole_shortest(float magnitude) {
   if (!(place * log2_of_ten > gap + 0.01)) return std::nullopt;
   return d;
 }
+
 
 // The text punch_real gives; the shortest text first where it is certain,
 // else (or without it) the search of every digit count.
