@@ -146,7 +146,9 @@ std::optional<NearestSingle> by_one_division(bool negative, std::uint64_t digits
   const auto m = static_cast<double>(digits);
   const double x = exponent >= 0 ? m * powers[exponent] : m / powers[-exponent];
   const float f = static_cast<float>(x);
-  const double other = static_cast<double>(std::nextafter(f, x > static_cast<double>(f) ? HUGE_VALF : 0.0f));
+  // The next single on the side of x (x is positive: one up or down in the bits).
+  const std::uint32_t bits = compat::bit_cast<std::uint32_t>(f);
+  const double other = static_cast<double>(compat::bit_cast<float>(x > static_cast<double>(f) ? bits + 1 : bits - 1));
   const bool midpoint = static_cast<double>(f) != x && x == (static_cast<double>(f) + other) / 2;
   if (midpoint) return std::nullopt;
   if (std::isinf(f) || f == 0) return NearestSingle{0, SingleText::out_of_range};

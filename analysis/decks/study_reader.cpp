@@ -362,7 +362,7 @@ class JsonReader {
     return true;
   }
 
-  void blanks() {
+  [[gnu::always_inline]] void blanks() {
     for (; s_.has(at_); ++at_) {
       const char c = s_[at_];
       if (c == '\n') {
@@ -375,7 +375,7 @@ class JsonReader {
     s_.keep_from(at_);
   }
 
-  bool at_char(char c) { return s_.has(at_) && s_[at_] == c; }
+  [[gnu::always_inline]] bool at_char(char c) { return s_.has(at_) && s_[at_] == c; }
 
   std::string found() {
     if (!s_.has(at_)) return "the end of the text";
@@ -931,10 +931,12 @@ class CsvRecords {
       if (s_.has(at_) && s_[at_] == '"') {
         if (!quoted(cell)) return false;
       } else {
-        while (s_.has(at_) && s_[at_] != ',' && s_[at_] != '\n' && s_[at_] != '\r') {
+        // The record's text from its start is held: the cell is taken whole.
+        const std::size_t from = at_;
+        for (; s_.has(at_) && s_[at_] != ',' && s_[at_] != '\n' && s_[at_] != '\r'; ++at_) {
           if (s_[at_] == '"') return fail(line_, "a quote inside a cell that does not begin with one");
-          cell += s_[at_++];
         }
+        cell.append(s_.substr(from, at_ - from));
       }
       record.cells.push_back(std::move(cell));
       cell.clear();
@@ -984,11 +986,13 @@ class CsvRecords {
   }
 };
 
-std::string trimmed(std::string_view cell) {
+std::string_view trimmed_view(std::string_view cell) {
   const std::size_t first = cell.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return "";
-  return std::string(cell.substr(first, cell.find_last_not_of(" \t") - first + 1));
+  if (first == std::string_view::npos) return {};
+  return cell.substr(first, cell.find_last_not_of(" \t") - first + 1);
 }
+
+std::string trimmed(std::string_view cell) { return std::string(trimmed_view(cell)); }
 
 enum Column { case_key, title, freq, dmg, years, g, i, n, column_count };
 constexpr std::array<const char*, column_count> column_names{"case", "title", "freq", "dmg", "years", "g", "i", "n"};
@@ -1013,10 +1017,11 @@ class CsvReader {
         return failed(line_, "this row has " + std::to_string(record.cells.size()) + " cells, the header " +
                                  std::to_string(columns_.size()));
       }
+      // Views of the record's cells, which stand until the next record.
       auto cell = [&](Column c) { return at_[c] < 0 || static_cast<std::size_t>(at_[c]) >= record.cells.size()
-                                             ? std::string()
-                                             : trimmed(record.cells[static_cast<std::size_t>(at_[c])]); };
-      const std::string row_key = cell(case_key);
+                                             ? std::string_view()
+                                             : trimmed_view(record.cells[static_cast<std::size_t>(at_[c])]); };
+      const std::string row_key(cell(case_key));
       bool ready = false;
       if (!open_ || (!row_key.empty() && row_key != key_)) {
         if (const auto earlier = began_.find(row_key); earlier != began_.end()) {
@@ -1111,8 +1116,8 @@ class CsvReader {
         c.title = t;
       }
     }
-    const std::string f = cell(freq);
-    const std::string d = cell(dmg);
+    const std::string_view f = cell(freq);
+    const std::string_view d = cell(dmg);
     if (!f.empty() || !d.empty()) {
       if (f.empty() || d.empty()) return failed(line_, "a point needs both freq and dmg");
       DeckPoint p;
@@ -1120,13 +1125,13 @@ class CsvReader {
       c.points.push_back(p);
       c.point_lines.push_back(line_);
     }
-    if (const std::string y = cell(years); !y.empty()) {
+    if (const std::string_view y = cell(years); !y.empty()) {
       std::int32_t v = 0;
       if (!integer(y, "years", v)) return false;
       c.years.push_back(v);
       c.level_lines.push_back(line_);
     }
-    const std::string eg = cell(g), ei = cell(i), en = cell(n);
+    const std::string_view eg = cell(g), ei = cell(i), en = cell(n);
     if (!eg.empty() || !ei.empty() || !en.empty()) {
       if (eg.empty() || ei.empty() || en.empty()) return failed(line_, "the economics need all of g, i and n");
       if (c.has_economics) {
@@ -1149,7 +1154,7 @@ class CsvReader {
 
   static bool blank(const CsvRecord& r) {
     for (const std::string& cell : r.cells) {
-      if (!trimmed(cell).empty()) return false;
+      if (!trimmed_view(cell).empty()) return false;
     }
     return true;
   }
@@ -1196,30 +1201,30 @@ class CsvReader {
 
   // Where the whole number begins once a leading '+' (which a spreadsheet
   // may write) is passed; null for a sign after it.
-  static const char* after_plus(const std::string& text) {
+  static const char* after_plus(std::string_view text) {
     if (text[0] != '+') return text.data();
     return text.size() > 1 && (text[1] == '+' || text[1] == '-') ? nullptr : text.data() + 1;
   }
 
-  bool real(const std::string& text, const char* name, float& v) {
+  bool real(std::string_view text, const char* name, float& v) {
     const NearestSingle r = nearest_single(text);
     if (r.kind == SingleText::not_a_number) {
-      failed(line_, std::string(name) + " " + not_a_number(text, false));
+      failed(line_, std::string(name) + " " + not_a_number(std::string(text), false));
       return false;
     }
     if (r.kind == SingleText::out_of_range) {
-      failed(line_, std::string(name) + " " + text + " lies outside the range of a single-precision real");
+      failed(line_, std::string(name) + " " + std::string(text) + " lies outside the range of a single-precision real");
       return false;
     }
     v = r.value;
     return true;
   }
 
-  bool integer(const std::string& text, const char* name, std::int32_t& v) {
+  bool integer(std::string_view text, const char* name, std::int32_t& v) {
     const char* from = after_plus(text);
     const auto r = std::from_chars(from != nullptr ? from : text.data(), text.data() + text.size(), v);
     if (from == nullptr || r.ec != std::errc{} || r.ptr != text.data() + text.size()) {
-      failed(line_, std::string(name) + " " + not_a_number(text, true));
+      failed(line_, std::string(name) + " " + not_a_number(std::string(text), true));
       return false;
     }
     return true;
