@@ -83,7 +83,13 @@ std::string_view padded(std::string_view text, int w, char (&room)[recordio::max
 
 bool reads_back_real(std::string_view text, int w, int d, float v) {
   char room[recordio::max_numeric_field_width];
-  FieldSource source{padded(text, w, room)};
+  const std::string_view columns = padded(text, w, room);
+  float plain = 0;
+  int taken = 0;
+  if (recordio::read_plain_real(columns.data(), w, d, plain, taken)) {
+    return compat::bit_cast<std::uint32_t>(plain) == compat::bit_cast<std::uint32_t>(v);
+  }
+  FieldSource source{columns};
   const recordio::NumericField field = recordio::read_numeric_field(source, w);
   const auto r = recordio::converted_real(field.view(), d);
   return !r.error && compat::bit_cast<std::uint32_t>(r.value) == compat::bit_cast<std::uint32_t>(v);
@@ -91,7 +97,11 @@ bool reads_back_real(std::string_view text, int w, int d, float v) {
 
 bool reads_back_integer(std::string_view text, int w, std::int32_t v) {
   char room[recordio::max_numeric_field_width];
-  FieldSource source{padded(text, w, room)};
+  const std::string_view columns = padded(text, w, room);
+  std::int32_t plain = 0;
+  int taken = 0;
+  if (recordio::read_plain_integer(columns.data(), w, plain, taken)) return plain == v;
+  FieldSource source{columns};
   const recordio::NumericField field = recordio::read_numeric_field(source, w);
   const auto r = recordio::converted_integer(field.view());
   return !r.error && r.value == v;
@@ -184,23 +194,44 @@ struct Written {
 
 // The text of a form; the sign is the caller's.
 std::string form_text(const Written& w) {
-  const std::string digits = std::to_string(w.decimal.digits);
-  const int p = static_cast<int>(digits.size());
+  char digits[24];
+  const int p = static_cast<int>(std::to_chars(digits, digits + sizeof digits, w.decimal.digits).ptr - digits);
   const int q = w.decimal.exponent;
+  char text[64];  // the longest: a point, 44 zeros and ten digits
+  char* at = text;
+  auto put = [&](const char* from, int n) {
+    std::memcpy(at, from, static_cast<std::size_t>(n));
+    at += n;
+  };
+  auto zeros = [&](int n) {
+    std::memset(at, '0', static_cast<std::size_t>(n));
+    at += n;
+  };
   if (w.form == Form::fixed) {
-    if (q >= 0) return digits + std::string(static_cast<std::size_t>(q), '0') + ".";
-    if (p + q > 0) {
-      const auto k = static_cast<std::size_t>(p + q);
-      return digits.substr(0, k) + "." + digits.substr(k);
+    if (q >= 0) {
+      put(digits, p);
+      zeros(q);
+      *at++ = '.';
+    } else if (p + q > 0) {
+      put(digits, p + q);
+      *at++ = '.';
+      put(digits + p + q, -q);
+    } else {
+      *at++ = '.';
+      zeros(-(p + q));
+      put(digits, p);
     }
-    return "." + std::string(static_cast<std::size_t>(-(p + q)), '0') + digits;
+    return {text, static_cast<std::size_t>(at - text)};
   }
-  const auto k = static_cast<std::size_t>(w.before_point);
-  const int x = q + p - w.before_point;
-  std::string text = digits.substr(0, k) + "." + digits.substr(k);
-  if (w.form == Form::exponent) text += 'E';
-  if (w.form == Form::bare_exponent && x > 0) text += '+';
-  return text + std::to_string(x);
+  const int k = w.before_point;
+  const int x = q + p - k;
+  put(digits, k);
+  *at++ = '.';
+  put(digits + k, p - k);
+  if (w.form == Form::exponent) *at++ = 'E';
+  if (w.form == Form::bare_exponent && x > 0) *at++ = '+';
+  at = std::to_chars(at, text + sizeof text, x).ptr;
+  return {text, static_cast<std::size_t>(at - text)};
 }
 
 struct Best {
@@ -220,6 +251,8 @@ void offer_forms(Decimal d, int sign, int room, Best& best) {
   const int q = d.exponent;
   const int fixed = q >= 0 ? p + q + 1 : p + q > 0 ? p + 1 : 1 - q;
   best.offer({d, Form::fixed, 0, sign + fixed}, room);
+  // No exponent form is preferred to a fixed one.
+  if (best.found && best.written.form == Form::fixed) return;
   // The point after the first digit first, as a reader expects it.
   for (int order = 0; order <= p; ++order) {
     const int k = order == 0 ? 1 : order == 1 ? 0 : order;
@@ -288,23 +321,23 @@ class Punch {
       const bool negative = f.kind == ItemKind::integer ? integers[k] < 0 : std::signbit(reals[k]);
       const int room = k > 0 && !negative ? f.width - 1 : f.width;
       const int field = static_cast<int>(k);
-      const std::string name = field_name(card_, field);
+      const auto name = [&] { return field_name(card_, field); };
       if (f.kind == ItemKind::integer) {
         std::optional<std::string> text = punch_integer(integers[k], room);
-        if (!text) return fail(field, name + " " + std::to_string(integers[k]) + " does not fit in " + columns_text(f));
+        if (!text) return fail(field, name() + " " + std::to_string(integers[k]) + " does not fit in " + columns_text(f));
         texts[k] = std::move(*text);
         continue;
       }
       const float v = reals[k];
-      if (!std::isfinite(v)) return fail(field, name + " " + real_text(v) + " is not a number a field can hold");
+      if (!std::isfinite(v)) return fail(field, name() + " " + real_text(v) + " is not a number a field can hold");
       if (v == 0 && std::signbit(v)) {
-        return fail(field, name + " -0 cannot be punched: a field reads every zero back as +0");
+        return fail(field, name() + " -0 cannot be punched: a field reads every zero back as +0");
       }
       std::optional<std::string> text = punch_real(v, f.width, f.decimals, room);
       if (!text) {
         // Subtle: say so when the value would fit if it could fill its field.
         const bool would_fill = room < f.width && punch_real(v, f.width, f.decimals, f.width);
-        return fail(field, name + " " + real_text(v) + " has no text that fits in " + columns_text(f) +
+        return fail(field, name() + " " + real_text(v) + " has no text that fits in " + columns_text(f) +
                                (would_fill ? " with a blank column before it" : "") +
                                " and reads back as the same single");
       }
@@ -358,9 +391,97 @@ class Punch {
   std::size_t card_number_ = 0;
 };
 
-}  // namespace
+// The decimal of the shortest text of a positive single.
+std::optional<Decimal> shortest_text_decimal(float magnitude) {
+  char text[shortest_real_room];
+  const int length = shortest_real(magnitude, text);
+  Decimal d;
+  int digits = 0;
+  int k = 0;
+  bool point = false;
+  for (; k < length && text[k] != 'e'; ++k) {
+    if (text[k] == '.') {
+      point = true;
+      continue;
+    }
+    if (text[k] == '0' && d.digits == 0) {
+      if (point) --d.exponent;
+      continue;
+    }
+    d.digits = d.digits * 10 + static_cast<std::uint64_t>(text[k] - '0');
+    ++digits;
+    if (point) --d.exponent;
+  }
+  if (digits == 0 || digits > max_significant_digits) return std::nullopt;
+  if (k < length) {
+    int x = 0;
+    const char* from = text + k + 1 + (text[k + 1] == '+');
+    if (std::from_chars(from, text + length, x).ptr != text + length) return std::nullopt;
+    d.exponent += x;
+  }
+  return normalized(d);
+}
 
-std::optional<std::string> punch_real(float v, int width, int decimals, int room) {
+// A decimal of at most seven places that reads back as a positive single
+// below 2^24, the fewest places first, each the nearest multiple of its
+// place to the single as one product gives it: the values of decks, for
+// which the shortest text need not be made. Nothing rests on its being the
+// shortest: sole_shortest asks the same of it as of the shortest text.
+std::optional<Decimal> few_places_decimal(float magnitude) {
+  static constexpr double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+  const auto v = static_cast<double>(magnitude);
+  for (int places = 0; places <= 7; ++places) {
+    const double scaled = std::nearbyint(v * powers[places]);
+    if (scaled >= 0x1p24) break;
+    if (scaled != 0 && static_cast<float>(scaled / powers[places]) == magnitude) {
+      return normalized({static_cast<std::uint64_t>(scaled), -places});
+    }
+  }
+  return std::nullopt;
+}
+
+// The decimal of fewest digits of a positive single, when it is certain
+// to be the one the search below finds: none otherwise.
+//
+// Let S be the decimals that read back as v, D the decimal found for it
+// (of at most nine digits without trailing zeros, k the place of its last
+// digit, u = 10^k) and 2^E the wider of v's two gaps to its neighbours. The
+// conversion is within 2^-55 of the decimal, relatively, before its
+// roundings to double and to single (18 digits kept, six extended products
+// and table values each rounded once), and neither rounding crosses a
+// midpoint between singles (each is a double), so S lies within the
+// midpoints on either side of v widened by 2^-53 of v: within less than
+// 2^E (1 + 2^-30). Where D reads back and u > 1.006 × 2^E, every other
+// multiple of u lies at least u from D and so outside S; so does every
+// decimal of fewer digits, a multiple of 10u. The search's levels before
+// the one of unit u find nothing. At that level D is the nearest multiple
+// of u to v, by more than 0.003 u (well beyond the error of the
+// seventeen-digit expansion), within the search's reach, and tried first:
+// its forms are what the search offers, and where one that is not the bare
+// exponent fits, the search stops there. A D of the one digit 1 may lie
+// above v's first digit (v = 0.0099999998 for .01); then the level is the
+// one of unit u/10, and u/10 > 1.006 × 2^E is asked for instead, with the
+// same argument. Whether D reads back is asked of its chosen text, which
+// the conversion sees with the same digits and power of ten.
+std::optional<Decimal> sole_shortest(float magnitude) {
+  std::optional<Decimal> found = few_places_decimal(magnitude);
+  if (!found) found = shortest_text_decimal(magnitude);
+  if (!found) return std::nullopt;
+  const Decimal d = *found;
+  const std::uint32_t bits = compat::bit_cast<std::uint32_t>(magnitude);
+  const int field = static_cast<int>(bits >> 23);
+  const int gap = field == 0 ? -149 : field - 150;  // 2^E
+  const int place = d.digits == 1 ? d.exponent - 1 : d.exponent;
+  constexpr double log2_of_ten = 3.321928094887362;
+  // The product is within 10^-13 of k log2 10: 2^0.01 > 1.006.
+  if (!(place * log2_of_ten > gap + 0.01)) return std::nullopt;
+  return d;
+}
+
+
+// The text punch_real gives; the shortest text first where it is certain,
+// else (or without it) the search of every digit count.
+std::optional<std::string> punched_real(float v, int width, int decimals, int room, bool shortest_first) {
   if (!std::isfinite(v) || (v == 0 && std::signbit(v))) return std::nullopt;
   room = std::min(room, width);
   if (v == 0) {
@@ -369,6 +490,14 @@ std::optional<std::string> punch_real(float v, int width, int decimals, int room
   }
   const bool negative = v < 0;
   const int sign = negative ? 1 : 0;
+  if (const std::optional<Decimal> d = shortest_first ? sole_shortest(std::fabs(v)) : std::nullopt) {
+    Best best;
+    offer_forms(*d, sign, room, best);
+    if (best.found && best.written.form != Form::bare_exponent) {
+      std::string text = (negative ? "-" : "") + form_text(best.written);
+      if (reads_back_real(text, width, decimals, v)) return text;
+    }
+  }
   const float magnitude = std::fabs(v);
   // Where a decimal must lie to read back: within half a unit in the last
   // place, and a little more for the rounding on the way (to 64 bits, then
@@ -405,6 +534,16 @@ std::optional<std::string> punch_real(float v, int width, int decimals, int room
   // The chosen text itself, once more, as its field reads it.
   if (!reads_back_real(text, width, decimals, v)) return std::nullopt;
   return text;
+}
+
+}  // namespace
+
+std::optional<std::string> punch_real(float v, int width, int decimals, int room) {
+  return punched_real(v, width, decimals, room, true);
+}
+
+std::optional<std::string> searched_real(float v, int width, int decimals, int room) {
+  return punched_real(v, width, decimals, room, false);
 }
 
 std::optional<std::string> punch_integer(std::int32_t v, int width) {

@@ -91,6 +91,11 @@ std::string card_name(DeckCard card, std::size_t card_number);
 // exact text does not fit.
 std::optional<std::string> punch_real(float v, int width, int decimals, int room);
 
+// The same text found by trying the decimals of one significant digit
+// after another, as punch_real does where the shortest text of v is not
+// certain to be it; for the tests that compare the two.
+std::optional<std::string> searched_real(float v, int width, int decimals, int room);
+
 // The text of v in an I field of `width` columns: 10 -> "10", -1 -> "-1";
 // none when it needs more columns.
 std::optional<std::string> punch_integer(std::int32_t v, int width);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -134,9 +135,59 @@ int compare(const Decimal& d, Binary b) {
   return compare(left, right);
 }
 
+// Subtle: up to 15 digits and a power of ten up to 10^22 are exact in a
+// double, so one product or quotient is the double nearest the decimal;
+// unless that double is a midpoint between two singles, the decimal lies
+// on its side of every midpoint, and rounding it to single is exact. None
+// where it is a midpoint.
+std::optional<NearestSingle> by_one_division(bool negative, std::uint64_t digits, long long exponent) {
+  static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const auto m = static_cast<double>(digits);
+  const double x = exponent >= 0 ? m * powers[exponent] : m / powers[-exponent];
+  const float f = static_cast<float>(x);
+  // The next single on the side of x (x is positive: one up or down in the bits).
+  const std::uint32_t bits = compat::bit_cast<std::uint32_t>(f);
+  const double other = static_cast<double>(compat::bit_cast<float>(x > static_cast<double>(f) ? bits + 1 : bits - 1));
+  const bool midpoint = static_cast<double>(f) != x && x == (static_cast<double>(f) + other) / 2;
+  if (midpoint) return std::nullopt;
+  if (std::isinf(f) || f == 0) return NearestSingle{0, SingleText::out_of_range};
+  return NearestSingle{negative ? -f : f, SingleText::number};
+}
+
+// The plain decimal of most texts, [-]digits[.digits] with at most 15
+// significant digits and 22 after the point, without the general scan.
+std::optional<NearestSingle> plain_decimal(std::string_view s) {
+  std::size_t at = 0;
+  const bool negative = at < s.size() && s[at] == '-';
+  if (negative || (at < s.size() && s[at] == '+')) ++at;
+  std::uint64_t digits = 0;
+  int significant = 0;
+  long long exponent = 0;
+  bool any = false;
+  bool point = false;
+  for (; at < s.size(); ++at) {
+    const char c = s[at];
+    if (c == '.' && !point) {
+      point = true;
+      continue;
+    }
+    if (!is_digit(c)) return std::nullopt;
+    any = true;
+    if (point) --exponent;
+    if (digits == 0 && c == '0') continue;
+    if (++significant > 15) return std::nullopt;
+    digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  if (!any || exponent < -22) return std::nullopt;
+  if (digits == 0) return NearestSingle{negative ? -0.0f : 0.0f, SingleText::number};
+  return by_one_division(negative, digits, exponent);
+}
+
 }  // namespace
 
 NearestSingle nearest_single(std::string_view text) {
+  if (const std::optional<NearestSingle> plain = plain_decimal(text)) return *plain;
   Decimal d;
   if (!scan(text, d)) return {0, SingleText::not_a_number};
   if (d.digits.empty()) return {d.negative ? -0.0f : 0.0f, SingleText::number};
@@ -144,22 +195,8 @@ NearestSingle nearest_single(std::string_view text) {
   // single, or one that is 0 (below half the smallest subnormal).
   const long long place = static_cast<long long>(d.digits.size()) - 1 + d.exponent;
   if (place > 39 || place < -47) return {0, SingleText::out_of_range};
-  // Subtle: up to 15 digits and a power of ten up to 10^22 are exact in a
-  // double, so one product or quotient is the double nearest the decimal;
-  // unless that double is a midpoint between two singles, the decimal lies
-  // on its side of every midpoint, and rounding it to single is exact.
   if (d.digits.size() <= 15 && d.exponent >= -22 && d.exponent <= 22) {
-    static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    const double digits = static_cast<double>(std::stoll(d.digits));
-    const double x = d.exponent >= 0 ? digits * powers[d.exponent] : digits / powers[-d.exponent];
-    const float f = static_cast<float>(x);
-    const double other = static_cast<double>(std::nextafter(f, x > static_cast<double>(f) ? HUGE_VALF : 0.0f));
-    const bool midpoint = static_cast<double>(f) != x && x == (static_cast<double>(f) + other) / 2;
-    if (!midpoint) {
-      if (std::isinf(f) || f == 0) return {0, SingleText::out_of_range};
-      return {d.negative ? -f : f, SingleText::number};
-    }
+    if (const std::optional<NearestSingle> r = by_one_division(d.negative, std::stoull(d.digits), d.exponent)) return *r;
   }
   // An estimate within a unit or so: strtod of the first nine digits
   // (enough to tell singles apart; the comparisons do the rest).

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <system_error>
 #include <unordered_map>
 #include <utility>
@@ -57,6 +58,12 @@ class Window {
   std::string_view substr(std::size_t from, std::size_t n) const { return {data_ + (from - base_), n}; }
   // Nothing before `at` is looked at again.
   void keep_from(std::size_t at) { kept_ = at; }
+  // The bytes held: those of positions base to end - 1, from `data`.
+  void held(const char*& data, std::size_t& base, std::size_t& end) const {
+    data = data_;
+    base = base_;
+    end = end_;
+  }
   // A window over the same text from its start, when the text can go
   // back there.
   std::unique_ptr<Window> again() const {
@@ -94,6 +101,70 @@ class Window {
 };
 
 // --- JSON
+
+// The bytes of a value from a position of the window on, as one scan
+// passes over them, up to a reach from where it began: the window holds
+// them all (nothing is let go while the scan goes on), so that the walk
+// can go over them again.
+class Scan {
+ public:
+  static constexpr std::size_t reach = std::size_t{1} << 18;
+
+  Scan(Window& s, std::size_t from) : s_(s), limit_(from + reach) {
+    std::size_t base = 0;
+    std::size_t end = 0;
+    s_.held(data_, base, end);
+    at_ = data_ + (from - base);
+    end_ = data_ + (end - base);
+    base_ = base;
+  }
+
+  // The byte at the scan, or -1 past the text or the reach.
+  [[gnu::always_inline]] int byte() {
+    if (at_ == end_ && !more()) return -1;
+    return static_cast<unsigned char>(*at_);
+  }
+  // Only after byte() gave one.
+  void next() { ++at_; }
+  // Past the bytes that stand for themselves in a string.
+  [[gnu::always_inline]] void plain_string_bytes() {
+    for (;;) {
+      while (at_ != end_ && plain_in_string[static_cast<unsigned char>(*at_)]) ++at_;
+      if (at_ != end_ || !more()) return;
+    }
+  }
+  std::size_t position() const { return base_ + static_cast<std::size_t>(at_ - data_); }
+  bool beyond() const { return beyond_; }
+
+ private:
+  static constexpr auto plain_in_string = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 32; c < 256; ++c) plain[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
+    return plain;
+  }();
+
+  Window& s_;
+  std::size_t limit_;
+  const char* data_ = nullptr;
+  const char* at_ = nullptr;
+  const char* end_ = nullptr;
+  std::size_t base_ = 0;
+  bool beyond_ = false;
+
+  [[gnu::noinline]] bool more() {
+    const std::size_t at = position();
+    if (at >= limit_) {
+      beyond_ = true;
+      return false;
+    }
+    if (!s_.has(at)) return false;
+    std::size_t end = 0;
+    s_.held(data_, base_, end);
+    at_ = data_ + (at - base_);
+    end_ = data_ + (end - base_);
+    return true;
+  }
+};
 
 // The document's object is walked member by member; the items of its
 // "cases" list are handed out one at a time between them.
@@ -175,8 +246,7 @@ class JsonReader {
         case Place::member: {
           blanks();
           if (!at_char('"')) return fail("expected a member name in double quotes, found " + found());
-          path_.push_back({});
-          std::string& key = path_.back().key;
+          std::string& key = path_.push_key();
           if (!string(&key)) return false;
           blanks();
           if (!at_char(':')) return fail("expected ':' after \"" + key + "\", found " + found());
@@ -208,10 +278,10 @@ class JsonReader {
         case Place::case_item:
           blanks();
           if (case_index_ > 0 && at_char(']')) return fail("a list item is missing after the last ','");
-          path_.push_back({{}, -1 - case_index_});
+          path_.push_index(-1 - case_index_);
           return true;
         case Place::after_case: {
-          path_.pop_back();
+          path_.pop();
           bool closed = false;
           if (!separator(']', "a list item", closed)) return false;
           ++case_index_;
@@ -227,7 +297,7 @@ class JsonReader {
 
   // After a member of the document's object.
   bool member_done() {
-    path_.pop_back();
+    path_.pop();
     bool closed = false;
     if (!separator('}', "a member", closed)) return false;
     place_ = closed ? Place::done : Place::member;
@@ -240,7 +310,30 @@ class JsonReader {
     std::string key;
     long long index = 0;
   };
-  std::vector<Segment> path_;
+  // Its segments are kept for the next member or item at their depth, so
+  // that a member's name is read into room it already has.
+  class Path {
+   public:
+    std::string& push_key() {
+      Segment& segment = next();
+      segment.index = 0;
+      segment.key.clear();
+      return segment.key;
+    }
+    void push_index(long long index) { next().index = index; }
+    void pop() { --size_; }
+    std::span<const Segment> segments() const { return {segments_.data(), size_}; }
+
+   private:
+    std::vector<Segment> segments_;
+    std::size_t size_ = 0;
+
+    Segment& next() {
+      if (size_ == segments_.size()) segments_.emplace_back();
+      return segments_[size_++];
+    }
+  };
+  Path path_;
   std::string error_;
   bool run_failed_ = false;  // the error is the end of a run that did not end normally
   int depth_ = 0;
@@ -250,7 +343,7 @@ class JsonReader {
     if (error_.empty()) {
       error_ = std::to_string(line_) + ": ";
       std::string path;
-      for (const Segment& segment : path_) {
+      for (const Segment& segment : path_.segments()) {
         if (segment.index < 0) {
           path += "[" + std::to_string(-1 - segment.index) + "]";
         } else {
@@ -269,7 +362,7 @@ class JsonReader {
     return true;
   }
 
-  void blanks() {
+  [[gnu::always_inline]] void blanks() {
     for (; s_.has(at_); ++at_) {
       const char c = s_[at_];
       if (c == '\n') {
@@ -282,7 +375,7 @@ class JsonReader {
     s_.keep_from(at_);
   }
 
-  bool at_char(char c) { return s_.has(at_) && s_[at_] == c; }
+  [[gnu::always_inline]] bool at_char(char c) { return s_.has(at_) && s_[at_] == c; }
 
   std::string found() {
     if (!s_.has(at_)) return "the end of the text";
@@ -327,15 +420,14 @@ class JsonReader {
     for (bool closed = false; !closed;) {
       blanks();
       if (!at_char('"')) return fail("expected a member name in double quotes, found " + found());
-      path_.push_back({});
-      std::string& key = path_.back().key;
+      std::string& key = path_.push_key();
       if (!string(&key)) return false;
       blanks();
       if (!at_char(':')) return fail("expected ':' after \"" + key + "\", found " + found());
       ++at_;
       blanks();
       if (!member(std::string_view(key))) return false;
-      path_.pop_back();
+      path_.pop();
       if (!separator('}', "a member", closed)) return false;
     }
     return true;
@@ -350,9 +442,9 @@ class JsonReader {
     for (std::size_t index = 0; !closed; ++index) {
       blanks();
       if (index > 0 && at_char(']')) return fail("a list item is missing after the last ','");
-      path_.push_back({{}, -1 - static_cast<long long>(index)});
+      path_.push_index(-1 - static_cast<long long>(index));
       if (!item(index)) return false;
-      path_.pop_back();
+      path_.pop();
       if (!separator(']', "a list item", closed)) return false;
     }
     return true;
@@ -513,15 +605,177 @@ class JsonReader {
     return true;
   }
 
-  bool skip_value() {
-    if (at_char('{')) return object([&](std::string_view) { return skip_value(); });
-    if (at_char('[')) return array([&](std::size_t) { return skip_value(); });
+  // A value that is not read: passed over by one scan of its bytes where
+  // it is well formed, else walked token by token, which tells its
+  // mistake; `scan` false inside a value the scan found malformed.
+  bool skip_value(bool scan = true) {
+    if (scan) {
+      const Scanned scanned = scan_value();
+      if (scanned == Scanned::passed) return true;
+      scan = scanned == Scanned::too_long;
+    }
+    if (at_char('{')) return object([&](std::string_view) { return skip_value(scan); });
+    if (at_char('[')) return array([&](std::size_t) { return skip_value(scan); });
     if (at_char('"')) return string(nullptr);
     if (at_char('t')) return word("true");
     if (at_char('f')) return word("false");
     if (at_char('n')) return word("null");
     std::string_view ignored;
     return number_text(ignored);
+  }
+
+  // What one scan of a value found: the reader is past it, or not moved.
+  enum class Scanned { passed, malformed, too_long };
+
+  // The value at the reader passed over as the walk of its tokens would
+  // pass it, where the walk would find no mistake in it: the same
+  // grammar, the same depth limit, the same lines counted.
+  Scanned scan_value() {
+    Scan in(s_, at_);
+    int line = line_;
+    auto blank = [&] {
+      for (;;) {
+        const int c = in.byte();
+        if (c == '\n') {
+          ++line;
+        } else if (c != ' ' && c != '\t' && c != '\r') {
+          return c;
+        }
+        in.next();
+      }
+    };
+    auto digits = [&] {
+      bool any = false;
+      for (int c = in.byte(); c >= '0' && c <= '9'; c = in.byte()) {
+        in.next();
+        any = true;
+      }
+      return any;
+    };
+    auto hex4 = [&](std::uint32_t& code) {
+      code = 0;
+      for (int k = 0; k < 4; ++k, in.next()) {
+        const int c = in.byte();
+        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (digit < 0) return false;
+        code = code * 16 + static_cast<std::uint32_t>(digit);
+      }
+      return true;
+    };
+    // A string, the scan at its opening quote.
+    auto string = [&] {
+      in.next();
+      for (;;) {
+        in.plain_string_bytes();
+        const int c = in.byte();
+        in.next();
+        if (c == '"') return true;
+        if (c != '\\') return false;  // a control byte, or the end
+        const int e = in.byte();
+        in.next();
+        switch (e) {
+          case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't': break;
+          case 'u': {
+            std::uint32_t code = 0;
+            if (!hex4(code) || (code >= 0xDC00 && code <= 0xDFFF)) return false;
+            if (code >= 0xD800 && code <= 0xDBFF) {
+              if (in.byte() != '\\') return false;
+              in.next();
+              if (in.byte() != 'u') return false;
+              in.next();
+              if (!hex4(code) || code < 0xDC00 || code > 0xDFFF) return false;
+            }
+            break;
+          }
+          default: return false;
+        }
+      }
+    };
+    auto word = [&](std::string_view w) {
+      for (const char c : w) {
+        if (in.byte() != c) return false;
+        in.next();
+      }
+      return true;
+    };
+    // The closing bracket of each container open in the value.
+    std::array<char, max_depth> closers;
+    int open = 0;
+    auto failed = [&] { return in.beyond() ? Scanned::too_long : Scanned::malformed; };
+    for (;;) {
+      // A value at the scan.
+      bool key = false;
+      switch (const int c = in.byte()) {
+        case '{':
+        case '[':
+          if (depth_ + open >= max_depth) return failed();
+          closers[static_cast<std::size_t>(open++)] = c == '{' ? '}' : ']';
+          in.next();
+          if (blank() == closers[static_cast<std::size_t>(open - 1)]) {
+            in.next();
+            --open;
+          } else {
+            key = c == '{';
+            if (!key) continue;
+          }
+          break;
+        case '"':
+          if (!string()) return failed();
+          break;
+        case 't':
+          if (!word("true")) return failed();
+          break;
+        case 'f':
+          if (!word("false")) return failed();
+          break;
+        case 'n':
+          if (!word("null")) return failed();
+          break;
+        default:
+          if (c == '-') in.next();
+          if (in.byte() == '0') {
+            in.next();
+          } else if (!digits()) {
+            return failed();
+          }
+          if (in.byte() == '.') {
+            in.next();
+            if (!digits()) return failed();
+          }
+          if (const int e = in.byte(); e == 'e' || e == 'E') {
+            in.next();
+            if (const int sign = in.byte(); sign == '+' || sign == '-') in.next();
+            if (!digits()) return failed();
+          }
+      }
+      // After a value, or at an object's member.
+      for (;;) {
+        if (!key) {
+          if (open == 0) {
+            at_ = in.position();
+            line_ = line;
+            return Scanned::passed;
+          }
+          const int c = blank();
+          if (c == closers[static_cast<std::size_t>(open - 1)]) {
+            in.next();
+            --open;
+            continue;
+          }
+          if (c != ',') return failed();
+          in.next();
+          if (blank() != '"' && closers[static_cast<std::size_t>(open - 1)] == '}') return failed();
+          if (closers[static_cast<std::size_t>(open - 1)] == ']') break;
+        }
+        // A member: its name, the colon, then its value.
+        key = false;
+        if (in.byte() != '"' || !string()) return failed();
+        if (blank() != ':') return failed();
+        in.next();
+        blank();
+        break;
+      }
+    }
   }
 
   bool one_case(StudyCase& c) {
@@ -677,10 +931,12 @@ class CsvRecords {
       if (s_.has(at_) && s_[at_] == '"') {
         if (!quoted(cell)) return false;
       } else {
-        while (s_.has(at_) && s_[at_] != ',' && s_[at_] != '\n' && s_[at_] != '\r') {
+        // The record's text from its start is held: the cell is taken whole.
+        const std::size_t from = at_;
+        for (; s_.has(at_) && s_[at_] != ',' && s_[at_] != '\n' && s_[at_] != '\r'; ++at_) {
           if (s_[at_] == '"') return fail(line_, "a quote inside a cell that does not begin with one");
-          cell += s_[at_++];
         }
+        cell.append(s_.substr(from, at_ - from));
       }
       record.cells.push_back(std::move(cell));
       cell.clear();
@@ -730,11 +986,13 @@ class CsvRecords {
   }
 };
 
-std::string trimmed(std::string_view cell) {
+std::string_view trimmed_view(std::string_view cell) {
   const std::size_t first = cell.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return "";
-  return std::string(cell.substr(first, cell.find_last_not_of(" \t") - first + 1));
+  if (first == std::string_view::npos) return {};
+  return cell.substr(first, cell.find_last_not_of(" \t") - first + 1);
 }
+
+std::string trimmed(std::string_view cell) { return std::string(trimmed_view(cell)); }
 
 enum Column { case_key, title, freq, dmg, years, g, i, n, column_count };
 constexpr std::array<const char*, column_count> column_names{"case", "title", "freq", "dmg", "years", "g", "i", "n"};
@@ -759,10 +1017,11 @@ class CsvReader {
         return failed(line_, "this row has " + std::to_string(record.cells.size()) + " cells, the header " +
                                  std::to_string(columns_.size()));
       }
+      // Views of the record's cells, which stand until the next record.
       auto cell = [&](Column c) { return at_[c] < 0 || static_cast<std::size_t>(at_[c]) >= record.cells.size()
-                                             ? std::string()
-                                             : trimmed(record.cells[static_cast<std::size_t>(at_[c])]); };
-      const std::string row_key = cell(case_key);
+                                             ? std::string_view()
+                                             : trimmed_view(record.cells[static_cast<std::size_t>(at_[c])]); };
+      const std::string row_key(cell(case_key));
       bool ready = false;
       if (!open_ || (!row_key.empty() && row_key != key_)) {
         if (const auto earlier = began_.find(row_key); earlier != began_.end()) {
@@ -857,8 +1116,8 @@ class CsvReader {
         c.title = t;
       }
     }
-    const std::string f = cell(freq);
-    const std::string d = cell(dmg);
+    const std::string_view f = cell(freq);
+    const std::string_view d = cell(dmg);
     if (!f.empty() || !d.empty()) {
       if (f.empty() || d.empty()) return failed(line_, "a point needs both freq and dmg");
       DeckPoint p;
@@ -866,13 +1125,13 @@ class CsvReader {
       c.points.push_back(p);
       c.point_lines.push_back(line_);
     }
-    if (const std::string y = cell(years); !y.empty()) {
+    if (const std::string_view y = cell(years); !y.empty()) {
       std::int32_t v = 0;
       if (!integer(y, "years", v)) return false;
       c.years.push_back(v);
       c.level_lines.push_back(line_);
     }
-    const std::string eg = cell(g), ei = cell(i), en = cell(n);
+    const std::string_view eg = cell(g), ei = cell(i), en = cell(n);
     if (!eg.empty() || !ei.empty() || !en.empty()) {
       if (eg.empty() || ei.empty() || en.empty()) return failed(line_, "the economics need all of g, i and n");
       if (c.has_economics) {
@@ -895,7 +1154,7 @@ class CsvReader {
 
   static bool blank(const CsvRecord& r) {
     for (const std::string& cell : r.cells) {
-      if (!trimmed(cell).empty()) return false;
+      if (!trimmed_view(cell).empty()) return false;
     }
     return true;
   }
@@ -942,30 +1201,30 @@ class CsvReader {
 
   // Where the whole number begins once a leading '+' (which a spreadsheet
   // may write) is passed; null for a sign after it.
-  static const char* after_plus(const std::string& text) {
+  static const char* after_plus(std::string_view text) {
     if (text[0] != '+') return text.data();
     return text.size() > 1 && (text[1] == '+' || text[1] == '-') ? nullptr : text.data() + 1;
   }
 
-  bool real(const std::string& text, const char* name, float& v) {
+  bool real(std::string_view text, const char* name, float& v) {
     const NearestSingle r = nearest_single(text);
     if (r.kind == SingleText::not_a_number) {
-      failed(line_, std::string(name) + " " + not_a_number(text, false));
+      failed(line_, std::string(name) + " " + not_a_number(std::string(text), false));
       return false;
     }
     if (r.kind == SingleText::out_of_range) {
-      failed(line_, std::string(name) + " " + text + " lies outside the range of a single-precision real");
+      failed(line_, std::string(name) + " " + std::string(text) + " lies outside the range of a single-precision real");
       return false;
     }
     v = r.value;
     return true;
   }
 
-  bool integer(const std::string& text, const char* name, std::int32_t& v) {
+  bool integer(std::string_view text, const char* name, std::int32_t& v) {
     const char* from = after_plus(text);
     const auto r = std::from_chars(from != nullptr ? from : text.data(), text.data() + text.size(), v);
     if (from == nullptr || r.ec != std::errc{} || r.ptr != text.data() + text.size()) {
-      failed(line_, std::string(name) + " " + not_a_number(text, true));
+      failed(line_, std::string(name) + " " + not_a_number(std::string(text), true));
       return false;
     }
     return true;

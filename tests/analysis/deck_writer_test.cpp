@@ -178,6 +178,40 @@ TEST(PunchReal, EveryTextReadsBackInBothLayouts) {
   }
 }
 
+// The shortest text taken straight against the search of every digit
+// count: the same text, or none, in both layouts and both rooms. Values
+// of four and two decimals as decks give them, the singles beside powers
+// of ten and of two, every exponent's random significands and subnormals.
+TEST(PunchReal, ShortestTextIsWhatTheSearchFinds) {
+  std::vector<float> values;
+  for (int k = 1; k <= 100000; ++k) values.push_back(static_cast<float>(k) / 10000);  // rates
+  for (int k = 1; k <= 50000; ++k) values.push_back(static_cast<float>(k * 7) / 100);  // damages
+  for (int e = -45; e <= 38; ++e) {
+    const float p = std::pow(10.0f, static_cast<float>(e));
+    float below = p, above = p;
+    for (int k = 0; k < 4; ++k, below = std::nextafter(below, 0.0f), above = std::nextafter(above, HUGE_VALF)) {
+      values.insert(values.end(), {below, above});
+    }
+  }
+  for (int e = -149; e <= 127; ++e) {
+    const float p = std::ldexp(1.0f, e);
+    values.insert(values.end(), {p, std::nextafter(p, 0.0f), std::nextafter(p, HUGE_VALF)});
+  }
+  std::mt19937 random(20270103);
+  for (int k = 0; k < 100000; ++k) values.push_back(from_bits(static_cast<std::uint32_t>(random()) & 0x7FFFFFFF));
+  for (int k = 0; k < 10000; ++k) values.push_back(from_bits(static_cast<std::uint32_t>(random()) & 0x007FFFFF));
+  for (const float magnitude : values) {
+    for (const float v : {magnitude, -magnitude}) {
+      for (const auto& [decimals, room] : {std::pair{2, 10}, std::pair{2, 9}, std::pair{0, 10}, std::pair{0, 9}}) {
+        const std::optional<std::string> fast = punch_real(v, 10, decimals, room);
+        const std::optional<std::string> slow = searched_real(v, 10, decimals, room);
+        ASSERT_EQ(fast, slow) << v << " (0x" << std::hex << bits_of(v) << std::dec << ") in F10." << decimals
+                              << " room " << room;
+      }
+    }
+  }
+}
+
 TEST(PunchInteger, FitsItsColumns) {
   EXPECT_EQ(punch_integer(0, 5), "0");
   EXPECT_EQ(punch_integer(10, 5), "10");

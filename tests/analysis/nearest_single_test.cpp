@@ -113,6 +113,15 @@ TEST(NearestSingle, AgreesWithTheLibrary) {
     text += "e" + std::to_string(static_cast<int>(random() % 100) - 60);
     ASSERT_TRUE(agrees_with_the_library(text));
   }
+  // Without an exponent, as studies mostly write them: up to 15 digits
+  // go the short way, more the general one.
+  for (int k = 0; k < 50000; ++k) {
+    std::string text = k % 3 == 0 ? "-" : "";
+    const int digits = 1 + static_cast<int>(random() % 20);
+    for (int n = 0; n < digits; ++n) text += static_cast<char>('0' + random() % 10);
+    text.insert(text.size() - random() % (static_cast<std::size_t>(digits) + 1), ".");
+    ASSERT_TRUE(agrees_with_the_library(text));
+  }
   for (int k = 0; k < 10000; ++k) {
     float a;
     const std::uint32_t bits = static_cast<std::uint32_t>(random()) & 0x7F7FFFFEu;

@@ -225,7 +225,28 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"{\"cases\": [], \"end\": {\"status\": 1.0}}", "1: end.status: 1.0 is not a whole number"},
         ErrorCase{"{\"cases\": [], \"end\": {\"status\": 0, \"text\": []}}",
                   "1: end.text: the run's ending is a string, found '['"},
-        ErrorCase{"{\"cases\": [], \"end\": {\"status\": 0}, \"end\": {\"status\": 0}}", "1: end: \"end\" is given twice"}));
+        ErrorCase{"{\"cases\": [], \"end\": {\"status\": 0}, \"end\": {\"status\": 0}}", "1: end: \"end\" is given twice"},
+        // Values that are not read are passed over, but their mistakes are told.
+        ErrorCase{"{\"x\": [1, 2,], \"cases\": []}", "1: x: a list item is missing after the last ','"},
+        ErrorCase{"{\"x\": {\"a\": 1,}, \"cases\": []}", "1: x: expected a member name in double quotes, found '}'"},
+        ErrorCase{"{\"x\": {\"a\" 1}, \"cases\": []}", "1: x.a: expected ':' after \"a\", found '1'"},
+        ErrorCase{"{\"x\": [1 2], \"cases\": []}", "1: x: expected ',' or ']' after a list item, found '2'"},
+        ErrorCase{"{\"x\": {\"a\": [{\"b\": -}]}, \"cases\": []}", "1: x.a[0].b: expected a number, found '-'"},
+        ErrorCase{"{\"x\": 1., \"cases\": []}", "1: x: a number needs digits after its decimal point"},
+        ErrorCase{"{\"x\": [0, 1e+], \"cases\": []}", "1: x[1]: a number needs digits in its exponent"},
+        ErrorCase{"{\"x\": [\"\\ud83c\\u0041\"], \"cases\": []}",
+                  "1: x[0]: a \\u escape of a high surrogate needs its low surrogate"},
+        ErrorCase{"{\"x\": \"\\udc00\", \"cases\": []}", "1: x: a \\u escape of a low surrogate stands alone"},
+        ErrorCase{"{\"x\": \"\\u12g4\", \"cases\": []}", "1: x: a \\u escape needs four hexadecimal digits, found 'g'"},
+        ErrorCase{"{\"x\": \"a\tb\", \"cases\": []}", "1: x: a control character in a string must be escaped"},
+        ErrorCase{"{\"x\": [nul], \"cases\": []}", "1: x[0]: expected a JSON value, found 'n'"},
+        ErrorCase{"{\"x\": [\"a", "1: x[0]: a string is not closed"},
+        ErrorCase{"{\"x\": {\"a\\u00e9\": [1, 2", "1: x.a\xC3\xA9: expected ',' or ']' after a list item, found the end of the text"},
+        ErrorCase{"{\"cases\": [{\"title\": \"A\", \"points\": [{\"freq\": 1, \"dmg\": 2, \"resid\": [0, 0,]}], \"years\": []}]}",
+                  "1: cases[0].points[0].resid: a list item is missing after the last ','"},
+        // ... at their lines, every line end in what was passed over counted.
+        ErrorCase{"{\"x\": [\n\"a\\n\",\r\n{\"b\": [1,\n2]}\n],\n \"cases\": [1]}",
+                  "6: cases[0]: a case is an object, {\"title\": ..., \"points\": [...], \"years\": [...]}"}));
 
 TEST(ReadCsvStudy, TakesWhatSpreadsheetsWrite) {
   // A byte-order mark, line ends with carriage returns, a quoted title
@@ -361,6 +382,40 @@ TEST(StudyCases, OneByOneAsReadWhole) {
       EXPECT_EQ(read[k].g, whole.cases[k].g);
       EXPECT_EQ(read[k].n, whole.cases[k].n);
       EXPECT_EQ(read[k].line, whole.cases[k].line);
+    }
+  }
+}
+
+// A value passed over that is deeper than the walk goes, or longer than
+// what one scan holds, read piece by piece: the walk's answer.
+TEST(ReadJsonStudy, PassesOverDeepAndLongValues) {
+  const std::string deep = "{\"x\": " + std::string(200, '[') + std::string(200, ']') + ", \"cases\": []}";
+  const std::string long_list = [] {
+    std::string list = "[";
+    for (int k = 0; k < 60000; ++k) list += "{\"y\": " + std::to_string(k) + ", \"t\": \"\\u00e9\"},\n";
+    return list + "0]";
+  }();
+  const std::string good = "{\"x\": " + long_list + ", \"cases\": [{\"title\": \"A\", \"points\": [], \"years\": [7]}]}";
+  std::string bad = good;
+  bad.replace(bad.rfind("0]"), 2, "0,]");
+  for (const auto& [study, error] : {std::pair{deep, std::string("1: x") + [] {
+                                                         std::string path;
+                                                         for (int k = 0; k < 199; ++k) path += "[0]";
+                                                         return path;
+                                                       }() + ": the document is nested too deep"},
+                                     std::pair{good, std::string()},
+                                     std::pair{bad, std::string("60001: x: a list item is missing after the last ','")}}) {
+    SCOPED_TRACE(study.substr(0, 40));
+    EXPECT_EQ(read_json_study(study).error, error);
+    ByteByByte text(study);
+    StudyCases cases(text, "study.json");
+    std::vector<StudyCase> read;
+    for (StudyCase c; cases.next(c);) read.push_back(c);
+    EXPECT_EQ(cases.error(), error);
+    if (error.empty()) {
+      ASSERT_EQ(read.size(), 1u);
+      EXPECT_EQ(read[0].years, std::vector<std::int32_t>{7});
+      EXPECT_EQ(read[0].line, 60001);
     }
   }
 }
