@@ -12,14 +12,16 @@ namespace floodeval::analysis {
 
 // The threshold of a return period: the level's frequency in percent, cut
 // (not rounded) to two decimals, all in extended: 1000 years gives 0.09,
-// 3 years 33.33. A return period of 0 is the division by zero.
+// 3 years 33.33. A return period of 0 is the division by zero; past it
+// nothing can fault: the quotient is at most 1 in magnitude, so the scaled
+// value at most 10,000 and the stored one at most 100.
 inline float level_threshold(std::int32_t years) {
   using runtime::extended;
   const extended one = extended::from_single(1.0f);
   const extended hundred = extended::from_single(100.0f);
-  const extended scaled = one / extended::from_integer(years) * hundred * hundred;
+  const extended scaled = runtime::mul_in_range(runtime::mul_in_range(one / extended::from_integer(years), hundred), hundred);
   const std::int32_t m = runtime::truncating_conversion(scaled);
-  return runtime::store_single(extended::from_integer(m) / hundred);
+  return runtime::store_single(runtime::div_in_range(extended::from_integer(m), hundred));
 }
 
 // A level removes an interval whole when the frequency of the interval's
