@@ -610,15 +610,13 @@ ListEntry entry_of(std::span<T, extent> run) {
 
 }  // namespace compiled_input
 
-// Reads the next record(s) of `unit` into `places`, in a layout of the
-// program's own, read as its compiled input plan has it: single integers
-// or reals, then at most one run (a std::span of integers, reals or
-// words), each of a kind its field takes, or the program does not
-// compile. The values, the errors and where the unit stands after it are
-// those the walk gives for the same places as a list.
+namespace compiled_input {
+
+// `begun`: the table's read statement on the unit is already begun (see
+// read_begun_statement), else null.
 template <const FormatProgram& layout, class... Places>
-[[gnu::always_inline]] inline void read_statement(UnitTable& units, int unit_number, Places&&... places) {
-  using namespace compiled_input;
+[[gnu::always_inline]] inline void read_compiled(UnitTable& units, int unit_number, UnitRecord* begun,
+                                                 Places&&... places) {
   using Shape = PlaceShape<Places...>;
   constexpr const InputPlan& plan = input_plan<layout>;
   constexpr bool run_fits =
@@ -639,7 +637,7 @@ template <const FormatProgram& layout, class... Places>
     }
     [&]<std::size_t... i>(std::index_sequence<i...>) __attribute__((always_inline)) {
       auto all = std::forward_as_tuple(places...);
-      const InputSink sink{units.begin_statement(unit_number, Direction::read)};
+      const InputSink sink{begun != nullptr ? *begun : units.begin_statement(unit_number, Direction::read)};
       if constexpr (Shape::has_run) {
         // Words, one to each A4 field of a layout of nothing else: the
         // record's columns copied at once.
@@ -672,6 +670,31 @@ template <const FormatProgram& layout, class... Places>
       end_input_record(reader.sink.unit);
     }(std::make_index_sequence<static_cast<std::size_t>(Shape::singles)>());
   }
+}
+
+}  // namespace compiled_input
+
+// Reads the next record(s) of `unit` into `places`, in a layout of the
+// program's own, read as its compiled input plan has it: single integers
+// or reals, then at most one run (a std::span of integers, reals or
+// words), each of a kind its field takes, or the program does not
+// compile. The values, the errors and where the unit stands after it are
+// those the walk gives for the same places as a list.
+template <const FormatProgram& layout, class... Places>
+[[gnu::always_inline]] inline void read_statement(UnitTable& units, int unit_number, Places&&... places) {
+  compiled_input::read_compiled<layout>(units, unit_number, nullptr, std::forward<Places>(places)...);
+}
+
+// The same statement on `unit`, the record of unit `unit_number` that the
+// table handed out for a read statement just before, with nothing done to
+// the table since but that statement: the unit is taken as that statement
+// left it, with no check of its state. A reader of cards one after another
+// begins the first; the walk's way, where the layout needs it, begins its
+// own.
+template <const FormatProgram& layout, class... Places>
+[[gnu::always_inline]] inline void read_begun_statement(UnitTable& units, int unit_number, UnitRecord& unit,
+                                                        Places&&... places) {
+  compiled_input::read_compiled<layout>(units, unit_number, &unit, std::forward<Places>(places)...);
 }
 
 }  // namespace floodeval::recordio
