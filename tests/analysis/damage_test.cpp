@@ -272,8 +272,9 @@ TEST(Damage, QuickStepsMatchTheStepsAsTheyRead) {
   EXPECT_LT(faults, 199000);
 }
 
-// The threshold without its tests past the division, against the tested
-// steps, for every return period of up to six digits and the extremes.
+// The threshold from the integer quotient against its steps in extended,
+// every operation tested, for every return period of up to six digits and
+// the extremes.
 TEST(Damage, ThresholdMatchesItsTestedSteps) {
   using runtime::extended;
   const extended one = extended::from_single(1.0f);
