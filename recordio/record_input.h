@@ -283,25 +283,73 @@ template <int w>
   return true;
 }
 
-// Reads a plain field of w columns into `place` by `convert` (the
-// plain_integer or plain_real of its fields): as one word where the
-// field allows, else column by column; false, with nothing taken, where
-// the field is not plain or the conversion does not take it.
-template <int w, class Convert>
-[[gnu::always_inline]] inline bool read_plain(InputSink& sink, Convert convert) {
-  const char* at = sink.contiguous(w);
-  if (at == nullptr) return false;
+// The word route for the shape decks mostly punch, the point where the
+// field's d decimals put it ("     42.69" in F10.2): blanks, digits, the
+// point in the d+1-th column from the right and d digits after it, with
+// every column before the last eight blank. The checks and the closing of
+// the point's gap are fixed by d, where the general word route finds the
+// point first; what this takes, that route takes the same way (the same
+// digits, d after the point, all w columns). False for any other field.
+template <int w, int d>
+[[gnu::always_inline]] inline bool scan_fixed_point_word(const char* at, input_detail::PlainField& field) {
+  static_assert(w >= 8 && w <= 16 && d >= 1 && d <= 6);
+  if constexpr (std::endian::native != std::endian::little) return false;
+  constexpr std::uint64_t ones = 0x0101010101010101u;
+  constexpr std::uint64_t highs = ones * 0x80u;
+  constexpr int point = 8 * (7 - d);  // the point's byte, as a shift
+  constexpr std::uint64_t point_byte = std::uint64_t{0xFF} << point;
+  constexpr std::uint64_t before = (std::uint64_t{1} << point) - 1;
+  if constexpr (w > 8) {
+    if (!blanks_at<w - 8>(at)) return false;
+  }
+  std::uint64_t x;
+  std::memcpy(&x, at + w - 8, 8);
+  if ((x & point_byte) != std::uint64_t{'.'} << point) return false;
+  // Each byte's digit value, 0x10 for a blank, and 0 for the point.
+  const std::uint64_t t = x ^ (ones * '0') ^ (std::uint64_t{'.' ^ '0'} << point);
+  // The bytes that are not digits must be blanks, all before the first
+  // digit: a run of whole bytes from the first on.
+  const std::uint64_t others = (((t & ~highs) + ones * 0x76u) | t) & highs;
+  const std::uint64_t run = (others >> 7) * 0xFFu;
+  if ((run & (run + 1)) != 0 || ((x ^ ones * ' ') & run) != 0) return false;
+  // Blanks and the point give 0; the digits before the point one byte on.
+  std::uint64_t values = t & (ones * 0x0Fu);
+  values = (values & ~(before | point_byte)) | (values & before) << 8;
+  values = (values * 10 + (values >> 8)) & 0x00FF00FF00FF00FFu;
+  values = (values * 100 + (values >> 16)) & 0x0000FFFF0000FFFFu;
+  values = (values * 10000 + (values >> 32)) & 0xFFFFFFFFu;
+  field.digits = static_cast<std::uint32_t>(values);
+  field.after_point = d;
+  field.taken = w;
+  return true;
+}
+
+// Converts a plain field of w columns at `at` by `convert` (the
+// plain_integer or plain_real of its fields): as one word where the field
+// allows, else column by column; false where the field is not plain or
+// the conversion does not take it.
+template <int w, int d = 0, class Convert>
+[[gnu::always_inline]] inline bool convert_plain(const char* at, Convert convert) {
   input_detail::PlainField field;
-  if constexpr (w >= 8 && w <= 16) {
-    // What the word takes, the column-by-column scan would take alike.
-    if (scan_field_word<w>(at, field)) {
-      if (!convert(field)) return false;
-      sink.advance_by(w);
-      return true;
-    }
+  if constexpr (w >= 8 && w <= 16 && d >= 1 && d <= 6) {
+    if (scan_fixed_point_word<w, d>(at, field)) return convert(field);
     field = {};
   }
-  if (!scan_dense_field<w>(at, field) || !convert(field)) return false;
+  if constexpr (w >= 8 && w <= 16) {
+    // What the word takes, the column-by-column scan would take alike.
+    if (scan_field_word<w>(at, field)) return convert(field);
+    field = {};
+  }
+  return scan_dense_field<w>(at, field) && convert(field);
+}
+
+// Reads a plain field of w columns by `convert` where its columns are all
+// at hand; false, with nothing taken, where they are not or the field is
+// not plain.
+template <int w, int d = 0, class Convert>
+[[gnu::always_inline]] inline bool read_plain(InputSink& sink, Convert convert) {
+  const char* at = sink.contiguous(w);
+  if (at == nullptr || !convert_plain<w, d>(at, convert)) return false;
   sink.advance_by(w);
   return true;
 }
@@ -320,7 +368,7 @@ template <int w>
 
 template <int w, int d>
 [[gnu::always_inline]] inline void read_real(InputSink& sink, float& place) {
-  if (read_plain<w>(sink, [&place](const input_detail::PlainField& field) {
+  if (read_plain<w, d>(sink, [&place](const input_detail::PlainField& field) {
         return input_detail::plain_real(field, d, place);
       })) {
     return;
@@ -342,6 +390,55 @@ template <int w>
     }
   }
   read_character_item(sink, w, element);
+}
+
+// Whether a plan is n A4 fields and nothing else (the title card's 20A4).
+constexpr bool only_four_column_characters(const InputPlan& plan) {
+  if (!plan.usable || plan.fields == 0 || plan.steps_used != plan.fields) return false;
+  for (int i = 0; i < plan.steps_used; ++i) {
+    const InputStep& step = plan.steps[static_cast<std::size_t>(i)];
+    if (step.kind != ItemKind::character || step.width != 4) return false;
+  }
+  return true;
+}
+
+// n A4 fields into n four-byte elements at once, where their 4n columns
+// are all at hand: the record's bytes up to its end (a carriage return or
+// line feed, left where it stands), then blanks, as the fields one by one
+// take them: the field the end falls in keeps the bytes before it, and
+// every later field finds the end at once. False, with nothing taken,
+// where the columns are not all in the buffer.
+template <int n>
+[[gnu::always_inline]] inline bool read_four_column_characters(InputSink& sink, char* elements) {
+  constexpr auto columns = static_cast<std::size_t>(4 * n);
+  const char* at = sink.contiguous(4 * n);
+  if (at == nullptr) return false;
+  if constexpr (columns % 8 == 0) {
+    // Mostly no byte below 14 stands among them, so neither a carriage
+    // return nor a line feed: all the columns are the words. A byte's
+    // high bit in `low` is set only where some byte is below 14 (the
+    // borrow from one may mark bytes after it too); the search below then
+    // looks.
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    std::uint64_t low = 0;
+    for (std::size_t i = 0; i < columns; i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, at + i, 8);
+      low |= (word - ones * 14) & ~word;
+    }
+    if ((low & ones * 0x80u) == 0) {
+      std::memcpy(elements, at, columns);
+      sink.advance_by(static_cast<int>(columns));
+      return true;
+    }
+  }
+  std::size_t taken = columns;
+  if (const void* feed = std::memchr(at, '\n', taken)) taken = static_cast<std::size_t>(static_cast<const char*>(feed) - at);
+  if (const void* ret = std::memchr(at, '\r', taken)) taken = static_cast<std::size_t>(static_cast<const char*>(ret) - at);
+  std::memcpy(elements, at, taken);
+  std::memset(elements + taken, ' ', columns - taken);
+  sink.advance_by(static_cast<int>(taken));
+  return true;
 }
 
 // A list with no run has none of these.
@@ -375,6 +472,56 @@ template <ItemKind kind, class T>
 constexpr bool takes() {
   if constexpr (kind == ItemKind::integer) return std::is_same_v<T, std::int32_t>;
   if constexpr (kind == ItemKind::fixed) return std::is_same_v<T, float>;
+  return true;
+}
+
+// Whether a plan is I and F fields and nothing else (every numeric card),
+// and the columns they take.
+constexpr bool only_numeric_fields(const InputPlan& plan) {
+  if (!plan.usable || plan.fields == 0 || plan.steps_used != plan.fields) return false;
+  for (int i = 0; i < plan.steps_used; ++i) {
+    const ItemKind kind = plan.steps[static_cast<std::size_t>(i)].kind;
+    if (kind != ItemKind::integer && kind != ItemKind::fixed) return false;
+  }
+  return true;
+}
+constexpr int columns_before(const InputPlan& plan, int k) {
+  int columns = 0;
+  for (int i = 0; i < k; ++i) columns += plan.steps[static_cast<std::size_t>(i)].width;
+  return columns;
+}
+
+template <InputStep step, class T>
+[[gnu::always_inline]] inline bool convert_plain_field(const char* at, T& value) {
+  static_assert(takes<step.kind, T>(), "a place of a kind its field refuses");
+  return convert_plain<step.width, step.kind == ItemKind::fixed ? step.decimals : 0>(
+      at, [&value](const input_detail::PlainField& field) {
+    if constexpr (step.kind == ItemKind::integer) {
+      return input_detail::plain_integer(field, value);
+    } else {
+      return input_detail::plain_real(field, step.decimals, value);
+    }
+  });
+}
+
+// A card of numeric fields, one place to each, whose columns are all at
+// hand and all plain: each field straight from its columns, the values
+// stored once every field has converted, and the cursor past them. What
+// it takes, the fields one by one take alike (each would find its columns
+// at hand and take all w of them); false, with nothing taken or stored,
+// for any other card, which goes field by field.
+template <const InputPlan& plan, std::size_t... i, class... Places>
+[[gnu::always_inline]] inline bool read_plain_card(InputSink& sink, std::index_sequence<i...>, Places&... places) {
+  constexpr int columns = columns_before(plan, plan.steps_used);
+  const char* at = sink.contiguous(columns);
+  if (at == nullptr) return false;
+  std::tuple<Places...> values;
+  if (!(convert_plain_field<plan.steps[i]>(at + columns_before(plan, static_cast<int>(i)), std::get<i>(values)) &&
+        ...)) {
+    return false;
+  }
+  ((places = std::get<i>(values)), ...);
+  sink.advance_by(columns);
   return true;
 }
 
@@ -463,15 +610,13 @@ ListEntry entry_of(std::span<T, extent> run) {
 
 }  // namespace compiled_input
 
-// Reads the next record(s) of `unit` into `places`, in a layout of the
-// program's own, read as its compiled input plan has it: single integers
-// or reals, then at most one run (a std::span of integers, reals or
-// words), each of a kind its field takes, or the program does not
-// compile. The values, the errors and where the unit stands after it are
-// those the walk gives for the same places as a list.
+namespace compiled_input {
+
+// `begun`: the table's read statement on the unit is already begun (see
+// read_begun_statement), else null.
 template <const FormatProgram& layout, class... Places>
-void read_statement(UnitTable& units, int unit_number, Places&&... places) {
-  using namespace compiled_input;
+[[gnu::always_inline]] inline void read_compiled(UnitTable& units, int unit_number, UnitRecord* begun,
+                                                 Places&&... places) {
   using Shape = PlaceShape<Places...>;
   constexpr const InputPlan& plan = input_plan<layout>;
   constexpr bool run_fits =
@@ -490,11 +635,32 @@ void read_statement(UnitTable& units, int unit_number, Places&&... places) {
         return;
       }
     }
-    [&]<std::size_t... i>(std::index_sequence<i...>) {
+    [&]<std::size_t... i>(std::index_sequence<i...>) __attribute__((always_inline)) {
+      auto all = std::forward_as_tuple(places...);
+      const InputSink sink{begun != nullptr ? *begun : units.begin_statement(unit_number, Direction::read)};
+      if constexpr (Shape::has_run) {
+        // Words, one to each A4 field of a layout of nothing else: the
+        // record's columns copied at once.
+        using Run = RunOf<typename Shape::Run>;
+        if constexpr (Shape::singles == 0 && Run::counted && Run::count == plan.fields &&
+                      std::is_same_v<std::remove_cv_t<typename Run::element>, Word> &&
+                      only_four_column_characters(plan)) {
+          InputSink words = sink;
+          if (read_four_column_characters<Run::count>(words, reinterpret_cast<char*>(std::get<0>(all).data()))) {
+            end_input_record(words.unit);
+            return;
+          }
+        }
+      } else if constexpr (Shape::singles == plan.fields && only_numeric_fields(plan)) {
+        InputSink card = sink;
+        if (read_plain_card<plan>(card, std::index_sequence<i...>(), std::get<i>(all)...)) {
+          end_input_record(card.unit);
+          return;
+        }
+      }
       using Reader = StatementReader<layout, typename Shape::Run,
                                      std::remove_reference_t<std::tuple_element_t<i, std::tuple<Places...>>>...>;
-      auto all = std::forward_as_tuple(places...);
-      Reader reader{InputSink{units.begin_statement(unit_number, Direction::read)}, {std::get<i>(all)...}};
+      Reader reader{sink, {std::get<i>(all)...}};
       if constexpr (Shape::has_run) {
         auto& run = std::get<Shape::count - 1>(all);
         reader.run_first = run.data();
@@ -504,6 +670,31 @@ void read_statement(UnitTable& units, int unit_number, Places&&... places) {
       end_input_record(reader.sink.unit);
     }(std::make_index_sequence<static_cast<std::size_t>(Shape::singles)>());
   }
+}
+
+}  // namespace compiled_input
+
+// Reads the next record(s) of `unit` into `places`, in a layout of the
+// program's own, read as its compiled input plan has it: single integers
+// or reals, then at most one run (a std::span of integers, reals or
+// words), each of a kind its field takes, or the program does not
+// compile. The values, the errors and where the unit stands after it are
+// those the walk gives for the same places as a list.
+template <const FormatProgram& layout, class... Places>
+[[gnu::always_inline]] inline void read_statement(UnitTable& units, int unit_number, Places&&... places) {
+  compiled_input::read_compiled<layout>(units, unit_number, nullptr, std::forward<Places>(places)...);
+}
+
+// The same statement on `unit`, the record of unit `unit_number` that the
+// table handed out for a read statement just before, with nothing done to
+// the table since but that statement: the unit is taken as that statement
+// left it, with no check of its state. A reader of cards one after another
+// begins the first; the walk's way, where the layout needs it, begins its
+// own.
+template <const FormatProgram& layout, class... Places>
+[[gnu::always_inline]] inline void read_begun_statement(UnitTable& units, int unit_number, UnitRecord& unit,
+                                                        Places&&... places) {
+  compiled_input::read_compiled<layout>(units, unit_number, &unit, std::forward<Places>(places)...);
 }
 
 }  // namespace floodeval::recordio

@@ -117,10 +117,13 @@ class UnitTable {
   // a statement in `direction`: the statement context and report name are
   // set, a file about to be written is cut, a device's open line is ended
   // before a read. Returns the record that serves the unit.
-  // The statement mostly goes to the file unit of the statement before,
-  // ready as it is: that unit is taken here at once.
+  // The statement mostly goes to the file unit of the statement before in
+  // its direction, ready as it is: that unit is taken here at once. A read
+  // looks first at the unit read last, so the deck's cards between the
+  // report's records take no search, and leave the unit written last
+  // where the next write looks.
   UnitRecord& begin_statement(int unit, Direction direction) {
-    UnitRecord& last = *last_found_;
+    UnitRecord& last = direction == Direction::read ? *last_read_ : *last_found_;
     if (last.in_use && last.number == unit && !last.device &&
         (direction == Direction::write ? last.cut_done && (gather_holder_ == nullptr || gather_holder_ == &last)
                                        : !last.cut_done)) {
@@ -128,7 +131,9 @@ class UnitTable {
       report_name = last.name;
       return last;
     }
-    return begin_any_statement(unit, direction);
+    UnitRecord& found = begin_any_statement(unit, direction);
+    if (direction == Direction::read) last_read_ = &found;
+    return found;
   }
 
   // The name unit `number` was given in this run, as the connection took
@@ -211,6 +216,9 @@ class UnitTable {
   // The unit found last comes first: statements mostly go to the unit of
   // the statement before.
   UnitRecord* last_found_ = &units_[1];
+  // The unit of the last read statement, or another slot: a slot's record
+  // is taken only where it is in use under the number asked for.
+  UnitRecord* last_read_ = &units_[1];
   // The unit whose blocks are gathered and not yet written, if any, and
   // the blocks: allocated at the first block of a report on a regular
   // file, so a run that writes nothing there has none.

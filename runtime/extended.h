@@ -101,8 +101,30 @@ inline float store_single(extended x) {
   return r.value;
 }
 
+// The operations without the test of their result, for a caller that has
+// shown its operands keep the result finite and its divisor non-zero (the
+// loaded singles of the damage section and what two of them make stay
+// below 2^300): the same value, bit for bit, as the tested operation,
+// whose test could not fire.
+inline extended add_in_range(extended a, extended b) {
+  return extended::from_backend(extended::Backend::add(a.backend_value(), b.backend_value()).value);
+}
+inline extended sub_in_range(extended a, extended b) {
+  return extended::from_backend(extended::Backend::sub(a.backend_value(), b.backend_value()).value);
+}
+inline extended mul_in_range(extended a, extended b) {
+  return extended::from_backend(extended::Backend::mul(a.backend_value(), b.backend_value()).value);
+}
+inline extended div_in_range(extended a, extended b) {
+  return extended::from_backend(extended::Backend::div(a.backend_value(), b.backend_value()).value);
+}
+
 // Truncates toward zero through a 64-bit integer and keeps the low 32
 // bits; a magnitude of 2^63 or more is an invalid operation.
-std::int32_t truncating_conversion(extended x);
+inline std::int32_t truncating_conversion(extended x) {
+  const Checked<std::int64_t> wide = extended::Backend::to_int64_toward_zero(x.backend_value());
+  check_fault(wide.fault);
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(wide.value)));
+}
 
 }  // namespace floodeval::runtime

@@ -42,8 +42,8 @@ struct CaseData {
   OneBased<float, 20> BEFORE;
   float SUMBEFORE = 0;
   OneBased<std::int32_t, max_levels> YEARS;
-  // THRESH(K): the threshold of level K, stored anew with each interval
-  // (it depends on K alone); set only in a case of two points or more.
+  // THRESH(K): the threshold of level K, stored at the first interval (it
+  // depends on K alone); set only in a case of two points or more.
   OneBased<float, max_levels> THRESH;
   OneBased<float, max_levels> SUMRESID;
   OneBased<float, max_levels> REDPV;

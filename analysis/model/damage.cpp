@@ -20,7 +20,17 @@ extended load(float v) { return extended::from_single(v); }
 
 }  // namespace
 
+// Every operand here is a loaded single, the constant 0.01 or what two of
+// them make (a sum, a difference, a product, a half), all below 2^260 in
+// magnitude: no sum, difference or product can leave the extended range
+// or meet a NaN, and the divisor is 2. So these operations are taken
+// without their tests, which could not fire; the faults of the section are
+// its stores' and the threshold's division by a return period of 0.
 void compute_damage(CaseData& c, DamageStep& at) {
+  using runtime::add_in_range;
+  using runtime::div_in_range;
+  using runtime::mul_in_range;
+  using runtime::sub_in_range;
   const extended two = load(2.0f);
   // The single nearest 0.01, not 1/100: a multiplication by it is what
   // turns percent into a fraction.
@@ -32,28 +42,38 @@ void compute_damage(CaseData& c, DamageStep& at) {
   c.BEFORE(1) = 0;
   for (int j = 2; j <= c.NPT; ++j) {
     at = {j, 0};
-    c.AVGDMG(j) = store_single((load(c.DMG(j - 1)) + load(c.DMG(j))) / two);
-    extended d = (load(c.FREQ(j - 1)) - load(c.FREQ(j))) * hundredth;
+    c.AVGDMG(j) = store_single(div_in_range(add_in_range(load(c.DMG(j - 1)), load(c.DMG(j))), two));
+    extended d = mul_in_range(sub_in_range(load(c.FREQ(j - 1)), load(c.FREQ(j))), hundredth);
     c.DISFREQ(j) = store_single(d);
     // The unrounded d times the stored average.
-    extended b = d * load(c.AVGDMG(j));
+    extended b = mul_in_range(d, load(c.AVGDMG(j)));
     c.BEFORE(j) = store_single(b);
     // SUMBEFORE sums the unrounded products; SUMRESID below sums the
     // stored ones, so a level that removes nothing may still show a
     // last-bit reduction.
-    c.SUMBEFORE = store_single(b + load(c.SUMBEFORE));
+    c.SUMBEFORE = store_single(add_in_range(b, load(c.SUMBEFORE)));
+    const float before = c.BEFORE(j);
     for (int k = 1; k <= c.NLEV; ++k) {
       at.level = k;
-      c.THRESH(k) = level_threshold(c.YEARS(k));
-      c.RESID(k, j) = c.BEFORE(j);
-      if (removes_interval(c.THRESH(k), c.FREQ(j))) c.RESID(k, j) = 0;
-      c.SUMRESID(k) = store_single(load(c.RESID(k, j)) + load(c.SUMRESID(k)));
+      // The threshold depends on the level alone: formed at the first
+      // interval, where a return period of 0 faults, and the same stored
+      // value at every later one.
+      if (j == 2) c.THRESH(k) = level_threshold(c.YEARS(k));
+      if (removes_interval(c.THRESH(k), c.FREQ(j))) {
+        c.RESID(k, j) = 0;
+        // The stored sum plus +0 is the sum itself, except that -0 becomes
+        // +0: a single's addition gives that, and its store cannot fault.
+        c.SUMRESID(k) = c.SUMRESID(k) + 0.0f;
+      } else {
+        c.RESID(k, j) = before;
+        c.SUMRESID(k) = store_single(add_in_range(load(before), load(c.SUMRESID(k))));
+      }
     }
   }
   at.interval = 0;
   for (int k = 1; k <= c.NLEV; ++k) {
     at.level = k;
-    c.REDPV(k) = store_single(load(c.SUMBEFORE) - load(c.SUMRESID(k)));
+    c.REDPV(k) = store_single(sub_in_range(load(c.SUMBEFORE), load(c.SUMRESID(k))));
   }
 }
 

@@ -13,13 +13,29 @@ namespace floodeval::analysis {
 // The threshold of a return period: the level's frequency in percent, cut
 // (not rounded) to two decimals, all in extended: 1000 years gives 0.09,
 // 3 years 33.33. A return period of 0 is the division by zero.
+//
+// The steps, 1/Y × 100 × 100 truncated, then m / 100 stored, are not taken
+// one by one. Their three roundings keep the scaled value within 2^-61 of
+// 10,000/Y, relatively, so below 5·10^-15 from it. Where Y does not divide
+// 10,000, 10,000/Y lies at least 1/|Y| from every integer (beyond 10,000
+// it is below 1 and truncates to 0), so the truncation is the integer
+// quotient's. Of the return periods that divide 10,000, the errors leave
+// five a hundredth short, and their negatives: the tests run the steps
+// for every return period of up to six digits. Then m / 100 rounded in
+// extended and then to single is the single nearest m / 100 (64 ≥ 2·24+2
+// bits), and so is the quotient in double rounded to single (53 ≥ 2·24+2).
 inline float level_threshold(std::int32_t years) {
-  using runtime::extended;
-  const extended one = extended::from_single(1.0f);
-  const extended hundred = extended::from_single(100.0f);
-  const extended scaled = one / extended::from_integer(years) * hundred * hundred;
-  const std::int32_t m = runtime::truncating_conversion(scaled);
-  return runtime::store_single(extended::from_integer(m) / hundred);
+  if (years == 0) {
+    using runtime::extended;
+    return runtime::store_single(extended::from_single(1.0f) / extended::from_integer(years));
+  }
+  std::int32_t m = 10000 / years;
+  switch (years) {
+    case 125: case 250: case 500: case 1000: case 2000: --m; break;
+    case -125: case -250: case -500: case -1000: case -2000: ++m; break;
+    default: break;
+  }
+  return static_cast<float>(static_cast<double>(m) / 100.0);
 }
 
 // A level removes an interval whole when the frequency of the interval's

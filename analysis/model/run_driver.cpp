@@ -10,7 +10,6 @@
 namespace floodeval::analysis {
 namespace {
 
-using recordio::read_statement;
 using recordio::run_of;
 using recordio::write_statement;
 
@@ -21,26 +20,39 @@ class RunCards {
  public:
   explicit RunCards(RunState& run) : run_(run) {}
 
+  // A card read right after another, with only the observer's note of the
+  // title, a point or a level between them, goes on with the input unit as
+  // the card before left it; any other step may write the report, and the
+  // next card begins its statement anew.
   template <cards::Card card, class... Places>
   [[gnu::always_inline]] void read(int, Places&&... places) {
-    read_statement<cards::Layout<card>::program>(run_.units, input_unit, std::forward<Places>(places)...);
+    if (reading_ == nullptr) reading_ = &run_.units.begin_statement(input_unit, recordio::Direction::read);
+    recordio::read_begun_statement<cards::Layout<card>::program>(run_.units, input_unit, *reading_,
+                                                                std::forward<Places>(places)...);
   }
 
   [[gnu::always_inline]] void stored(Stored item, int index) {
+    if (item != Stored::title && item != Stored::point && item != Stored::level) reading_ = nullptr;
     run_.note(item, index);
     if (item == Stored::damage) write_damage_report(run_.units, run_.c);
   }
 
   template <class Step>
   [[gnu::always_inline]] bool attempt(WalkStep, const WalkProgress&, Step&& step) {
+    reading_ = nullptr;
     step();
     return true;
   }
 
-  EconomicReport economic_steps() { return {run_}; }
+  EconomicReport economic_steps() {
+    reading_ = nullptr;
+    return {run_};
+  }
 
  private:
   RunState& run_;
+  // The input unit's record while cards follow one another, else null.
+  recordio::UnitRecord* reading_ = nullptr;
 };
 
 }  // namespace

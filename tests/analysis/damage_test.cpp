@@ -4,10 +4,13 @@
 
 #include <bit>
 #include <cstdint>
+#include <optional>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "runtime/extended.h"
 #include "runtime/termination.h"
 
 namespace floodeval::analysis {
@@ -152,6 +155,138 @@ TEST(Damage, FaultLeavesTheStepThatFailed) {
     }
     EXPECT_EQ(at.interval, f.interval) << f.what;
     EXPECT_EQ(at.level, f.level) << f.what;
+  }
+}
+
+// The section as its steps read: every operation tested, and the
+// threshold formed anew at every interval. compute_damage takes quicker
+// steps and must leave every item, fault and step as this does.
+void damage_by_steps(CaseData& c, DamageStep& at) {
+  using runtime::extended;
+  using runtime::store_single;
+  const auto load = [](float v) { return extended::from_single(v); };
+  const extended two = load(2.0f);
+  const extended hundredth = load(std::bit_cast<float>(0x3C23D70Au));
+  const extended one = load(1.0f);
+  const extended hundred = load(100.0f);
+  c.SUMBEFORE = 0;
+  c.AVGDMG(1) = 0;
+  c.DISFREQ(1) = 0;
+  c.BEFORE(1) = 0;
+  for (int j = 2; j <= c.NPT; ++j) {
+    at = {j, 0};
+    c.AVGDMG(j) = store_single((load(c.DMG(j - 1)) + load(c.DMG(j))) / two);
+    const extended d = (load(c.FREQ(j - 1)) - load(c.FREQ(j))) * hundredth;
+    c.DISFREQ(j) = store_single(d);
+    const extended b = d * load(c.AVGDMG(j));
+    c.BEFORE(j) = store_single(b);
+    c.SUMBEFORE = store_single(b + load(c.SUMBEFORE));
+    for (int k = 1; k <= c.NLEV; ++k) {
+      at.level = k;
+      const extended scaled = one / extended::from_integer(c.YEARS(k)) * hundred * hundred;
+      c.THRESH(k) = store_single(extended::from_integer(runtime::truncating_conversion(scaled)) / hundred);
+      c.RESID(k, j) = c.BEFORE(j);
+      if (!(c.FREQ(j) < c.THRESH(k))) c.RESID(k, j) = 0;
+      c.SUMRESID(k) = store_single(load(c.RESID(k, j)) + load(c.SUMRESID(k)));
+    }
+  }
+  at.interval = 0;
+  for (int k = 1; k <= c.NLEV; ++k) {
+    at.level = k;
+    c.REDPV(k) = store_single(load(c.SUMBEFORE) - load(c.SUMRESID(k)));
+  }
+}
+
+struct Outcome {
+  CaseData c;
+  DamageStep at;
+  std::optional<int> status;  // of the ending raised, if any
+};
+
+template <class Compute>
+Outcome outcome_of(const CaseData& input, Compute compute) {
+  Outcome o{input, {}, std::nullopt};
+  try {
+    compute(o.c, o.at);
+  } catch (const runtime::Ending& e) {
+    o.status = runtime::ending_status(e);
+  }
+  return o;
+}
+
+// The bits of every item the section stores, each array whole, so that an
+// item stored where the steps store none shows too.
+std::vector<std::uint32_t> stored_items(const CaseData& c) {
+  std::vector<std::uint32_t> items = {bits(c.SUMBEFORE)};
+  for (int j = 1; j <= 20; ++j) {
+    for (float v : {c.AVGDMG(j), c.DISFREQ(j), c.BEFORE(j)}) items.push_back(bits(v));
+  }
+  for (int k = 1; k <= max_levels; ++k) {
+    for (float v : {c.THRESH(k), c.SUMRESID(k), c.REDPV(k)}) items.push_back(bits(v));
+    for (int j = 1; j <= max_points; ++j) items.push_back(bits(c.RESID_run(j)[k - 1]));
+  }
+  return items;
+}
+
+// Random cases: deck-like values, values from any bit pattern (huge ones
+// that overflow a store among them), signed zeros and subnormals, the
+// return periods that fall short, 0 and negative ones.
+TEST(Damage, QuickStepsMatchTheStepsAsTheyRead) {
+  std::mt19937_64 rng(3434);
+  const auto pick = [&](std::uint64_t n) { return static_cast<int>(rng() % n); };
+  const auto value = [&]() -> float {
+    switch (pick(6)) {
+      case 0: return static_cast<float>(pick(1000000)) / 100.0f;
+      case 1: return static_cast<float>(pick(100000)) / 10000.0f;
+      case 2: return std::bit_cast<float>(static_cast<std::uint32_t>(rng()) & 0xFF7FFFFFu);
+      case 3: return pick(2) ? 0.0f : -0.0f;
+      case 4: return std::bit_cast<float>(static_cast<std::uint32_t>(rng()) & 0x807FFFFFu);
+      default: return (pick(2) ? 1.0f : -1.0f) * std::bit_cast<float>(0x7E000000u + (static_cast<std::uint32_t>(rng()) & 0x00FFFFFFu));
+    }
+  };
+  const std::int32_t periods[] = {0, 1, 2, 3, 7, 10, 100, 125, 250, 500, 1000, 2000, 10000, 10001, -500, -1};
+  int faults = 0;
+  for (int n = 0; n < 200000; ++n) {
+    CaseData c;
+    c.NPT = pick(17) - 1;
+    c.NLEV = pick(7) - 1;
+    for (int j = 1; j <= max_points; ++j) {
+      c.FREQ(j) = value();
+      c.DMG(j) = value();
+    }
+    for (int k = 1; k <= max_levels; ++k) {
+      c.YEARS(k) = pick(3) ? periods[pick(std::size(periods))] : static_cast<std::int32_t>(rng());
+      c.RESID(k, 1) = 0;
+      c.SUMRESID(k) = 0;
+    }
+    const Outcome quick = outcome_of(c, [](CaseData& d, DamageStep& at) { compute_damage(d, at); });
+    const Outcome steps = outcome_of(c, damage_by_steps);
+    faults += steps.status.has_value();
+    ASSERT_EQ(quick.status, steps.status) << "case " << n;
+    ASSERT_EQ(quick.at.interval, steps.at.interval) << "case " << n;
+    ASSERT_EQ(quick.at.level, steps.at.level) << "case " << n;
+    ASSERT_EQ(stored_items(quick.c), stored_items(steps.c)) << "case " << n;
+  }
+  // Both outcomes were met.
+  EXPECT_GT(faults, 1000);
+  EXPECT_LT(faults, 199000);
+}
+
+// The threshold from the integer quotient against its steps in extended,
+// every operation tested, for every return period of up to six digits and
+// the extremes.
+TEST(Damage, ThresholdMatchesItsTestedSteps) {
+  using runtime::extended;
+  const extended one = extended::from_single(1.0f);
+  const extended hundred = extended::from_single(100.0f);
+  std::vector<std::int32_t> periods = {INT32_MIN, INT32_MIN + 1, INT32_MAX, INT32_MAX - 1};
+  for (std::int32_t y = -999999; y <= 999999; ++y) {
+    if (y != 0) periods.push_back(y);
+  }
+  for (std::int32_t y : periods) {
+    const extended scaled = one / extended::from_integer(y) * hundred * hundred;
+    const float steps = runtime::store_single(extended::from_integer(runtime::truncating_conversion(scaled)) / hundred);
+    ASSERT_EQ(bits(level_threshold(y)), bits(steps)) << y;
   }
 }
 

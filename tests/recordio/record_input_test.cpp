@@ -132,6 +132,34 @@ TEST(ReadRecord, AReadStatementGoesOnFromIt) {
   EXPECT_EQ(v, 42);
 }
 
+constexpr auto cards_option_layout = format("(I5)");
+
+// The deck's cards between the report's records: each read takes its unit
+// again as the read before left it, with the statement's context and name,
+// up to the end of the deck's data.
+TEST(ReadRecord, ReadsBetweenWritesGoOnWithTheUnitReadLast) {
+  testing_files::MemoryUnits memory("    1\n    2\n");
+  UnitTable& units = *memory.units;
+  static constexpr auto line = format(R"(("LINE"))");
+  std::int32_t v = 0;
+  int ended = 0;
+  for (std::int32_t expected : {1, 2, 0}) {
+    write_statement(units, 2, line, {});
+    EXPECT_EQ(units.context, runtime::StatementContext::write);
+    try {
+      read_statement<cards_option_layout>(units, 1, v);
+      EXPECT_EQ(v, expected);
+    } catch (const runtime::Ending& e) {
+      ended = e.code;
+    }
+    EXPECT_EQ(units.context, runtime::StatementContext::read);
+    EXPECT_EQ(units.report_name, units.connected_name(1));
+  }
+  EXPECT_EQ(ended, static_cast<int>(runtime::RunTimeError::end_of_file));
+  units.close_all_units();
+  EXPECT_EQ(memory.report, "LINE\r\nLINE\r\nLINE\r\n");
+}
+
 // The places of one statement, set to a pattern no field gives, so that a
 // place left untouched shows.
 struct Places {
@@ -279,6 +307,26 @@ const std::string record_texts[] = {
     "     \xb5""12.5     12.5\xb5",
     "  12.5    1 2.5     ",
     "        0.   0000000",
+    // Where a point card's field is read with its point where its two
+    // decimals put it, and beside that: a blank among the digits, a byte
+    // that is not the point there, a digit or a sign after it, nothing
+    // before it, the widest number the last eight columns hold.
+    "   1 23.45     23 .45",
+    "     42>69     42,69 ",
+    "     42.6x     42.-6 ",
+    "       .69      -2.69",
+    "  99999.99  100000.00",
+    "     00.00    0000.01",
+    "   \t 12.50     12.5 ",
+    // Title cards: a full one with the record's end right after it, a tab,
+    // a control byte and bytes of 0x80 and more in it, a carriage return
+    // or line feed inside it, and a control byte after bytes of 0xFF.
+    std::string(80, 'T'),
+    std::string(39, 'T') + "\t" + std::string(40, 'T') + "tail",
+    std::string(39, 'T') + "\x01\x0e\x0f" + std::string(38, '\x80'),
+    std::string(33, 'T') + "\r" + std::string(50, 'T'),
+    std::string(79, 'T') + "\n" + std::string(10, 'T'),
+    "\xff\xff\xff\x0d\xff\xff\xff\xff" + std::string(80, 'T'),
 };
 
 // Every statement against the walk over every record: at the start of
@@ -305,38 +353,103 @@ TEST(CompiledReadStatement, ReadsWhatTheWalkReads) {
   }
 }
 
+// Random fields of w columns: blanks, then bytes of `body`.
+class RandomFields {
+ public:
+  explicit RandomFields(std::uint64_t seed) : state_(seed) {}
+  std::uint64_t below(std::uint64_t n) {
+    state_ = state_ * 6364136223846793005u + 1442695040888963407u;
+    return (state_ >> 33) % n;
+  }
+  std::string field(int w, std::string_view body) {
+    std::string text(static_cast<std::size_t>(w), ' ');
+    for (std::size_t i = below(static_cast<std::uint64_t>(w) + 1); i < text.size(); ++i) text[i] = body[below(body.size())];
+    return text;
+  }
+
+ private:
+  std::uint64_t state_;
+};
+
+// A quick way's field against the column-by-column scan of its text.
+template <int w>
+void expect_read_as_its_columns_are(const std::string& text, const input_detail::PlainField& quick) {
+  input_detail::PlainField by_columns;
+  ASSERT_TRUE(compiled_input::scan_dense_field<w>(text.data(), by_columns)) << '"' << text << '"';
+  EXPECT_EQ(quick.digits, by_columns.digits) << '"' << text << '"';
+  EXPECT_EQ(quick.after_point, by_columns.after_point) << '"' << text << '"';
+  EXPECT_EQ(quick.negative, by_columns.negative) << '"' << text << '"';
+  EXPECT_EQ(quick.taken, by_columns.taken) << '"' << text << '"';
+}
+
 // A field read as one word is one the column-by-column scan reads the
 // same way, in every width the word takes: random fields of blanks and
 // then digits, points, signs and the bytes beside them, more or fewer
 // than the eight columns of the word.
 TEST(CompiledReadStatement, AFieldReadAsAWordIsReadAsItsColumnsAre) {
   constexpr std::string_view body = "0123456789012345678901234567890123456789....--+ /:\t\x80\xff";
-  std::uint64_t state = 5;
-  const auto below = [&state](std::uint64_t n) {
-    state = state * 6364136223846793005u + 1442695040888963407u;
-    return (state >> 33) % n;
-  };
+  RandomFields fields(5);
   int words = 0;
   int trials = 0;
   [&]<int... k>(std::integer_sequence<int, k...>) {
     const auto width = [&]<int w>() {
       for (int trial = 0; trial < 20000; ++trial, ++trials) {
-        std::string field(w, ' ');
-        for (std::size_t i = below(w + 1); i < field.size(); ++i) field[i] = body[below(body.size())];
+        const std::string field = fields.field(w, body);
         input_detail::PlainField by_word;
         if (!compiled_input::scan_field_word<w>(field.data(), by_word)) continue;
         ++words;
-        input_detail::PlainField by_columns;
-        ASSERT_TRUE(compiled_input::scan_dense_field<w>(field.data(), by_columns)) << '"' << field << '"';
-        EXPECT_EQ(by_word.digits, by_columns.digits) << '"' << field << '"';
-        EXPECT_EQ(by_word.after_point, by_columns.after_point) << '"' << field << '"';
-        EXPECT_EQ(by_word.negative, by_columns.negative) << '"' << field << '"';
-        EXPECT_EQ(by_word.taken, by_columns.taken) << '"' << field << '"';
+        expect_read_as_its_columns_are<w>(field, by_word);
       }
     };
     (width.template operator()<8 + k>(), ...);
   }(std::make_integer_sequence<int, 9>());
   EXPECT_GT(words, trials / 4);  // the word takes about two in five
+}
+
+// A title card with its record's end, or a byte beside one, in every
+// column: the words are those the fields one by one take.
+TEST(CompiledReadStatement, ATitleReadAtOnceIsReadAsItsFieldsAre) {
+  const Statement compiled = statements[2].compiled;
+  const Statement walked = statements[2].walked;
+  for (const char c : {'\r', '\n', '\t', '\x0e', '\x0c', '\x00'}) {
+    for (std::size_t column = 0; column <= 81; ++column) {
+      std::string record(84, 'T');
+      record[column] = c;
+      for (std::size_t filler : {std::size_t{0}, std::size_t{512}, std::size_t{960}}) {
+        const std::string deck = (filler > 0 ? std::string(filler - 1, 'x') + "\n" : "") + record + "\nNEXT\n";
+        EXPECT_EQ(outcome_of(deck, filler, compiled), outcome_of(deck, filler, walked))
+            << "byte " << static_cast<int>(c) << " in column " << column + 1 << " after " << filler << " bytes";
+      }
+    }
+  }
+}
+
+// A field read with its point where its decimals put it is one the
+// column-by-column scan reads the same way, in every width of the word
+// and every number of decimals: random fields of blanks and then digits,
+// points, signs and the bytes beside them, mostly with the point there.
+TEST(CompiledReadStatement, AFieldReadWithItsPointInPlaceIsReadAsItsColumnsAre) {
+  constexpr std::string_view body = "01234567890123456789012345678901234567890123456789.-+ />\t\x80\xff";
+  RandomFields fields(34);
+  int taken = 0;
+  int trials = 0;
+  const auto widths = [&]<int d, int... k>(std::integer_sequence<int, k...>) {
+    const auto width = [&]<int w>() {
+      for (int trial = 0; trial < 5000; ++trial, ++trials) {
+        std::string field = fields.field(w, body);
+        if (fields.below(4) != 0) field[static_cast<std::size_t>(w - 1 - d)] = '.';
+        input_detail::PlainField fixed;
+        if (!compiled_input::scan_fixed_point_word<w, d>(field.data(), fixed)) continue;
+        ++taken;
+        expect_read_as_its_columns_are<w>(field, fixed);
+      }
+    };
+    (width.template operator()<8 + k>(), ...);
+  };
+  [&]<int... d>(std::integer_sequence<int, d...>) {
+    (widths.template operator()<1 + d>(std::make_integer_sequence<int, 9>()), ...);
+  }(std::make_integer_sequence<int, 6>());
+  EXPECT_GT(taken, trials / 20);
 }
 
 }  // namespace
