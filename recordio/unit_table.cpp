@@ -3,6 +3,7 @@
 #include "recordio/unit_table.h"
 
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 #include "platform/console.h"
@@ -137,7 +138,8 @@ UnitRecord& UnitTable::fresh_unit(int number) {
   for (int slot = 1; slot < unit_slots; ++slot) {
     UnitRecord& unit = units_[slot];
     if (unit.in_use) continue;
-    unit = UnitRecord{};
+    std::destroy_at(&unit);
+    std::construct_at(&unit);
     unit.table = this;
     unit.number = number;
     unit.name = name_buffer_;
@@ -228,6 +230,7 @@ UnitRecord& UnitTable::connect_on_first_use(int number, Direction direction) {
     report_name = name_buffer_;
     UnitRecord& unit = fresh_unit(number);
     unit.memory = memory;
+    unit.block_room = buffer_block_room;
     unit.cut_done = direction == Direction::write;
     unit.in_use = true;
     return unit;
@@ -241,6 +244,7 @@ UnitRecord& UnitTable::connect_on_first_use(int number, Direction direction) {
   UnitRecord& unit = fresh_unit(number);
   unit.target = target;
   unit.device = target != DeviceTarget::none;
+  if (!unit.device) unit.block_room = buffer_block_room;
   open_unit(unit, direction);
   unit.in_use = true;
   return unit;
@@ -471,7 +475,7 @@ void UnitTable::put_output_characters(UnitRecord& unit, const char* bytes, std::
   while (count > 0) {
     std::size_t room = static_cast<std::size_t>(file_buffer_size - unit.position);
     std::size_t take = count < room ? count : room;
-    std::memcpy(unit.buffer.data() + unit.position, bytes, take);
+    std::memcpy(unit.block + unit.position, bytes, take);
     unit.position += static_cast<int>(take);
     bytes += take;
     count -= take;

@@ -53,6 +53,12 @@ struct MemoryFile {
 };
 
 struct UnitRecord {
+  // The output block may lie in the record itself: a record is made anew
+  // in place (UnitTable::fresh_unit), never copied.
+  UnitRecord() = default;
+  UnitRecord(const UnitRecord&) = delete;
+  UnitRecord& operator=(const UnitRecord&) = delete;
+
   bool in_use = false;
   int number = 0;
   std::string name;
@@ -70,6 +76,15 @@ struct UnitRecord {
   // the first.
   BlockWrites block_writes = BlockWrites::undecided;
   std::array<char, file_buffer_size> buffer{};
+  // Output: where the unit's current block is formed, its buffer or its
+  // place among the blocks gathered (file_output.cpp), and how far a
+  // record with its line end may reach from the block's start to be
+  // formed in place there: short of the block's end in the buffer (a
+  // block that a record fills leaves by the record's other path), past it
+  // among the gathered blocks, into the next block's room, and nowhere on
+  // a device.
+  char* block = buffer.data();
+  int block_room = 0;
   // Input: the next byte to hand out and the last valid one (-1: empty).
   // Output: the next free byte.
   int position = 0;
@@ -106,6 +121,13 @@ struct UnitSources {
 
 // Blocks gathered before they are written: 64 KiB.
 inline constexpr int gathered_blocks = 64;
+// How far a record formed in place may reach in a file unit's buffer, and
+// past the last of the blocks gathered: a record of the longest a layout
+// makes, its line end and its text's rounding to whole stores (checked
+// in file_output.h).
+inline constexpr int buffer_block_room = file_buffer_size - 1;
+inline constexpr int gathered_slack = 528;
+inline constexpr int gathered_block_room = file_buffer_size + gathered_slack;
 
 class UnitTable {
  public:
@@ -162,9 +184,13 @@ class UnitTable {
   void settle_other_than(const UnitRecord& unit) {
     if (gather_holder_ != nullptr && gather_holder_ != &unit) [[unlikely]] write_gathered();
   }
-  // `unit`'s buffer holds a full block and its position is back at 0:
-  // gathers the block, or writes it.
+  // `unit`'s block is full and its position is back at 0: gathers the
+  // block, or writes it.
   void block_full(UnitRecord& unit);
+  // A record formed in place among the gathered blocks has gone past its
+  // block's end: the block is gathered and the record's rest begins the
+  // next.
+  void record_past_block(UnitRecord& unit);
 
   // What the run's report shows of the statement in progress.
   runtime::StatementContext context = runtime::StatementContext::read;
@@ -198,6 +224,8 @@ class UnitTable {
   void put_device_characters(UnitRecord& unit, const char* bytes, std::size_t count);
   void close_unit(UnitRecord& unit, std::string_view shown_name);
   [[gnu::noinline]] void write_gathered();
+  void write_gathered_blocks(UnitRecord& unit);
+  void pass_gathered_block(UnitRecord& unit);
   bool gathers(UnitRecord& unit);
   [[noreturn]] void fail_block(UnitRecord& unit, platform::WriteFailure failure);
   platform::WriteFailure write_one_block(UnitRecord& unit, const char* bytes);
@@ -213,7 +241,9 @@ class UnitTable {
   UnitRecord* last_found_ = &units_[1];
   // The unit whose blocks are gathered and not yet written, if any, and
   // the blocks: allocated at the first block of a report on a regular
-  // file, so a run that writes nothing there has none.
+  // file, so a run that writes nothing there has none. The holder forms
+  // its next block in place after them (its `block`), and a record may
+  // reach past the last one into the slack behind it.
   UnitRecord* gather_holder_ = nullptr;
   std::unique_ptr<char[]> gathered_;
   std::size_t gathered_bytes_ = 0;
@@ -240,16 +270,17 @@ inline void put_output_characters(UnitRecord& unit, const char* bytes, std::size
 inline void end_output_record(UnitRecord& unit) { unit.table->end_output_record(unit); }
 
 // A whole record: its characters, then its end. A record of a file that
-// leaves room in the block goes in with its line end in one copy; every
-// other record takes the two steps, so a block is still written the
-// moment it is full.
+// leaves room in the block, or any record among the gathered blocks, goes
+// in with its line end in one copy; every other record takes the two
+// steps, so a block is still written the moment it is full.
 inline void put_output_record(UnitRecord& unit, const char* bytes, std::size_t count) {
-  if (!unit.device && static_cast<std::size_t>(unit.position) + count + 2 < file_buffer_size) {
-    char* at = unit.buffer.data() + unit.position;
+  if (static_cast<std::size_t>(unit.position) + count + 2 <= static_cast<std::size_t>(unit.block_room)) {
+    char* at = unit.block + unit.position;
     std::memcpy(at, bytes, count);
     at[count] = '\r';
     at[count + 1] = '\n';
     unit.position += static_cast<int>(count + 2);
+    if (unit.position >= file_buffer_size) [[unlikely]] unit.table->record_past_block(unit);
     return;
   }
   put_output_characters(unit, bytes, count);
@@ -266,15 +297,15 @@ struct RecordsToUnit {
   // formed in place, where put_output_record would copy it in whole;
   // nullptr elsewhere. The record is then ended by end_in_place.
   char* place(int length) const {
-    const std::size_t end = static_cast<std::size_t>(unit.position) + static_cast<std::size_t>(length) + 2;
-    if (unit.device || end >= file_buffer_size) return nullptr;
-    return unit.buffer.data() + unit.position;
+    if (unit.position + length + 2 > unit.block_room) return nullptr;
+    return unit.block + unit.position;
   }
   void end_in_place(int length) const {
-    char* at = unit.buffer.data() + unit.position + length;
+    char* at = unit.block + unit.position + length;
     at[0] = '\r';
     at[1] = '\n';
     unit.position += length + 2;
+    if (unit.position >= file_buffer_size) [[unlikely]] unit.table->record_past_block(unit);
   }
 };
 

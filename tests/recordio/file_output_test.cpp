@@ -25,6 +25,9 @@ constexpr FormatProgram integer_row = format("(I5)");
 constexpr FormatProgram three_reals = format("(3F8.2)");
 constexpr FormatProgram long_row = format("(30I3)");
 constexpr FormatProgram ten_integers = format("(10I5)");
+// A record of the longest a layout makes, written by its compiled plan.
+constexpr FormatProgram widest_row = format("(64I8)");
+static_assert(widest_row.plan.usable);
 
 enum class Blocks { gathered, one_by_one };
 
@@ -101,11 +104,13 @@ std::string temp_path(const std::string& name, Blocks blocks) {
 
 class FileOutputBlocks : public ::testing::TestWithParam<Blocks> {};
 
-// Many blocks of records of three lengths, past several gathered writes.
+// Many blocks of records of four lengths, past several gathered writes,
+// the longest across block ends and past the last block gathered.
 Outcome write_many_rows(const std::string& path, Blocks blocks) {
   Reports reports(path, nullptr, blocks);
   return run(reports, [](UnitTable& units) {
     std::int32_t thirty[30];
+    std::int32_t sixty_four[64];
     for (std::int32_t i = 0; i < 6000; ++i) {
       write_statement(units, 2, integer_row, {value(i)});
       const float reals[] = {static_cast<float>(i), 0.5f, -1.25f};
@@ -113,6 +118,10 @@ Outcome write_many_rows(const std::string& path, Blocks blocks) {
       if (i % 10 == 0) {
         for (std::int32_t k = 0; k < 30; ++k) thirty[k] = (i + k) % 1000;
         write_statement(units, 2, long_row, {values(thirty, 30)});
+      }
+      if (i % 7 == 3) {
+        for (std::int32_t k = 0; k < 64; ++k) sixty_four[k] = i * 64 + k;
+        write_statement<widest_row>(units, 2, run_of(sixty_four, 64));
       }
     }
   });
@@ -128,6 +137,13 @@ std::string many_rows_expected() {
     if (i % 10 == 0) {
       for (int k = 0; k < 30; ++k) {
         std::snprintf(line, sizeof line, "%3d", (i + k) % 1000);
+        expected += line;
+      }
+      expected += "\r\n";
+    }
+    if (i % 7 == 3) {
+      for (int k = 0; k < 64; ++k) {
+        std::snprintf(line, sizeof line, "%8d", i * 64 + k);
         expected += line;
       }
       expected += "\r\n";
