@@ -402,6 +402,7 @@ void raise_write_failure(platform::WriteFailure failure) {
 }
 
 UnitRecord& UnitTable::begin_any_statement(int number, Direction direction) {
+  write_ready_number_ = no_unit;
   UnitRecord* found = lookup(number);
   if (found == nullptr) found = &connect_on_first_use(number, direction);
   context = direction == Direction::read ? StatementContext::read : StatementContext::write;
@@ -424,6 +425,8 @@ UnitRecord& UnitTable::begin_any_statement(int number, Direction direction) {
         unit.cut_done = true;
         if (unit.memory == nullptr) fail_on(platform::cut_if_regular(unit.handle, unit.position, sources_.faults));
       }
+      write_ready_number_ = unit.number;
+      write_ready_ = &unit;
     }
   } else if (unit.device && unit.line_open) {
     write_or_fail(unit, "\r\n", 2);
@@ -507,6 +510,7 @@ std::string_view UnitTable::connected_name(int number) const {
 }
 
 void UnitTable::close_all_units() {
+  write_ready_number_ = no_unit;
   settle();
   context = StatementContext::close;
   for (int slot = 1; slot < unit_slots; ++slot) {

@@ -140,15 +140,23 @@ class UnitTable {
   // set, a file about to be written is cut, a device's open line is ended
   // before a read. Returns the record that serves the unit.
   // The statement mostly goes to the file unit of the statement before,
-  // ready as it is: that unit is taken here at once.
+  // ready as it is: that unit is taken here at once. A write to the file
+  // unit that the last write began on finds it ready, as nothing but a
+  // statement to another unit or the close can change that.
   UnitRecord& begin_statement(int unit, Direction direction) {
-    UnitRecord& last = *last_found_;
-    if (last.in_use && last.number == unit && !last.device &&
-        (direction == Direction::write ? last.cut_done && (gather_holder_ == nullptr || gather_holder_ == &last)
-                                       : !last.cut_done)) {
-      context = direction == Direction::read ? runtime::StatementContext::read : runtime::StatementContext::write;
-      report_name = last.name;
-      return last;
+    if (direction == Direction::write) {
+      if (unit == write_ready_number_) {
+        context = runtime::StatementContext::write;
+        report_name = write_ready_->name;
+        return *write_ready_;
+      }
+    } else {
+      UnitRecord& last = *last_found_;
+      if (last.in_use && last.number == unit && !last.device && !last.cut_done) {
+        context = runtime::StatementContext::read;
+        report_name = last.name;
+        return last;
+      }
     }
     return begin_any_statement(unit, direction);
   }
@@ -239,6 +247,13 @@ class UnitTable {
   // The unit found last comes first: statements mostly go to the unit of
   // the statement before.
   UnitRecord* last_found_ = &units_[1];
+  // The file unit, in use and cut, whose write began last and whose blocks
+  // no other unit's gathered ones stand before, by its number; none
+  // (below every unit's number) after any other statement's beginning
+  // and from the close on.
+  static constexpr int no_unit = -2147483647 - 1;
+  int write_ready_number_ = no_unit;
+  UnitRecord* write_ready_ = nullptr;
   // The unit whose blocks are gathered and not yet written, if any, and
   // the blocks: allocated at the first block of a report on a regular
   // file, so a run that writes nothing there has none. The holder forms
@@ -290,21 +305,26 @@ inline void put_output_record(UnitRecord& unit, const char* bytes, std::size_t c
 // Hands the records of a write statement to `unit`.
 struct RecordsToUnit {
   UnitRecord& unit;
+  // The record formed in place: where it begins, in the block and in memory.
+  int start = 0;
+  char* at = nullptr;
+
   void operator()(const char* text, int length) const {
     put_output_record(unit, text, static_cast<std::size_t>(length));
   }
   // Room in the block for a record of up to `length` characters to be
   // formed in place, where put_output_record would copy it in whole;
   // nullptr elsewhere. The record is then ended by end_in_place.
-  char* place(int length) const {
-    if (unit.position + length + 2 > unit.block_room) return nullptr;
-    return unit.block + unit.position;
+  char* place(int length) {
+    start = unit.position;
+    if (start + length + 2 > unit.block_room) return nullptr;
+    at = unit.block + start;
+    return at;
   }
-  void end_in_place(int length) const {
-    char* at = unit.block + unit.position + length;
-    at[0] = '\r';
-    at[1] = '\n';
-    unit.position += length + 2;
+  void end_in_place(int length) {
+    at[length] = '\r';
+    at[length + 1] = '\n';
+    unit.position = start + length + 2;
     if (unit.position >= file_buffer_size) [[unlikely]] unit.table->record_past_block(unit);
   }
 };
