@@ -167,15 +167,17 @@ constexpr bool rounds_half_up(int d) {
   return true;
 }
 
-// The integer part of a field of four decimals, below 1000, in the four
-// columns before the point with its sign: [0][12] is "  12", [1][12]
-// " -12", [0][0] "    " and [1][0] "   -" (a value below 1 shows no 0).
-inline constexpr auto four_decimal_integer_parts = [] {
-  std::array<std::array<std::array<char, 4>, 1000>, 2> table{};
+// The head of a field of four decimals: the integer part, below 1000, in
+// the four columns before the point with its sign, then the point, in
+// eight bytes of which the last three are the decimals' to overwrite:
+// [0][12] is "  12.", [1][12] " -12.", [0][0] "    ." and [1][0] "   -."
+// (a value below 1 shows no 0).
+inline constexpr auto four_decimal_heads = [] {
+  std::array<std::array<std::array<char, 8>, 1000>, 2> table{};
   for (std::size_t negative = 0; negative < 2; ++negative) {
     for (std::size_t v = 0; v < 1000; ++v) {
-      std::array<char, 4>& text = table[negative][v];
-      text = {' ', ' ', ' ', ' '};
+      std::array<char, 8>& text = table[negative][v];
+      text = {' ', ' ', ' ', ' ', '.', ' ', ' ', ' '};
       std::size_t at = 4;
       for (std::size_t rest = v; rest > 0; rest /= 10) text[--at] = static_cast<char>('0' + rest % 10);
       if (negative != 0) text[--at] = '-';
@@ -185,14 +187,16 @@ inline constexpr auto four_decimal_integer_parts = [] {
 }();
 
 // For each biased exponent, f - 1 (f the fraction bits of |v| × 10^4 as
-// rounds_half_up has them), or 255 from 2^10 on, where a value has 10^7
-// units or more. From f - 1 = 38 on every value (zeros and subnormals
-// among them, whose missing leading bit changes nothing) shows 0, so 63
-// stands for all of them.
+// rounds_half_up has them), or 0 from 2^22 on. From f - 1 = 38 on every
+// value (zeros and subnormals among them, whose missing leading bit
+// changes nothing) shows 0, so 63 stands for all of them. From 2^10 on
+// every value has 10^7 units or more, and so does every value from 2^22
+// on (infinities and NaNs among them) taken as if it were 2^22: all of
+// them are left to the other route.
 inline constexpr auto four_decimal_shifts = [] {
   std::array<std::uint8_t, 256> table{};
   for (std::size_t biased = 0; biased < table.size(); ++biased) {
-    table[biased] = biased >= 137 ? 255 : static_cast<std::uint8_t>(std::min<std::size_t>(149 - biased, 63));
+    table[biased] = biased >= 149 ? 0 : static_cast<std::uint8_t>(std::min<std::size_t>(149 - biased, 63));
   }
   return table;
 }();
@@ -200,8 +204,8 @@ inline constexpr auto four_decimal_shifts = [] {
 // Fw.4 of 9 to 16 columns (the year and interval rows' F10.4 and F9.4)
 // for a value of fewer than 10^7 units, which always fits: its units
 // ⌊(scaled + 2^(f-1)) / 2^f⌋ = ⌊(⌊scaled / 2^(f-1)⌋ + 1) / 2⌋, rounded
-// half up as rounds_half_up shows, then the integer part and the four
-// decimals from their tables. False (nothing written) for the rest, from
+// half up as rounds_half_up shows, then the head and the four decimals
+// from their tables. False (nothing written) for the rest, from
 // 999.99995 on, infinities and NaNs among them, for
 // recordio::edit_fixed_units to lay out. F10.4: 0.03125f -> "     .0313"
 // (a tie, up), -2.5f -> "   -2.5000", -0.00004f -> "     .0000".
@@ -209,19 +213,19 @@ template <int w>
 [[gnu::always_inline]] inline bool edit_four_decimals(std::uint32_t bits, char* out) {
   static_assert(w >= 9 && w <= max_short_width && rounds_half_up(4));
   if constexpr (!recordio::short_fields_laid_out) return false;
-  const unsigned shift = four_decimal_shifts[(bits >> 23) & 0xFFu];
-  if (shift == 255) return false;
+  const unsigned shift = four_decimal_shifts[(bits << 1) >> 24];
   const std::uint64_t scaled = std::uint64_t{(bits & 0x7FFFFFu) | 0x800000u} * 10000u;
-  const auto units = static_cast<std::uint32_t>(((scaled >> shift) + 1) >> 1);
-  if (units >= 10000000u) return false;
+  const std::uint64_t twice_units = (scaled >> shift) + 1;
+  if (twice_units >= 2 * 10000000u) return false;
+  const auto units = static_cast<std::uint32_t>(twice_units >> 1);
   const std::uint32_t whole = units / 10000u;
-  const char* integer_part = four_decimal_integer_parts[0][whole].data();
+  const std::uint32_t decimals = units - whole * 10000u;
+  const char* head = four_decimal_heads[0][whole].data();
   // Negative values are few, and a zero shows no sign.
-  if ((bits >> 31) != 0 && units != 0) [[unlikely]] integer_part = four_decimal_integer_parts[1][whole].data();
+  if ((bits >> 31) != 0 && units != 0) [[unlikely]] head = four_decimal_heads[1][whole].data();
   if constexpr (w > 9) std::memcpy(out, "       ", w - 9);
-  std::memcpy(out + w - 9, integer_part, 4);
-  out[w - 5] = '.';
-  std::memcpy(out + w - 4, &four_digits[units - whole * 10000u], 4);
+  std::memcpy(out + w - 9, head, 8);
+  std::memcpy(out + w - 4, &four_digits[decimals], 4);
   return true;
 }
 
