@@ -141,9 +141,9 @@ std::optional<runtime::RunTimeError> form_planned_records(const FormatProgram& f
   char own[plan_text_length(max_record_length)];
   char* text = own;
   const auto finish = [&](int length) {
-    if constexpr (requires { emit.end_in_place(length); }) {
+    if constexpr (requires { emit.end_in_place(text, length); }) {
       if (text != own) {
-        emit.end_in_place(length);
+        emit.end_in_place(text, length);
         return;
       }
     }
@@ -156,9 +156,7 @@ std::optional<runtime::RunTimeError> form_planned_records(const FormatProgram& f
       const PlanRecord& record = plan.records[static_cast<std::size_t>(r)];
       const int stored = plan_text_length(record.length);
       text = own;
-      if constexpr (requires { emit.place(0); }) {
-        if (char* room = emit.place(stored)) text = room;
-      }
+      if constexpr (requires { emit.place(0, text); }) emit.place(stored, text);
       const char* from = plan.texts.data() + record.text_at;
       for (int at = 0; at < stored; at += plan_text_unit) std::memcpy(text + at, from + at, plan_text_unit);
       for (const PlanSlot* slots_end = plan.slots.data() + record.slots_end; slot != slots_end; ++slot) {
@@ -221,9 +219,9 @@ struct PlannedRecords {
   PlannedRecords(Emit& to, char* room) : emit(to), own(room) {}
 
   [[gnu::always_inline]] void finish(int length) {
-    if constexpr (requires { emit.end_in_place(length); }) {
+    if constexpr (requires { emit.end_in_place(text, length); }) {
       if (text != own) {
-        emit.end_in_place(length);
+        emit.end_in_place(text, length);
         return;
       }
     }
@@ -246,9 +244,7 @@ struct PlannedRecords {
     constexpr int stored = plan_text_length(planned.length);
     constexpr int first = first_slot<format, r>;
     text = own;
-    if constexpr (requires { emit.place(0); }) {
-      if (char* room = emit.place(stored)) text = room;
-    }
+    if constexpr (requires { emit.place(0, text); }) emit.place(stored, text);
     std::memcpy(text, format.plan.texts.data() + planned.text_at, stored);
     if (!slots(offset_sequence<first>(std::make_integer_sequence<int, planned.slots_end - first>()))) return false;
     finish(planned.length);

@@ -145,7 +145,7 @@ class UnitTable {
   // statement to another unit or the close can change that.
   UnitRecord& begin_statement(int unit, Direction direction) {
     if (direction == Direction::write) {
-      if (unit == write_ready_number_) {
+      if (unit == write_ready_number_) [[likely]] {
         context = runtime::StatementContext::write;
         report_name = write_ready_->name;
         return *write_ready_;
@@ -305,25 +305,23 @@ inline void put_output_record(UnitRecord& unit, const char* bytes, std::size_t c
 // Hands the records of a write statement to `unit`.
 struct RecordsToUnit {
   UnitRecord& unit;
-  // The record formed in place: where it begins, in the block and in memory.
+  // Where the record formed in place begins in the block.
   int start = 0;
-  char* at = nullptr;
 
   void operator()(const char* text, int length) const {
     put_output_record(unit, text, static_cast<std::size_t>(length));
   }
   // Room in the block for a record of up to `length` characters to be
-  // formed in place, where put_output_record would copy it in whole;
-  // nullptr elsewhere. The record is then ended by end_in_place.
-  char* place(int length) {
+  // formed in place, where put_output_record would copy it in whole: then
+  // `text` is set to it, and the record, formed there, is ended by
+  // end_in_place.
+  void place(int length, char*& text) {
     start = unit.position;
-    if (start + length + 2 > unit.block_room) return nullptr;
-    at = unit.block + start;
-    return at;
+    if (start + length + 2 <= unit.block_room) text = unit.block + start;
   }
-  void end_in_place(int length) {
-    at[length] = '\r';
-    at[length + 1] = '\n';
+  void end_in_place(char* text, int length) {
+    text[length] = '\r';
+    text[length + 1] = '\n';
     unit.position = start + length + 2;
     if (unit.position >= file_buffer_size) [[unlikely]] unit.table->record_past_block(unit);
   }
