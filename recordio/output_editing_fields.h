@@ -260,7 +260,7 @@ template <int w>
 [[gnu::always_inline]] inline void edit_small_integer(std::int32_t v, char* out) {
   static_assert(w >= 1 && w <= 3);
   const std::uint32_t at = static_cast<std::uint32_t>(v) - static_cast<std::uint32_t>(lowest_small_integer<w>);
-  if (at < small_integer_texts<w>.size()) {
+  if (at < small_integer_texts<w>.size()) [[likely]] {
     std::memcpy(out, small_integer_texts<w>[at].data(), w);
   } else {
     asterisks(out, w);
