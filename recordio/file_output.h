@@ -12,10 +12,14 @@ namespace floodeval::recordio {
 
 inline constexpr int block_size = file_buffer_size;
 
+// A record formed in place in the last block gathered, from its last
+// byte on, fits before the slack ends.
+static_assert(block_size - 1 + plan_text_length(max_record_length) + 2 <= gathered_block_room);
+
 // Writes `elements` to `unit` in the records of `layout`, a layout of the
 // program's own, formed as its compiled plan has it (form_typed_records).
 template <const FormatProgram& layout, class... Elements>
-void write_statement(UnitTable& units, int unit_number, const Elements&... elements) {
+[[gnu::always_inline]] inline void write_statement(UnitTable& units, int unit_number, const Elements&... elements) {
   UnitRecord& unit = units.begin_statement(unit_number, Direction::write);
   if (const auto error = form_typed_records<layout>(RecordsToUnit{unit}, elements...)) {
     runtime::raise_run_time_error(*error);

@@ -141,9 +141,9 @@ std::optional<runtime::RunTimeError> form_planned_records(const FormatProgram& f
   char own[plan_text_length(max_record_length)];
   char* text = own;
   const auto finish = [&](int length) {
-    if constexpr (requires { emit.end_in_place(length); }) {
+    if constexpr (requires { emit.end_in_place(text, length); }) {
       if (text != own) {
-        emit.end_in_place(length);
+        emit.end_in_place(text, length);
         return;
       }
     }
@@ -156,9 +156,7 @@ std::optional<runtime::RunTimeError> form_planned_records(const FormatProgram& f
       const PlanRecord& record = plan.records[static_cast<std::size_t>(r)];
       const int stored = plan_text_length(record.length);
       text = own;
-      if constexpr (requires { emit.place(0); }) {
-        if (char* room = emit.place(stored)) text = room;
-      }
+      if constexpr (requires { emit.place(0, text); }) emit.place(stored, text);
       const char* from = plan.texts.data() + record.text_at;
       for (int at = 0; at < stored; at += plan_text_unit) std::memcpy(text + at, from + at, plan_text_unit);
       for (const PlanSlot* slots_end = plan.slots.data() + record.slots_end; slot != slots_end; ++slot) {
@@ -209,9 +207,9 @@ template <const FormatProgram& format, int r>
 inline constexpr int first_slot = r == 0 ? 0 : format.plan.records[static_cast<std::size_t>(r - 1)].slots_end;
 
 // The records of a plan, formed in turn where the emitter offers room or
-// else in `own`; `Fields` puts an element in each slot (its slot<s>),
-// false where the list ends there, the record cut, or where the element
-// is refused.
+// else in `own`; `Fields` puts an element in each slot (its slot<s>, given
+// whatever the records were given), false where the list ends there, the
+// record cut, or where the element is refused.
 template <const FormatProgram& format, class Emit, class Fields>
 struct PlannedRecords {
   Emit& emit;
@@ -221,18 +219,18 @@ struct PlannedRecords {
   PlannedRecords(Emit& to, char* room) : emit(to), own(room) {}
 
   [[gnu::always_inline]] void finish(int length) {
-    if constexpr (requires { emit.end_in_place(length); }) {
+    if constexpr (requires { emit.end_in_place(text, length); }) {
       if (text != own) {
-        emit.end_in_place(length);
+        emit.end_in_place(text, length);
         return;
       }
     }
     emit(static_cast<const char*>(own), length);
   }
 
-  template <int... s>
-  [[gnu::always_inline]] bool slots(std::integer_sequence<int, s...>) {
-    return (static_cast<Fields*>(this)->template slot<s>() && ...);
+  template <int... s, class... Given>
+  [[gnu::always_inline]] bool slots(std::integer_sequence<int, s...>, const Given&... given) {
+    return (static_cast<Fields*>(this)->template slot<s>(given...) && ...);
   }
 
   template <int first, int... k>
@@ -240,32 +238,33 @@ struct PlannedRecords {
     return {};
   }
 
-  template <int r>
-  [[gnu::always_inline]] bool record() {
+  template <int r, class... Given>
+  [[gnu::always_inline]] bool record(const Given&... given) {
     constexpr PlanRecord planned = format.plan.records[static_cast<std::size_t>(r)];
     constexpr int stored = plan_text_length(planned.length);
     constexpr int first = first_slot<format, r>;
     text = own;
-    if constexpr (requires { emit.place(0); }) {
-      if (char* room = emit.place(stored)) text = room;
-    }
+    if constexpr (requires { emit.place(0, text); }) emit.place(stored, text);
     std::memcpy(text, format.plan.texts.data() + planned.text_at, stored);
-    if (!slots(offset_sequence<first>(std::make_integer_sequence<int, planned.slots_end - first>()))) return false;
+    if (!slots(offset_sequence<first>(std::make_integer_sequence<int, planned.slots_end - first>()), given...)) {
+      return false;
+    }
     finish(planned.length);
     return true;
   }
 
-  template <int... r>
-  [[gnu::always_inline]] bool records(std::integer_sequence<int, r...>) {
-    return (record<r>() && ...);
+  template <int... r, class... Given>
+  [[gnu::always_inline]] bool records(std::integer_sequence<int, r...>, const Given&... given) {
+    return (record<r>(given...) && ...);
   }
 
   // The records of part p, in turn; false where the list stopped them.
-  template <int p>
-  [[gnu::always_inline]] bool part() {
+  template <int p, class... Given>
+  [[gnu::always_inline]] bool part(const Given&... given) {
     constexpr PlanPart planned = format.plan.parts[static_cast<std::size_t>(p)];
     return records(offset_sequence<planned.first_record>(
-        std::make_integer_sequence<int, planned.records_end - planned.first_record>()));
+                       std::make_integer_sequence<int, planned.records_end - planned.first_record>()),
+                   given...);
   }
 };
 
@@ -363,27 +362,24 @@ inline constexpr int first_part_slots =
 // The records of a list of `singles` single elements, then a run when
 // `Run` is one: which field each element goes to is known here, and
 // whether it takes the element's kind. The run's length is the only thing
-// looked at as the records are formed; it ends within part 0.
+// looked at as the records are formed; it ends within part 0. The records
+// are given the run's first element and length, then the elements.
 template <const FormatProgram& format, class Emit, class Run, class... Singles>
 struct TypedFormer : PlannedRecords<format, Emit, TypedFormer<format, Emit, Run, Singles...>> {
-  TypedFormer(Emit& to, char* room, std::array<const char*, sizeof...(Singles)> single_elements)
-      : PlannedRecords<format, Emit, TypedFormer>(to, room), singles(single_elements) {}
-
-  std::array<const char*, sizeof...(Singles)> singles;
-  const char* run_first = nullptr;
-  std::int32_t run_count = 0;
+  TypedFormer(Emit& to, char* room) : PlannedRecords<format, Emit, TypedFormer>(to, room) {}
 
   static constexpr int single_count = static_cast<int>(sizeof...(Singles));
 
-  template <int s>
-  [[gnu::always_inline]] bool slot() {
+  template <int s, class... Elements>
+  [[gnu::always_inline]] bool slot(const char* const& run_first, const std::int32_t& run_count,
+                                   const Elements&... elements) {
     constexpr PlanSlot planned = format.plan.slots[static_cast<std::size_t>(s)];
     const char* element;
     if constexpr (s < single_count) {
       using T = std::tuple_element_t<static_cast<std::size_t>(s), std::tuple<Singles...>>;
       static_assert(((planned.refuses >> static_cast<unsigned>(ElementOf<T>::kind)) & 1u) == 0,
                     "an element of a kind its field refuses");
-      element = singles[static_cast<std::size_t>(s)];
+      element = reinterpret_cast<const char*>(&std::get<static_cast<std::size_t>(s)>(std::forward_as_tuple(elements...)));
     } else if constexpr (IsRun<Run>::value) {
       static_assert(((planned.refuses >> static_cast<unsigned>(ElementOf<typename IsRun<Run>::element>::kind)) &
                      1u) == 0,
@@ -419,16 +415,18 @@ template <const FormatProgram& format, class Emit, class... Elements, std::size_
 [[gnu::always_inline]] inline void form_typed(Emit& emit, std::index_sequence<i...>, const Elements&... elements) {
   using Shape = ListShape<Elements...>;
   using Former = TypedFormer<format, Emit, typename Shape::Run, std::tuple_element_t<i, std::tuple<Elements...>>...>;
-  const std::tuple<const Elements&...> all{elements...};
   char own[plan_text_length(max_record_length)];
   // An empty record copies no text; its room is still not left unset.
   own[0] = ' ';
-  Former former{emit, own, {reinterpret_cast<const char*>(&std::get<i>(all))...}};
+  Former former{emit, own};
+  const char* run_first = nullptr;
+  std::int32_t run_count = 0;
   if constexpr (Shape::has_run) {
-    former.run_first = reinterpret_cast<const char*>(std::get<Shape::count - 1>(all).first);
-    former.run_count = std::get<Shape::count - 1>(all).count;
+    const auto& run = std::get<Shape::count - 1>(std::forward_as_tuple(elements...));
+    run_first = reinterpret_cast<const char*>(run.first);
+    run_count = run.count;
   }
-  former.template part<0>();
+  former.template part<0>(run_first, run_count, elements...);
 }
 
 template <class... Elements>

@@ -32,14 +32,51 @@ namespace short_fields {
 
 inline constexpr std::uint64_t eight_blanks = 0x2020202020202020u;
 
-// "0000" to "9999", four characters each, the first in the lowest byte.
-inline constexpr auto four_digits = [] {
-  std::array<std::uint32_t, 10000> table{};
+// The digit tables, in one object, so that the look-ups of a field share
+// one address.
+struct DigitTables {
+  // "0000" to "9999", four characters each, the first in the lowest byte.
+  std::array<std::uint32_t, 10000> four_digits{};
+  // The head of a field of four decimals: the integer part, below 1000,
+  // in the four columns before the point with its sign, then the point,
+  // in eight bytes of which the last three are the decimals' to
+  // overwrite: [0][12] is "  12.", [1][12] " -12.", [0][0] "    ." and
+  // [1][0] "   -." (a value below 1 shows no 0).
+  std::array<std::array<std::array<char, 8>, 1000>, 2> four_decimal_heads{};
+  // For each biased exponent, f - 1 (f the fraction bits of |v| × 10^4
+  // as rounds_half_up has them), or 0 from 2^22 on. From f - 1 = 38 on
+  // every value (zeros and subnormals among them, whose missing leading
+  // bit changes nothing) shows 0, so 63 stands for all of them. From 2^10
+  // on every value has 10^7 units or more, and so does every value from
+  // 2^22 on (infinities and NaNs among them) taken as if it were 2^22:
+  // all of them are left to the other route.
+  std::array<std::uint8_t, 256> four_decimal_shifts{};
+};
+
+constexpr DigitTables make_digit_tables() {
+  DigitTables tables;
   for (std::uint32_t i = 0; i < 10000; ++i) {
-    table[i] = ('0' + i / 1000) | ('0' + i / 100 % 10) << 8 | ('0' + i / 10 % 10) << 16 | ('0' + i % 10) << 24;
+    tables.four_digits[i] =
+        ('0' + i / 1000) | ('0' + i / 100 % 10) << 8 | ('0' + i / 10 % 10) << 16 | ('0' + i % 10) << 24;
   }
-  return table;
-}();
+  for (std::size_t negative = 0; negative < 2; ++negative) {
+    for (std::size_t v = 0; v < 1000; ++v) {
+      std::array<char, 8>& text = tables.four_decimal_heads[negative][v];
+      text = {' ', ' ', ' ', ' ', '.', ' ', ' ', ' '};
+      std::size_t at = 4;
+      for (std::size_t rest = v; rest > 0; rest /= 10) text[--at] = static_cast<char>('0' + rest % 10);
+      if (negative != 0) text[--at] = '-';
+    }
+  }
+  for (std::size_t biased = 0; biased < 256; ++biased) {
+    tables.four_decimal_shifts[biased] =
+        biased >= 149 ? 0 : static_cast<std::uint8_t>(std::min<std::size_t>(149 - biased, 63));
+  }
+  return tables;
+}
+
+inline constexpr DigitTables digit_tables = make_digit_tables();
+inline constexpr const auto& four_digits = digit_tables.four_digits;
 
 // The eight digits of v < 10^8 with leading zeros, as characters in
 // memory order.
@@ -167,41 +204,11 @@ constexpr bool rounds_half_up(int d) {
   return true;
 }
 
-// The integer part of a field of four decimals, below 1000, in the four
-// columns before the point with its sign: [0][12] is "  12", [1][12]
-// " -12", [0][0] "    " and [1][0] "   -" (a value below 1 shows no 0).
-inline constexpr auto four_decimal_integer_parts = [] {
-  std::array<std::array<std::array<char, 4>, 1000>, 2> table{};
-  for (std::size_t negative = 0; negative < 2; ++negative) {
-    for (std::size_t v = 0; v < 1000; ++v) {
-      std::array<char, 4>& text = table[negative][v];
-      text = {' ', ' ', ' ', ' '};
-      std::size_t at = 4;
-      for (std::size_t rest = v; rest > 0; rest /= 10) text[--at] = static_cast<char>('0' + rest % 10);
-      if (negative != 0) text[--at] = '-';
-    }
-  }
-  return table;
-}();
-
-// For each biased exponent, f - 1 (f the fraction bits of |v| × 10^4 as
-// rounds_half_up has them), or 255 from 2^10 on, where a value has 10^7
-// units or more. From f - 1 = 38 on every value (zeros and subnormals
-// among them, whose missing leading bit changes nothing) shows 0, so 63
-// stands for all of them.
-inline constexpr auto four_decimal_shifts = [] {
-  std::array<std::uint8_t, 256> table{};
-  for (std::size_t biased = 0; biased < table.size(); ++biased) {
-    table[biased] = biased >= 137 ? 255 : static_cast<std::uint8_t>(std::min<std::size_t>(149 - biased, 63));
-  }
-  return table;
-}();
-
 // Fw.4 of 9 to 16 columns (the year and interval rows' F10.4 and F9.4)
 // for a value of fewer than 10^7 units, which always fits: its units
 // ⌊(scaled + 2^(f-1)) / 2^f⌋ = ⌊(⌊scaled / 2^(f-1)⌋ + 1) / 2⌋, rounded
-// half up as rounds_half_up shows, then the integer part and the four
-// decimals from their tables. False (nothing written) for the rest, from
+// half up as rounds_half_up shows, then the head and the four decimals
+// from their tables. False (nothing written) for the rest, from
 // 999.99995 on, infinities and NaNs among them, for
 // recordio::edit_fixed_units to lay out. F10.4: 0.03125f -> "     .0313"
 // (a tie, up), -2.5f -> "   -2.5000", -0.00004f -> "     .0000".
@@ -209,19 +216,20 @@ template <int w>
 [[gnu::always_inline]] inline bool edit_four_decimals(std::uint32_t bits, char* out) {
   static_assert(w >= 9 && w <= max_short_width && rounds_half_up(4));
   if constexpr (!recordio::short_fields_laid_out) return false;
-  const unsigned shift = four_decimal_shifts[(bits >> 23) & 0xFFu];
-  if (shift == 255) return false;
+  const DigitTables& tables = digit_tables;
+  const unsigned shift = tables.four_decimal_shifts[(bits << 1) >> 24];
   const std::uint64_t scaled = std::uint64_t{(bits & 0x7FFFFFu) | 0x800000u} * 10000u;
-  const auto units = static_cast<std::uint32_t>(((scaled >> shift) + 1) >> 1);
-  if (units >= 10000000u) return false;
+  const std::uint64_t twice_units = (scaled >> shift) + 1;
+  if (twice_units >= 2 * 10000000u) return false;
+  const auto units = static_cast<std::uint32_t>(twice_units >> 1);
   const std::uint32_t whole = units / 10000u;
-  const char* integer_part = four_decimal_integer_parts[0][whole].data();
+  const std::uint32_t decimals = units - whole * 10000u;
+  const char* head = tables.four_decimal_heads[0][whole].data();
   // Negative values are few, and a zero shows no sign.
-  if ((bits >> 31) != 0 && units != 0) [[unlikely]] integer_part = four_decimal_integer_parts[1][whole].data();
+  if ((bits >> 31) != 0 && units != 0) [[unlikely]] head = tables.four_decimal_heads[1][whole].data();
   if constexpr (w > 9) std::memcpy(out, "       ", w - 9);
-  std::memcpy(out + w - 9, integer_part, 4);
-  out[w - 5] = '.';
-  std::memcpy(out + w - 4, &four_digits[units - whole * 10000u], 4);
+  std::memcpy(out + w - 9, head, 8);
+  std::memcpy(out + w - 4, &tables.four_digits[decimals], 4);
   return true;
 }
 
@@ -252,7 +260,7 @@ template <int w>
 [[gnu::always_inline]] inline void edit_small_integer(std::int32_t v, char* out) {
   static_assert(w >= 1 && w <= 3);
   const std::uint32_t at = static_cast<std::uint32_t>(v) - static_cast<std::uint32_t>(lowest_small_integer<w>);
-  if (at < small_integer_texts<w>.size()) {
+  if (at < small_integer_texts<w>.size()) [[likely]] {
     std::memcpy(out, small_integer_texts<w>[at].data(), w);
   } else {
     asterisks(out, w);
@@ -297,6 +305,15 @@ inline void fixed_any(const char* element, int w, int d, char* out) {
 }
 inline void character_any(const char* element, int w, int, char* out) { edit_character(element, 4, w, out); }
 
+// The general routes of the few values that the short ones leave, kept
+// out of the way of the fields' straight path.
+[[gnu::cold, gnu::noinline]] inline void integer_digits_elsewhere(std::int32_t v, int w, char* out) {
+  edit_integer_digits(v, w, out);
+}
+[[gnu::cold, gnu::noinline]] inline void fixed_units_elsewhere(float v, int w, int d, char* out) {
+  edit_fixed_units(v, w, d, out);
+}
+
 // Inline wherever they are called directly (a compiled statement's
 // fields); a plan's table takes their addresses.
 template <int w>
@@ -306,7 +323,7 @@ template <int w>
   if constexpr (w <= 3) {
     short_fields::edit_small_integer<w>(v, out);
   } else if (!short_fields::edit_integer(v, w, out)) [[unlikely]] {
-    edit_integer_digits(v, w, out);
+    integer_digits_elsewhere(v, w, out);
   }
 }
 template <int w, int d>
@@ -315,10 +332,10 @@ template <int w, int d>
   std::memcpy(&v, element, 4);
   if constexpr (d == 4 && w >= 9) {
     if (!short_fields::edit_four_decimals<w>(compat::bit_cast<std::uint32_t>(v), out)) [[unlikely]] {
-      edit_fixed_units(v, w, d, out);
+      fixed_units_elsewhere(v, w, d, out);
     }
   } else if (!short_fields::edit_fixed(v, w, d, out)) [[unlikely]] {
-    edit_fixed_units(v, w, d, out);
+    fixed_units_elsewhere(v, w, d, out);
   }
 }
 

@@ -3,6 +3,7 @@
 #include "recordio/unit_table.h"
 
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 #include "platform/console.h"
@@ -137,7 +138,8 @@ UnitRecord& UnitTable::fresh_unit(int number) {
   for (int slot = 1; slot < unit_slots; ++slot) {
     UnitRecord& unit = units_[slot];
     if (unit.in_use) continue;
-    unit = UnitRecord{};
+    std::destroy_at(&unit);
+    std::construct_at(&unit);
     unit.table = this;
     unit.number = number;
     unit.name = name_buffer_;
@@ -228,6 +230,7 @@ UnitRecord& UnitTable::connect_on_first_use(int number, Direction direction) {
     report_name = name_buffer_;
     UnitRecord& unit = fresh_unit(number);
     unit.memory = memory;
+    unit.block_room = buffer_block_room;
     unit.cut_done = direction == Direction::write;
     unit.in_use = true;
     return unit;
@@ -241,6 +244,7 @@ UnitRecord& UnitTable::connect_on_first_use(int number, Direction direction) {
   UnitRecord& unit = fresh_unit(number);
   unit.target = target;
   unit.device = target != DeviceTarget::none;
+  if (!unit.device) unit.block_room = buffer_block_room;
   open_unit(unit, direction);
   unit.in_use = true;
   return unit;
@@ -398,6 +402,7 @@ void raise_write_failure(platform::WriteFailure failure) {
 }
 
 UnitRecord& UnitTable::begin_any_statement(int number, Direction direction) {
+  write_ready_number_ = no_unit;
   UnitRecord* found = lookup(number);
   if (found == nullptr) found = &connect_on_first_use(number, direction);
   context = direction == Direction::read ? StatementContext::read : StatementContext::write;
@@ -420,6 +425,8 @@ UnitRecord& UnitTable::begin_any_statement(int number, Direction direction) {
         unit.cut_done = true;
         if (unit.memory == nullptr) fail_on(platform::cut_if_regular(unit.handle, unit.position, sources_.faults));
       }
+      write_ready_number_ = unit.number;
+      write_ready_ = &unit;
     }
   } else if (unit.device && unit.line_open) {
     write_or_fail(unit, "\r\n", 2);
@@ -471,7 +478,7 @@ void UnitTable::put_output_characters(UnitRecord& unit, const char* bytes, std::
   while (count > 0) {
     std::size_t room = static_cast<std::size_t>(file_buffer_size - unit.position);
     std::size_t take = count < room ? count : room;
-    std::memcpy(unit.buffer.data() + unit.position, bytes, take);
+    std::memcpy(unit.block + unit.position, bytes, take);
     unit.position += static_cast<int>(take);
     bytes += take;
     count -= take;
@@ -503,6 +510,7 @@ std::string_view UnitTable::connected_name(int number) const {
 }
 
 void UnitTable::close_all_units() {
+  write_ready_number_ = no_unit;
   settle();
   context = StatementContext::close;
   for (int slot = 1; slot < unit_slots; ++slot) {

@@ -53,6 +53,12 @@ struct MemoryFile {
 };
 
 struct UnitRecord {
+  // The output block may lie in the record itself: a record is made anew
+  // in place (UnitTable::fresh_unit), never copied.
+  UnitRecord() = default;
+  UnitRecord(const UnitRecord&) = delete;
+  UnitRecord& operator=(const UnitRecord&) = delete;
+
   bool in_use = false;
   int number = 0;
   std::string name;
@@ -70,6 +76,15 @@ struct UnitRecord {
   // the first.
   BlockWrites block_writes = BlockWrites::undecided;
   std::array<char, file_buffer_size> buffer{};
+  // Output: where the unit's current block is formed, its buffer or its
+  // place among the blocks gathered (file_output.cpp), and how far a
+  // record with its line end may reach from the block's start to be
+  // formed in place there: short of the block's end in the buffer (a
+  // block that a record fills leaves by the record's other path), past it
+  // among the gathered blocks, into the next block's room, and nowhere on
+  // a device.
+  char* block = buffer.data();
+  int block_room = 0;
   // Input: the next byte to hand out and the last valid one (-1: empty).
   // Output: the next free byte.
   int position = 0;
@@ -106,6 +121,13 @@ struct UnitSources {
 
 // Blocks gathered before they are written: 64 KiB.
 inline constexpr int gathered_blocks = 64;
+// How far a record formed in place may reach in a file unit's buffer, and
+// past the last of the blocks gathered: a record of the longest a layout
+// makes, its line end and its text's rounding to whole stores (checked
+// in file_output.h).
+inline constexpr int buffer_block_room = file_buffer_size - 1;
+inline constexpr int gathered_slack = 528;
+inline constexpr int gathered_block_room = file_buffer_size + gathered_slack;
 
 class UnitTable {
  public:
@@ -118,18 +140,25 @@ class UnitTable {
   // set, a file about to be written is cut, a device's open line is ended
   // before a read. Returns the record that serves the unit.
   // The statement mostly goes to the file unit of the statement before in
-  // its direction, ready as it is: that unit is taken here at once. A read
-  // looks first at the unit read last, so the deck's cards between the
-  // report's records take no search, and leave the unit written last
-  // where the next write looks.
+  // its direction, ready as it is: that unit is taken here at once. A write
+  // to the file unit that the last write began on finds it ready, as
+  // nothing but a statement's slower beginning or the close can change
+  // that. A read looks first at the unit read last, so the deck's cards
+  // between the report's records take no search.
   UnitRecord& begin_statement(int unit, Direction direction) {
-    UnitRecord& last = direction == Direction::read ? *last_read_ : *last_found_;
-    if (last.in_use && last.number == unit && !last.device &&
-        (direction == Direction::write ? last.cut_done && (gather_holder_ == nullptr || gather_holder_ == &last)
-                                       : !last.cut_done)) {
-      context = direction == Direction::read ? runtime::StatementContext::read : runtime::StatementContext::write;
-      report_name = last.name;
-      return last;
+    if (direction == Direction::write) {
+      if (unit == write_ready_number_) [[likely]] {
+        context = runtime::StatementContext::write;
+        report_name = write_ready_->name;
+        return *write_ready_;
+      }
+    } else {
+      UnitRecord& last = *last_read_;
+      if (last.in_use && last.number == unit && !last.device && !last.cut_done) {
+        context = runtime::StatementContext::read;
+        report_name = last.name;
+        return last;
+      }
     }
     UnitRecord& found = begin_any_statement(unit, direction);
     if (direction == Direction::read) last_read_ = &found;
@@ -167,9 +196,13 @@ class UnitTable {
   void settle_other_than(const UnitRecord& unit) {
     if (gather_holder_ != nullptr && gather_holder_ != &unit) [[unlikely]] write_gathered();
   }
-  // `unit`'s buffer holds a full block and its position is back at 0:
-  // gathers the block, or writes it.
+  // `unit`'s block is full and its position is back at 0: gathers the
+  // block, or writes it.
   void block_full(UnitRecord& unit);
+  // A record formed in place among the gathered blocks has gone past its
+  // block's end: the block is gathered and the record's rest begins the
+  // next.
+  void record_past_block(UnitRecord& unit);
 
   // What the run's report shows of the statement in progress.
   runtime::StatementContext context = runtime::StatementContext::read;
@@ -203,6 +236,8 @@ class UnitTable {
   void put_device_characters(UnitRecord& unit, const char* bytes, std::size_t count);
   void close_unit(UnitRecord& unit, std::string_view shown_name);
   [[gnu::noinline]] void write_gathered();
+  void write_gathered_blocks(UnitRecord& unit);
+  void pass_gathered_block(UnitRecord& unit);
   bool gathers(UnitRecord& unit);
   [[noreturn]] void fail_block(UnitRecord& unit, platform::WriteFailure failure);
   platform::WriteFailure write_one_block(UnitRecord& unit, const char* bytes);
@@ -219,9 +254,18 @@ class UnitTable {
   // The unit of the last read statement, or another slot: a slot's record
   // is taken only where it is in use under the number asked for.
   UnitRecord* last_read_ = &units_[1];
+  // The file unit, in use and cut, whose write began last and whose blocks
+  // no other unit's gathered ones stand before, by its number; none
+  // (below every unit's number) after any other statement's beginning
+  // and from the close on.
+  static constexpr int no_unit = -2147483647 - 1;
+  int write_ready_number_ = no_unit;
+  UnitRecord* write_ready_ = nullptr;
   // The unit whose blocks are gathered and not yet written, if any, and
   // the blocks: allocated at the first block of a report on a regular
-  // file, so a run that writes nothing there has none.
+  // file, so a run that writes nothing there has none. The holder forms
+  // its next block in place after them (its `block`), and a record may
+  // reach past the last one into the slack behind it.
   UnitRecord* gather_holder_ = nullptr;
   std::unique_ptr<char[]> gathered_;
   std::size_t gathered_bytes_ = 0;
@@ -248,16 +292,17 @@ inline void put_output_characters(UnitRecord& unit, const char* bytes, std::size
 inline void end_output_record(UnitRecord& unit) { unit.table->end_output_record(unit); }
 
 // A whole record: its characters, then its end. A record of a file that
-// leaves room in the block goes in with its line end in one copy; every
-// other record takes the two steps, so a block is still written the
-// moment it is full.
+// leaves room in the block, or any record among the gathered blocks, goes
+// in with its line end in one copy; every other record takes the two
+// steps, so a block is still written the moment it is full.
 inline void put_output_record(UnitRecord& unit, const char* bytes, std::size_t count) {
-  if (!unit.device && static_cast<std::size_t>(unit.position) + count + 2 < file_buffer_size) {
-    char* at = unit.buffer.data() + unit.position;
+  if (static_cast<std::size_t>(unit.position) + count + 2 <= static_cast<std::size_t>(unit.block_room)) {
+    char* at = unit.block + unit.position;
     std::memcpy(at, bytes, count);
     at[count] = '\r';
     at[count + 1] = '\n';
     unit.position += static_cast<int>(count + 2);
+    if (unit.position >= file_buffer_size) [[unlikely]] unit.table->record_past_block(unit);
     return;
   }
   put_output_characters(unit, bytes, count);
@@ -267,22 +312,25 @@ inline void put_output_record(UnitRecord& unit, const char* bytes, std::size_t c
 // Hands the records of a write statement to `unit`.
 struct RecordsToUnit {
   UnitRecord& unit;
+  // Where the record formed in place begins in the block.
+  int start = 0;
+
   void operator()(const char* text, int length) const {
     put_output_record(unit, text, static_cast<std::size_t>(length));
   }
   // Room in the block for a record of up to `length` characters to be
-  // formed in place, where put_output_record would copy it in whole;
-  // nullptr elsewhere. The record is then ended by end_in_place.
-  char* place(int length) const {
-    const std::size_t end = static_cast<std::size_t>(unit.position) + static_cast<std::size_t>(length) + 2;
-    if (unit.device || end >= file_buffer_size) return nullptr;
-    return unit.buffer.data() + unit.position;
+  // formed in place, where put_output_record would copy it in whole: then
+  // `text` is set to it, and the record, formed there, is ended by
+  // end_in_place.
+  void place(int length, char*& text) {
+    start = unit.position;
+    if (start + length + 2 <= unit.block_room) text = unit.block + start;
   }
-  void end_in_place(int length) const {
-    char* at = unit.buffer.data() + unit.position + length;
-    at[0] = '\r';
-    at[1] = '\n';
-    unit.position += length + 2;
+  void end_in_place(char* text, int length) {
+    text[length] = '\r';
+    text[length + 1] = '\n';
+    unit.position = start + length + 2;
+    if (unit.position >= file_buffer_size) [[unlikely]] unit.table->record_past_block(unit);
   }
 };
 

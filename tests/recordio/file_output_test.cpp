@@ -25,6 +25,9 @@ constexpr FormatProgram integer_row = format("(I5)");
 constexpr FormatProgram three_reals = format("(3F8.2)");
 constexpr FormatProgram long_row = format("(30I3)");
 constexpr FormatProgram ten_integers = format("(10I5)");
+// A record of the longest a layout makes, written by its compiled plan.
+constexpr FormatProgram widest_row = format("(64I8)");
+static_assert(widest_row.plan.usable);
 
 enum class Blocks { gathered, one_by_one };
 
@@ -101,11 +104,13 @@ std::string temp_path(const std::string& name, Blocks blocks) {
 
 class FileOutputBlocks : public ::testing::TestWithParam<Blocks> {};
 
-// Many blocks of records of three lengths, past several gathered writes.
+// Many blocks of records of four lengths, past several gathered writes,
+// the longest across block ends and past the last block gathered.
 Outcome write_many_rows(const std::string& path, Blocks blocks) {
   Reports reports(path, nullptr, blocks);
   return run(reports, [](UnitTable& units) {
     std::int32_t thirty[30];
+    std::int32_t sixty_four[64];
     for (std::int32_t i = 0; i < 6000; ++i) {
       write_statement(units, 2, integer_row, {value(i)});
       const float reals[] = {static_cast<float>(i), 0.5f, -1.25f};
@@ -113,6 +118,10 @@ Outcome write_many_rows(const std::string& path, Blocks blocks) {
       if (i % 10 == 0) {
         for (std::int32_t k = 0; k < 30; ++k) thirty[k] = (i + k) % 1000;
         write_statement(units, 2, long_row, {values(thirty, 30)});
+      }
+      if (i % 7 == 3) {
+        for (std::int32_t k = 0; k < 64; ++k) sixty_four[k] = i * 64 + k;
+        write_statement<widest_row>(units, 2, run_of(sixty_four, 64));
       }
     }
   });
@@ -128,6 +137,13 @@ std::string many_rows_expected() {
     if (i % 10 == 0) {
       for (int k = 0; k < 30; ++k) {
         std::snprintf(line, sizeof line, "%3d", (i + k) % 1000);
+        expected += line;
+      }
+      expected += "\r\n";
+    }
+    if (i % 7 == 3) {
+      for (int k = 0; k < 64; ++k) {
+        std::snprintf(line, sizeof line, "%8d", i * 64 + k);
         expected += line;
       }
       expected += "\r\n";
@@ -259,44 +275,55 @@ TEST_P(FileOutputBlocks, AFileSizeLimitLeavesWhatBlockWritesLeave) {
   }
 }
 
-// Two reports written in turn, the first with rows ten times as long as
-// the second's: the first meets the limit while the second still has its
-// blocks coming. Both files must end as block writes leave them: the
-// second's blocks gathered behind the first's failure are never written,
-// and its last part block is written at the close as it stood then.
-Outcome write_two_reports(const std::string& first, const std::string& second, Blocks blocks) {
+// Two reports written in turn, one with rows ten times as long as the
+// other's: that one meets the limit while the other still has its blocks
+// coming. Both files must end as block writes leave them: the other's
+// blocks gathered behind the failure are never written, and its last part
+// block is written at the close as it stood then.
+Outcome write_two_reports(const std::string& first, const std::string& second, Blocks blocks, bool long_first) {
   const FileSizeLimit size_limit(20 * 1024 + 300);
   Reports reports(first, &second, blocks);
-  return run(reports, [](UnitTable& units) {
+  return run(reports, [long_first](UnitTable& units) {
     std::int32_t ten[10];
     for (statements_made = 0; statements_made < 1000000; ++statements_made) {
       for (std::int32_t k = 0; k < 10; ++k) ten[k] = statements_made;
-      write_statement(units, 2, ten_integers, {values(ten, 10)});
-      write_statement(units, 3, integer_row, {value(statements_made)});
+      for (int unit : {2, 3}) {
+        if ((unit == 2) == long_first) {
+          write_statement(units, unit, ten_integers, {values(ten, 10)});
+        } else {
+          write_statement(units, unit, integer_row, {value(statements_made)});
+        }
+      }
     }
   });
 }
 
 TEST(FileOutput, TwoReportsEndAsBlockWritesLeaveThem) {
-  std::string files[2][2];
-  for (Blocks blocks : {Blocks::gathered, Blocks::one_by_one}) {
-    std::string first = temp_path("file_output_first", blocks);
-    std::string second = temp_path("file_output_second", blocks);
-    const Outcome outcome = write_two_reports(first, second, blocks);
-    EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.errors, "\r\nrun-time error F6422: WRITE(" + first + ")\r\n- no space left on device\r\n");
-    files[static_cast<int>(blocks)][0] = contents(first);
-    files[static_cast<int>(blocks)][1] = contents(second);
-    std::remove(first.c_str());
-    std::remove(second.c_str());
+  for (bool long_first : {true, false}) {
+    SCOPED_TRACE(long_first ? "the first with the long rows" : "the second with the long rows");
+    std::string files[2][2];
+    for (Blocks blocks : {Blocks::gathered, Blocks::one_by_one}) {
+      std::string first = temp_path("file_output_first", blocks);
+      std::string second = temp_path("file_output_second", blocks);
+      const Outcome outcome = write_two_reports(first, second, blocks, long_first);
+      EXPECT_EQ(outcome.status, 1);
+      EXPECT_EQ(outcome.errors, "\r\nrun-time error F6422: WRITE(" + (long_first ? first : second) +
+                                    ")\r\n- no space left on device\r\n");
+      files[static_cast<int>(blocks)][0] = contents(first);
+      files[static_cast<int>(blocks)][1] = contents(second);
+      std::remove(first.c_str());
+      std::remove(second.c_str());
+    }
+    const int full = long_first ? 0 : 1;
+    EXPECT_EQ(files[0][full].size(), 20u * 1024 + 300);
+    EXPECT_EQ(files[0][full], files[1][full]);
+    // The other report: its blocks and its part block as they stood when
+    // the long one's block failed.
+    const int other = 1 - full;
+    EXPECT_EQ(files[1][other], rows_of_seven(files[1][other].size()));
+    EXPECT_GT(files[1][other].size(), 2u * block_size);
+    EXPECT_EQ(files[0][other], files[1][other]);
   }
-  EXPECT_EQ(files[0][0].size(), 20u * 1024 + 300);
-  EXPECT_EQ(files[0][0], files[1][0]);
-  // The second report: its blocks and its part block as they stood when
-  // the first one's block failed.
-  EXPECT_EQ(files[1][1], rows_of_seven(files[1][1].size()));
-  EXPECT_GT(files[1][1].size(), 2u * block_size);
-  EXPECT_EQ(files[0][1], files[1][1]);
 }
 #endif
 

@@ -201,12 +201,12 @@ struct InPlace {
   Formed& out;
   char room[max_record_length + 2]{};
   int offers = 0;
-  char* place(int) {
-    if (++offers % 3 == 0) return nullptr;
+  void place(int, char*& text) {
+    if (++offers % 3 == 0) return;
     std::memset(room, '#', sizeof room);
-    return room;
+    text = room;
   }
-  void end_in_place(int length) { out.records.emplace_back(room, static_cast<std::size_t>(length)); }
+  void end_in_place(char* text, int length) { out.records.emplace_back(text, static_cast<std::size_t>(length)); }
   void operator()(const char* text, int length) { out.records.emplace_back(text, static_cast<std::size_t>(length)); }
 };
 
