@@ -63,6 +63,28 @@
 // normal single. The steps take margins up to 2^23, so each margin is
 // below 2^24, or no bound's 2^60, for which |R − 2^28| > m never holds.
 //
+// 5. The years. A year's chains are the two powers x^n and z^n by
+// repeated products, the quotient of the stored growth factor (decided
+// from x^n's enclosure, or the exact one) by the second, and that quotient
+// plus the stored sum: margins 2n, 2n, 2n + 4 and 2n + 7, all below
+// M = 2^10 for n ≤ 256. With the one margin M for all four, the test of 4.
+// is two operations on the double's bits: (R + M − 2^28) mod 2^29 is below
+// 2M just where R lies in [2^28 − M, 2^28 + M), an interval holding every
+// R with |R − 2^28| ≤ M − 1.
+//
+// The range is settled once for all the years of a case, from x^N and z^N
+// formed by squaring, x and z in [1/2, 2]: for 1 ≤ n ≤ N, x^n lies between
+// x and x^N (and z^n alike), (x/z)^n between x/z and (x/z)^N, and every
+// double formed here is within 2^-40 of the value it stands for, the
+// quotient within 2^-22 of (x/z)^n (the stored growth factor is the power
+// rounded to single). So where x^N and z^N lie in [2^-120, 2^120] and x ⊘ z
+// and x^N ⊘ z^N in [2^-120, 2^116], every power lies in [2^-121, 2^121],
+// every quotient in [2^-121, 2^117], and every sum, positive, at least the
+// first quotient and at most N·2^117·(1 + 2^-23)^N < 2^126: all four are
+// positive and inside the range of 4. in every year. Where that does not
+// hold for N, the same holds for the years up to a K < N it holds for
+// (found by halving), and the years after K take the exact steps.
+//
 // So where each enclosure of a chain decides, its single is what the exact
 // steps store, on the x87 and on the software backend alike, and no step
 // of the chain can fault (every value is positive, finite and normal).
@@ -102,6 +124,20 @@ inline constexpr bool doubles_exact = FLT_EVAL_METHOD == 0;
 
 inline bool sign_bit(double v) { return (compat::bit_cast<std::uint64_t>(v) >> 63) != 0; }
 
+// The 29 bits of a double's significand below the 24 a single keeps, and
+// their half.
+inline constexpr std::uint64_t rest_bits = (std::uint64_t{1} << 29) - 1;
+inline constexpr std::uint64_t half = std::uint64_t{1} << 28;
+
+// A positive double in the range of 4. with no tie in its rest, rounded to
+// nearest in the bits, a carry going on into the exponent, and the
+// exponent's bias made a single's: exact, and the same whatever the
+// rounding direction of doubles.
+// The rebiasing goes into the addend: b is at least 898·2^52, beyond it.
+inline float nearest_single(std::uint64_t b) {
+  return compat::bit_cast<float>(static_cast<std::uint32_t>((b + (half - (std::uint64_t{1023 - 127} << 52))) >> 29));
+}
+
 }  // namespace certified_detail
 
 // The rounded quotient a/w of a single's value by an enclosed value. A
@@ -133,14 +169,8 @@ inline bool decided_single(Enclosure e, float& single) {
   if ((b >> 52) - (1023 - 125) >= 126 + 125 + 1) return false;
   // |R − 2^28| > m, as one unsigned comparison: R − (2^28 − m) wraps
   // around below 2^28 − m. No margin of 2^28 or more passes.
-  constexpr std::uint64_t rest_bits = (std::uint64_t{1} << 29) - 1;
-  constexpr std::uint64_t half = std::uint64_t{1} << 28;
-  if ((b & rest_bits) - (half - e.margin) <= 2 * e.margin) return false;
-  // Rounded to nearest in the bits, a carry going on into the exponent,
-  // and the exponent's bias made a single's: exact, and the same whatever
-  // the rounding direction of doubles.
-  single = compat::bit_cast<float>(
-      static_cast<std::uint32_t>(((b + half) >> 29) - (std::uint64_t{1023 - 127} << 23)));
+  if ((b & certified_detail::rest_bits) - (certified_detail::half - e.margin) <= 2 * e.margin) return false;
+  single = certified_detail::nearest_single(b);
   return true;
 }
 
@@ -150,6 +180,30 @@ struct PowerCounts {
   std::uint64_t asked = 0;
   std::uint64_t exact = 0;
 };
+
+namespace certified_detail {
+
+// x^n by squaring, 1 ≤ n.
+inline double squared_power(double x, std::uint32_t n) {
+  double r = 1;
+  for (;; n >>= 1) {
+    if ((n & 1) != 0) r *= x;
+    if (n == 1) return r;
+    x *= x;
+  }
+}
+
+// The one margin of a year's four enclosures (5.): above every margin
+// they take.
+inline constexpr std::uint64_t year_margin = std::uint64_t{1} << 10;
+static_assert(2 * longest + 7 < year_margin);
+// Whether the bits of a double in the range of 4. with a margin below
+// year_margin leave one single possible.
+inline bool year_decides(std::uint64_t b) {
+  return ((b + half + year_margin) & (rest_bits & ~(2 * year_margin - 1))) != 0;
+}
+
+}  // namespace certified_detail
 
 // The powers of one base: each as an enclosure of power_operation(x, n),
 // and exactly where the enclosure does not decide. Built with `certified`
@@ -161,29 +215,14 @@ class CertifiedPowers {
     const double d = x.to_double();
     if (certified && certified_detail::doubles_exact && d >= 0.5 && d <= 2 && extended::from_double(d) == x) {
       base_ = d;
-      limit_ = certified_detail::longest;
     }
   }
 
   // x^n for any n, by squaring.
   Enclosure enclosure(std::int32_t n) const {
     ++counts_.asked;
-    if (static_cast<std::uint32_t>(n - 1) >= limit_) return certified_detail::none;
-    double r = 1;
-    double b = base_;
-    for (std::int32_t k = n;; k >>= 1) {
-      if ((k & 1) != 0) r *= b;
-      if (k == 1) return {r, 2 * static_cast<std::uint64_t>(n)};
-      b *= b;
-    }
-  }
-
-  // x^1, x^2, ... in turn, each from the one before.
-  Enclosure next() {
-    ++counts_.asked;
-    if (++k_ > limit_) return certified_detail::none;
-    power_ *= base_;
-    return {power_, 2 * static_cast<std::uint64_t>(k_)};
+    if (base_ == 0 || static_cast<std::uint32_t>(n - 1) >= certified_detail::longest) return certified_detail::none;
+    return {certified_detail::squared_power(base_, static_cast<std::uint32_t>(n)), 2 * static_cast<std::uint64_t>(n)};
   }
 
   // power_operation(x, n), bit for bit and error for error.
@@ -192,13 +231,101 @@ class CertifiedPowers {
     return exact_.power(n);
   }
 
+  // x, where the bounds hold for it; 0 where they do not.
+  double base() const { return base_; }
+  PowerCounts& counts() const { return counts_; }
+
  private:
   PowerSeries exact_;  // takes its base's logarithm only when first asked
   PowerCounts& counts_;
-  double base_ = 0;        // x, where the bounds hold for it
-  std::uint32_t limit_ = 0;  // the last n they hold for; 0 where they do not
-  double power_ = 1;       // x^k
-  std::uint32_t k_ = 0;
+  double base_ = 0;
+};
+
+// The stored singles of the years 1 to N from the powers of the growth
+// base x and the discount base z (5.): each year's GROW, then its DISC and
+// RATIO and the sum after it, from the stored GROW and the sum before.
+struct YearSingles {
+  float discount;
+  float ratio;
+  float sum;
+};
+
+class CertifiedYears {
+ public:
+  CertifiedYears(const CertifiedPowers& growth, const CertifiedPowers& discount, std::int32_t years)
+      : counts_(growth.counts()), x_(growth.base()), z_(discount.base()) {
+    if (x_ == 0 || z_ == 0 || years <= 0) return;
+    // The years the range holds for: all of them, or as many as it holds
+    // for (it holds for n where it holds for n + 1).
+    std::uint32_t last = years > certified_detail::longest ? certified_detail::longest : years;
+    if (!in_range(last)) {
+      std::uint32_t low = 0;  // the range holds for low years, and not for last
+      while (last - low > 1) {
+        const std::uint32_t middle = low + (last - low) / 2;
+        (in_range(middle) ? low : last) = middle;
+      }
+      last = low;
+    }
+    limit_ = static_cast<std::int32_t>(last);
+    remaining_ = limit_;
+  }
+  // The two powers of each year begun count as asked.
+  ~CertifiedYears() { counts_.asked += 2 * static_cast<std::uint64_t>(limit_ - remaining_); }
+  CertifiedYears(const CertifiedYears&) = delete;
+  CertifiedYears& operator=(const CertifiedYears&) = delete;
+
+  // Begins the next year (each in turn, from the first): its GROW, where
+  // the enclosure decides it; false where it does not, or the case is
+  // outside the range, for the exact power.
+  bool next(float& grow) {
+    if (--remaining_ < 0) [[unlikely]] {
+      // Beyond the range: a discount power held on the midpoint 1 + 2^-24
+      // between two singles, so that no rest decides either.
+      z_ = 1;
+      z_power_ = 1 + 0x1p-24;
+      return false;
+    }
+    x_power_ *= x_;
+    z_power_ *= z_;
+    const auto x_bits = compat::bit_cast<std::uint64_t>(x_power_);
+    if (!certified_detail::year_decides(x_bits)) return false;
+    grow = certified_detail::nearest_single(x_bits);
+    return true;
+  }
+
+  // The rest of the year begun, from its stored GROW and the sum before,
+  // where all three are decided; false where one is not, for the exact
+  // steps.
+  bool rest(float grow, float sum_before, YearSingles& out) const {
+    using certified_detail::year_decides;
+    const auto z_bits = compat::bit_cast<std::uint64_t>(z_power_);
+    const double ratio = grow / z_power_;
+    const double sum = ratio + sum_before;
+    const auto ratio_bits = compat::bit_cast<std::uint64_t>(ratio);
+    const auto sum_bits = compat::bit_cast<std::uint64_t>(sum);
+    if (!year_decides(z_bits) || !year_decides(ratio_bits) || !year_decides(sum_bits)) return false;
+    out = {certified_detail::nearest_single(z_bits), certified_detail::nearest_single(ratio_bits),
+           certified_detail::nearest_single(sum_bits)};
+    return true;
+  }
+
+ private:
+  // Whether the range holds for the years 1 to n (5.), 1 ≤ n ≤ 256.
+  bool in_range(std::uint32_t n) const {
+    const double x_last = certified_detail::squared_power(x_, n);
+    const double z_last = certified_detail::squared_power(z_, n);
+    const auto within = [](double v, double high) { return v >= 0x1p-120 && v <= high; };
+    return within(x_last, 0x1p120) && within(z_last, 0x1p120) && within(x_ / z_, 0x1p116) &&
+           within(x_last / z_last, 0x1p116);
+  }
+
+  PowerCounts& counts_;
+  double x_;
+  double z_;
+  double x_power_ = 1;
+  double z_power_ = 1;
+  std::int32_t limit_ = 0;      // the years the range holds for
+  std::int32_t remaining_ = 0;  // less the years begun
 };
 
 }  // namespace floodeval::runtime

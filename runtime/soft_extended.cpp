@@ -291,6 +291,10 @@ Checked<Value> SoftExtended::div(Value a, Value b) {
     // normal range needs its bits further down, as below.
     const std::uint64_t sa = a.significand;
     const std::uint64_t sb = b.significand;
+    // By a power of two: exact, where the quotient stays normal.
+    if (sb == 0x8000000000000000u && normal_exponent(ea - eb + soft_detail::extended_bias)) {
+      return {{static_cast<std::uint16_t>((negative ? 0x8000 : 0) | (ea - eb + soft_detail::extended_bias)), sa}};
+    }
     const bool at_least_one = sa >= sb;  // the quotient's lead: 2^0, or 2^-1
     const int biased = ea - eb + soft_detail::extended_bias - (at_least_one ? 0 : 1);
     if (biased >= 1) {

@@ -87,25 +87,25 @@ void economics(CaseData& c, Steps& steps, EconomicProgress& at, PowerRoute route
   steps.stored(c, Stored::crf, 0);
 
   runtime::CertifiedPowers growth_powers(one + load(c.G), certified, counted);
+  runtime::CertifiedYears years(growth_powers, discount_powers, c.N);
   for (std::int32_t n = 1; n <= c.N; ++n) {
     at.year = n;
-    at.step = EconomicStep::growth;
-    if (!decided_single(growth_powers.next(), c.GROW(n))) c.GROW(n) = store_single(growth_powers.power(n));
-    at.step = EconomicStep::discount;
-    // The year's other steps on the discount power's enclosure: where it
-    // decides all three singles, none of the steps can fault.
-    const runtime::Enclosure discount_enclosure = discount_powers.next();
-    const runtime::Enclosure ratio_enclosure = enclosed_quotient(c.GROW(n), discount_enclosure);
-    float disc = 0;
-    float ratio_single = 0;
-    float sum = 0;
-    if (decided_single(discount_enclosure, disc) && decided_single(ratio_enclosure, ratio_single) &&
-        decided_single(enclosed_sum(ratio_enclosure, c.SUMRATIO), sum)) {
-      c.DISC(n) = disc;
-      c.RATIO(n) = ratio_single;
-      c.SUMRATIO = sum;
+    // The year's singles from the enclosures where they decide them: then
+    // none of those steps can fault.
+    float grow = 0;
+    if (!years.next(grow)) {
+      at.step = EconomicStep::growth;
+      grow = store_single(growth_powers.power(n));
+    }
+    c.GROW(n) = grow;
+    runtime::YearSingles decided;
+    if (years.rest(grow, c.SUMRATIO, decided)) {
+      c.DISC(n) = decided.discount;
+      c.RATIO(n) = decided.ratio;
+      c.SUMRATIO = decided.sum;
       at.step = EconomicStep::ratio_sum;
     } else {
+      at.step = EconomicStep::discount;
       extended discount = discount_powers.power(n);
       c.DISC(n) = store_single(discount);
       // The stored growth factor over the unrounded discount power.

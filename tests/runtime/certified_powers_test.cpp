@@ -53,6 +53,45 @@ TEST(CertifiedPowers, DecidedSingles) {
   }
 }
 
+// A year's one-margin test at the edges of its interval around the
+// midpoint above 1 (R = 2^28), with the single each side rounds to, and
+// across a power of two.
+TEST(CertifiedPowers, YearDecisions) {
+  struct Case {
+    const char* what;
+    std::int64_t from_midpoint;  // R − 2^28, in units of 2^-52
+    bool decided;
+    float single;
+  };
+  constexpr auto m = static_cast<std::int64_t>(certified_detail::year_margin);
+  const Case cases[] = {
+      {"on the midpoint", 0, false, 0},
+      {"the interval's lowest", -m, false, 0},
+      {"below the interval", -m - 1, true, 1.0f},
+      {"the interval's highest", m - 1, false, 0},
+      {"above the interval", m, true, 1 + 0x1p-23f},
+      {"far below", -(std::int64_t{1} << 28), true, 1.0f},
+  };
+  for (const Case& c : cases) {
+    const double value = 1 + 0x1p-24 + static_cast<double>(c.from_midpoint) * 0x1p-52;
+    const auto b = std::bit_cast<std::uint64_t>(value);
+    EXPECT_EQ(certified_detail::year_decides(b), c.decided) << c.what;
+    if (c.decided) {
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(certified_detail::nearest_single(b)),
+                std::bit_cast<std::uint32_t>(c.single))
+          << c.what;
+    }
+  }
+  // Just below 2: the carry into the exponent.
+  const auto below_two = std::bit_cast<std::uint64_t>(2 - 0x1p-40);
+  EXPECT_TRUE(certified_detail::year_decides(below_two));
+  EXPECT_EQ(certified_detail::nearest_single(below_two), 2.0f);
+  // Just above 2, where a single's unit is twice that below.
+  const auto above_two = std::bit_cast<std::uint64_t>(2 + 0x1p-40);
+  EXPECT_TRUE(certified_detail::year_decides(above_two));
+  EXPECT_EQ(certified_detail::nearest_single(above_two), 2.0f);
+}
+
 // A sum of opposite signs that cancels widens its margin by as much, and
 // one that cancels too far (or to zero) has no bound; no bound stays none
 // through every step.

@@ -96,6 +96,10 @@ TEST(SoftExtended, ArithmeticRoundsOnceToNearestEven) {
       {"1/0", Op::div, one, zero, {0x7FFF, 0x8000000000000000}, Fault::divide_by_zero},
       {"0/0", Op::div, zero, minus_zero, {0xFFFF, 0x8000000000000000}, Fault::invalid},
       {"a quotient beyond the range", Op::div, largest, power_of_two(-1), infinity, Fault::overflow},
+      {"by a power of two, exactly", Op::div, {0x8000 | 0x4005, 0xB504F333F9DE6485}, power_of_two(3),
+       {0x8000 | 0x4002, 0xB504F333F9DE6485}, Fault::none},
+      {"the smallest normal by 2^-1", Op::div, smallest_normal, power_of_two(-1), {0x0002, 0x8000000000000000},
+       Fault::none},
   };
   for (const ArithmeticCase& c : cases) {
     Checked<Bits> r{};
