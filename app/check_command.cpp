@@ -4,6 +4,7 @@
 
 #include "analysis/check/deck_check.h"
 #include "platform/console.h"
+#include "platform/file_system.h"
 #include "platform/read_only_file.h"
 #include "recordio/file_naming.h"
 #include "runtime/termination.h"
@@ -11,6 +12,35 @@
 namespace floodeval::app {
 
 namespace {
+
+// The findings' lines on standard output. A regular file gathers them
+// into writes of 64 KiB, as a run's report is gathered; a pipe, a terminal
+// or a device has each line as soon as it is found.
+class FindingLines {
+ public:
+  FindingLines() : gathered_(platform::is_regular_file(platform::standard_output)) {}
+  ~FindingLines() { flush(); }
+  FindingLines(const FindingLines&) = delete;
+  FindingLines& operator=(const FindingLines&) = delete;
+
+  void write(const std::string& line) {
+    if (!gathered_) {
+      platform::write_text(platform::standard_output, line);
+      return;
+    }
+    lines_ += line;
+    if (lines_.size() >= gathered_size) flush();
+  }
+  void flush() {
+    if (!lines_.empty()) platform::write_text(platform::standard_output, lines_);
+    lines_.clear();
+  }
+
+ private:
+  static constexpr std::size_t gathered_size = 65536;
+  bool gathered_;
+  std::string lines_;
+};
 
 int refuse(const std::string& text) {
   platform::write_text(platform::standard_error, "floodeval: " + text + "\n");
@@ -47,14 +77,16 @@ int check_command(const std::string& deck) {
   // Each finding goes out as it is found; after a failed read, what is
   // found is of the deck's cut end, and goes nowhere.
   bool found = false;
+  FindingLines lines;
   const analysis::FindingSink write = [&](const analysis::Finding& f) {
     if (file && !file->ok()) return;
-    platform::write_text(platform::standard_output, analysis::finding_line(name, f));
+    lines.write(analysis::finding_line(name, f));
     found = found || analysis::affects_status(f);
   };
   if (file) {
     DeckFile reader(*file);
     analysis::check_deck(reader, write);
+    lines.flush();
     if (!file->ok()) return refuse("cannot read " + name + ": " + file->reason());
   } else {
     for (const analysis::Finding& f : analysis::check_deck(std::string_view())) write(f);
