@@ -31,6 +31,7 @@
 #include "analysis/model/run_state.h"
 #include "recordio/format_walk.h"
 #include "recordio/input_editing.h"
+#include "recordio/record_input.h"
 #include "recordio/statements.h"
 #include "recordio/unit_table.h"
 #include "runtime/library_compat.h"
@@ -229,6 +230,31 @@ bool title_layout_in_columns() {
   return source.position == 80;
 }
 
+// A field of w columns, all at hand, that holds blanks, a plain number and
+// blanks, scanned as the run's compiled read statements scan it: the
+// number's digits, point and sign, or false for any other field.
+template <int w>
+bool dense_number(const char* at, recordio::input_detail::PlainField& number) {
+  if constexpr (w >= 8 && w <= 16) {
+    if (recordio::compiled_input::scan_field_word<w>(at, number)) return true;
+    number = {};
+  }
+  return recordio::compiled_input::scan_dense_field<w>(at, number);
+}
+
+template <std::size_t... w>
+bool dense_number(const char* at, int width, recordio::input_detail::PlainField& number, std::index_sequence<w...>) {
+  bool dense = false;
+  static_cast<void>(((width == static_cast<int>(w) + 1 && (dense = dense_number<static_cast<int>(w) + 1>(at, number), true)) || ...));
+  return dense;
+}
+
+// The same for a width of up to 16 columns known as the card is read; a
+// wider field is not taken so.
+bool dense_number(const char* at, int width, recordio::input_detail::PlainField& number) {
+  return dense_number(at, width, number, std::make_index_sequence<16>());
+}
+
 // How many blanks the text begins with: eight at a time where it holds
 // eight.
 std::size_t leading_blanks(std::string_view text) {
@@ -287,28 +313,48 @@ bool plain_card(const Record& record, const Card& layout, Card& card) {
     f.real = 0;
     f.error.reset();
     f.first = static_cast<int>(at) + 1;
-    int taken = 0;
-    const bool read = place.kind == ItemKind::integer
-                          ? recordio::read_plain_integer(columns + at, f.width, f.integer, taken)
-                          : recordio::read_plain_real(columns + at, f.width, f.decimals, f.real, taken);
-    if (!read) return false;
-    const std::string_view raw(text.data() + at, static_cast<std::size_t>(taken));
-    f.raw = raw;
-    // Blanks, the number, blanks: a tab anywhere, or a blank inside the
-    // number, is told of. The reader took nothing but digits, signs,
-    // points, blanks and tabs, and only the last two lie at or below a
-    // blank.
-    std::size_t first = leading_blanks(raw);
-    std::size_t end_of_number = first;
-    while (end_of_number < raw.size() && raw[end_of_number] > ' ') ++end_of_number;
-    for (std::size_t i = end_of_number; i < raw.size(); ++i) {
-      if (raw[i] != ' ') return false;
+    const auto width = static_cast<std::size_t>(f.width);
+    std::size_t taken = 0;
+    std::size_t first = 0;
+    std::size_t end_of_number = 0;
+    recordio::input_detail::PlainField number;
+    if (at + width <= text.size() && dense_number(text.data() + at, f.width, number)) {
+      // Blanks, a number and blanks in all the field's columns, as the
+      // run's read statements take them.
+      const bool converted = place.kind == ItemKind::integer
+                                 ? recordio::input_detail::plain_integer(number, f.integer)
+                                 : recordio::input_detail::plain_real(number, f.decimals, f.real);
+      if (!converted) return false;
+      taken = width;
+      first = leading_blanks(std::string_view(text.data() + at, width));
+      end_of_number = width;
+      while (end_of_number > first && text[at + end_of_number - 1] == ' ') --end_of_number;
+    } else {
+      int columns_taken = 0;
+      const bool read = place.kind == ItemKind::integer
+                            ? recordio::read_plain_integer(columns + at, f.width, f.integer, columns_taken)
+                            : recordio::read_plain_real(columns + at, f.width, f.decimals, f.real, columns_taken);
+      if (!read) return false;
+      taken = static_cast<std::size_t>(columns_taken);
+      // Blanks, the number, blanks: a tab anywhere, or a blank inside the
+      // number, is told of. The reader took nothing but digits, signs,
+      // points, blanks and tabs, and only the last two lie at or below a
+      // blank.
+      const std::string_view raw(text.data() + at, taken);
+      first = leading_blanks(raw);
+      end_of_number = first;
+      while (end_of_number < raw.size() && raw[end_of_number] > ' ') ++end_of_number;
+      for (std::size_t i = end_of_number; i < raw.size(); ++i) {
+        if (raw[i] != ' ') return false;
+      }
     }
+    const std::string_view raw(text.data() + at, taken);
+    f.raw = raw;
     // Leading zeros are dropped, as the field reader drops them.
     while (first < end_of_number && raw[first] == '0') ++first;
     f.text_in_raw(first, end_of_number - first);
-    at += static_cast<std::size_t>(taken);
-    if (taken == f.width && is_number_end(static_cast<unsigned char>(raw.back())) && at < text.size() &&
+    at += taken;
+    if (taken == width && is_number_end(static_cast<unsigned char>(raw.back())) && at < text.size() &&
         is_number_end(static_cast<unsigned char>(text[at]))) {
       return false;
     }
@@ -942,6 +988,7 @@ void Checker::carriage_return_inside(int line, int column) {
 }
 
 bool Checker::fields_convert(const Card& card, std::string_view card_name, bool economic) {
+  if (card.plain) return true;
   for (const Field& f : card.fields) {
     if (!f.error) continue;
     if (Story bom = byte_order_mark(card)) {
@@ -1231,7 +1278,7 @@ void Checker::point_card(const Card& card, int j) {
     return;
   }
   for (const Field& f : card.fields) {
-    if (f.text().find('.') == std::string::npos && f.real != 0) {
+    if (f.real != 0 && f.text().find('.') == std::string::npos) {
       add(line, first_nonblank_column(f), Severity::warning,
           std::string(f.name) + " " + quoted(f.raw) + " read as " + hundredths_text(f.real) +
               ": a point card field without a decimal point has two implied decimals; write the point");
@@ -1559,13 +1606,23 @@ std::string_view severity_name(Severity severity) {
   return "error";
 }
 
+void append_finding_line(std::string& out, std::string_view deck_name, const Finding& finding) {
+  char number[16];
+  out += deck_name;
+  out += ':';
+  out.append(number, std::to_chars(number, number + sizeof number, finding.line).ptr);
+  out += ':';
+  out.append(number, std::to_chars(number, number + sizeof number, finding.column).ptr);
+  out += ": ";
+  out += severity_name(finding.severity);
+  out += ": ";
+  out += finding.message;
+  out += '\n';
+}
+
 std::string finding_line(std::string_view deck_name, const Finding& finding) {
-  std::string line(deck_name);
-  line += ':' + std::to_string(finding.line) + ':' + std::to_string(finding.column) + ": ";
-  line += severity_name(finding.severity);
-  line += ": ";
-  line += finding.message;
-  line += '\n';
+  std::string line;
+  append_finding_line(line, deck_name, finding);
   return line;
 }
 

@@ -54,5 +54,7 @@ bool affects_status(const Finding& finding);
 // "DECK:LINE:COLUMN: error: MESSAGE" (or "warning:", "note:") and a line
 // feed.
 std::string finding_line(std::string_view deck_name, const Finding& finding);
+// The same line added to `out`.
+void append_finding_line(std::string& out, std::string_view deck_name, const Finding& finding);
 
 }  // namespace floodeval::analysis
