@@ -373,11 +373,12 @@ std::string number_text(float v) {
 
 std::string number_text(std::int32_t v) { return std::to_string(v); }
 
-// The value with two decimals, as "%.2f" gives it. A level's threshold is
-// a whole number of hundredths m/100, 0 <= m <= 10000, stored as the
-// nearest single: within 100·2^-24 of m/100, far inside the 0.005 either
-// side of it that "%.2f" takes to m's digits, so these are written from m.
-// Any other value is left to snprintf.
+// The value with two decimals, as "%.2f" gives it. A value within
+// 2^-10/100 of a whole number m of hundredths, 0 <= m <= 10000, lies far
+// inside the 0.005 either side of m/100 that "%.2f" rounds to m's digits,
+// so these are written from m: a level's threshold, m/100 stored as the
+// nearest single, lies within 100·2^-24 of it. Any other value is left to
+// snprintf.
 std::string hundredths_text(float v) {
   const double hundredths = static_cast<double>(v) * 100;
   if (!std::signbit(v) && hundredths <= 10000) {
