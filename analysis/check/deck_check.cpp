@@ -867,11 +867,15 @@ void Checker::hand_out_before(int line) {
   // A card whose digits in columns 73-80 are not yet known to be a
   // sequence number waits for the next card, and so does all after it.
   if (not_rising_) line = std::min(line, not_rising_->line);
-  std::stable_sort(pending_.begin(), pending_.end(), [](const Pending& a, const Pending& b) {
+  const auto before = [](const Pending& a, const Pending& b) {
     if (a.finding.line != b.finding.line) return a.finding.line < b.finding.line;
     if (a.finding.column != b.finding.column) return a.finding.column < b.finding.column;
     return a.line_end && !b.line_end;
-  });
+  };
+  // Mostly found in their order already.
+  if (!std::is_sorted(pending_.begin(), pending_.end(), before)) {
+    std::stable_sort(pending_.begin(), pending_.end(), before);
+  }
   std::size_t done = 0;
   while (done < pending_.size() && pending_[done].finding.line < line) found_(pending_[done++].finding);
   pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(done));
@@ -1521,21 +1525,27 @@ void Checker::levels_judged(int last) {
       if (c_.FREQ(j) < c_.FREQ(rarest)) rarest = j;
     }
     const float threshold = c_.THRESH(k);
-    // The texts are made only for a level told of.
-    const auto level = [&] {
-      return "a return period of " + years_text(years) + " is the frequency " + hundredths_text(threshold) +
-             " per cent per year, ";
-    };
-    const auto point = [&](int j) {
-      return number_text(c_.FREQ(j)) + " on line " + std::to_string(point_line_[static_cast<std::size_t>(j)]);
+    // The text is made only for a level told of.
+    const auto told = [&](std::string_view where, int j, std::string_view what) {
+      std::string text;
+      text.reserve(224);
+      text += "a return period of ";
+      text += years_text(years);
+      text += " is the frequency ";
+      text += hundredths_text(threshold);
+      text += " per cent per year, ";
+      text += where;
+      text += number_text(c_.FREQ(j));
+      text += " on line ";
+      text += std::to_string(point_line_[static_cast<std::size_t>(j)]);
+      text += what;
+      add(line, column, Severity::warning, std::move(text));
     };
     if (!removes_interval(threshold, c_.FREQ(most))) {
-      add(line, column, Severity::warning,
-          level() + "above the curve's most frequent point (" + point(most) + "): the level removes nothing");
+      told("above the curve's most frequent point (", most, "): the level removes nothing");
     } else if (threshold < c_.FREQ(rarest)) {
-      add(line, column, Severity::warning,
-          level() + "below the curve's rarest point (" + point(rarest) +
-              "): the level removes every interval, and the curve says nothing of floods that rare");
+      told("below the curve's rarest point (", rarest,
+           "): the level removes every interval, and the curve says nothing of floods that rare");
     }
   }
 }
