@@ -22,11 +22,11 @@
 // - |ALPHA| = |CRF·SUMRATIO| ≤ 2·N·max(r, r^N), and each |REDTV(k)| ≤
 //   |REDPV(k)|·|ALPHA|.
 // Every rounding on the way is relative and under 2^-23 (a store into a
-// single, the power operation's 2^-57, a double's 2^-53), and a value
-// passes through fewer than 2·80 + 8 of them, so a factor 1 + 2^-12 on
-// each bound covers them all; the bounds themselves are formed in double
-// from products of positive values, each rounded by 2^-53 at most, fewer
-// than 2^10 of them.
+// single; the power operation's 2^-62 + n·2^-63, under 2^-56; a double's
+// 2^-53), and a value passes through fewer than 2·80 + 8 of them, so a
+// factor 1 + 2^-12 on each bound covers them all; the bounds themselves
+// are formed in double from products of positive values, each rounded by
+// 2^-53 at most, fewer than 2^10 of them.
 //
 // Outside these ranges, or where a bound reaches 2^127, nothing is told:
 // the caller takes the steps, whose faults and their places are the

@@ -2,8 +2,8 @@
 // computed: wherever the ranges tell that no step can fault, the steps,
 // by the certified powers and by the exact ones, raise nothing. A table
 // of cards at the ranges' edges, each with the verdict it must get, and a
-// sweep of rates, lives and reductions from the single's smallest to its
-// largest, which prints the share the ranges decide.
+// sweep of rates, lives and reductions from 0 to the largest single, which
+// prints the share the ranges decide.
 #include "analysis/model/economic_ranges.h"
 
 #include <cfloat>
