@@ -1526,7 +1526,7 @@ void Checker::levels_judged(int last) {
     }
     const float threshold = c_.THRESH(k);
     // The text is made only for a level told of.
-    const auto told = [&](std::string_view where, int j, std::string_view what) {
+    const auto told = [&, line = line, column = column](std::string_view where, int j, std::string_view what) {
       std::string text;
       text.reserve(224);
       text += "a return period of ";
