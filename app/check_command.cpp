@@ -1,9 +1,13 @@
 #include "app/check_command.h"
 
+#include <algorithm>
+#include <cstring>
 #include <optional>
+#include <vector>
 
 #include "analysis/check/deck_check.h"
 #include "platform/console.h"
+#include "platform/file_system.h"
 #include "platform/read_only_file.h"
 #include "recordio/file_naming.h"
 #include "runtime/termination.h"
@@ -12,19 +16,88 @@ namespace floodeval::app {
 
 namespace {
 
+// The findings' lines on standard output. A regular file gathers them
+// into writes of 64 KiB, as a run's report is gathered; a pipe, a terminal
+// or a device has each line as soon as it is found.
+class FindingLines {
+ public:
+  FindingLines() : gathered_(platform::is_regular_file(platform::standard_output)) {}
+  ~FindingLines() { flush(); }
+  FindingLines(const FindingLines&) = delete;
+  FindingLines& operator=(const FindingLines&) = delete;
+
+  void write(std::string_view deck_name, const analysis::Finding& finding) {
+    analysis::append_finding_line(lines_, deck_name, finding);
+    if (!gathered_ || lines_.size() >= gathered_size) flush();
+  }
+  void flush() {
+    if (!lines_.empty()) platform::write_text(platform::standard_output, lines_);
+    lines_.clear();
+  }
+
+ private:
+  static constexpr std::size_t gathered_size = 65536;
+  bool gathered_;
+  std::string lines_;
+};
+
 int refuse(const std::string& text) {
   platform::write_text(platform::standard_error, "floodeval: " + text + "\n");
   return runtime::exit_status::usage;
 }
 
-// The deck as it is read, block by block.
+// The deck as it is read, block by block. A regular file is read ahead,
+// 64 KiB at a time, and handed out in the blocks the unit asks for, each
+// as its own read would have given it: the bytes a failed read gave, the
+// end of the data, and the failure once the block it came in is handed
+// out. A pipe, a terminal or a device is read block by block.
 class DeckFile final : public recordio::DeckReader {
  public:
-  explicit DeckFile(platform::ReadOnlyFile& file) : file_(file) {}
-  platform::ReadResult read(char* buffer, std::size_t size) override { return file_.read(buffer, size); }
+  explicit DeckFile(platform::ReadOnlyFile& file) : file_(file), ahead_(file.regular()) {
+    if (ahead_) buffer_.resize(ahead_size);
+  }
+
+  platform::ReadResult read(char* buffer, std::size_t size) override {
+    if (!ahead_) {
+      const platform::ReadResult r = file_.read(buffer, size);
+      failed_ = !file_.ok();
+      return r;
+    }
+    if (held() < size && !ended_) fill();
+    platform::ReadResult r;
+    r.count = std::min(size, held());
+    std::memcpy(buffer, buffer_.data() + first_, r.count);
+    first_ += r.count;
+    // A block the file filled did not meet its end, as its own read would
+    // not have.
+    r.end_of_file = r.count < size;
+    if (r.end_of_file) failed_ = !file_.ok();
+    return r;
+  }
+
+  // A read handed out so far has failed.
+  bool failed() const { return failed_; }
 
  private:
+  static constexpr std::size_t ahead_size = 65536;
+
+  std::size_t held() const { return last_ - first_; }
+  void fill() {
+    std::memmove(buffer_.data(), buffer_.data() + first_, held());
+    last_ = held();
+    first_ = 0;
+    const platform::ReadResult r = file_.read(buffer_.data() + last_, buffer_.size() - last_);
+    last_ += r.count;
+    ended_ = r.end_of_file;
+  }
+
   platform::ReadOnlyFile& file_;
+  const bool ahead_;
+  std::vector<char> buffer_;
+  std::size_t first_ = 0;  // the bytes held, not yet handed out
+  std::size_t last_ = 0;
+  bool ended_ = false;     // the file's data have ended
+  bool failed_ = false;
 };
 
 }  // namespace
@@ -47,15 +120,18 @@ int check_command(const std::string& deck) {
   // Each finding goes out as it is found; after a failed read, what is
   // found is of the deck's cut end, and goes nowhere.
   bool found = false;
+  FindingLines lines;
+  std::optional<DeckFile> reader;
   const analysis::FindingSink write = [&](const analysis::Finding& f) {
-    if (file && !file->ok()) return;
-    platform::write_text(platform::standard_output, analysis::finding_line(name, f));
+    if (reader && reader->failed()) return;
+    lines.write(name, f);
     found = found || analysis::affects_status(f);
   };
   if (file) {
-    DeckFile reader(*file);
-    analysis::check_deck(reader, write);
-    if (!file->ok()) return refuse("cannot read " + name + ": " + file->reason());
+    reader.emplace(*file);
+    analysis::check_deck(*reader, write);
+    lines.flush();
+    if (reader->failed()) return refuse("cannot read " + name + ": " + file->reason());
   } else {
     for (const analysis::Finding& f : analysis::check_deck(std::string_view())) write(f);
   }

@@ -10,9 +10,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <span>
@@ -22,11 +25,13 @@
 #include "analysis/model/card_walk.h"
 #include "analysis/model/case_data.h"
 #include "analysis/model/damage.h"
+#include "analysis/model/economic_ranges.h"
 #include "analysis/model/economics.h"
 #include "analysis/model/level_intervals.h"
 #include "analysis/model/run_state.h"
 #include "recordio/format_walk.h"
 #include "recordio/input_editing.h"
+#include "recordio/record_input.h"
 #include "recordio/statements.h"
 #include "recordio/unit_table.h"
 #include "runtime/library_compat.h"
@@ -46,6 +51,9 @@ struct Record {
   int line = 0;
   std::string_view text;  // without its line feed
   bool cut = false;       // the record goes on beyond the text kept of it
+  // Where the text's first carriage return is, or its length: the fields
+  // end there.
+  std::size_t fields_end = 0;
 };
 
 // The most of one record the check keeps: every field of every card lies
@@ -84,24 +92,70 @@ struct Field {
   int width = 0;  // the columns the layout gives it
   int decimals = 0;  // implied, of a real field
   std::string_view raw;  // the columns it took
-  std::string text;      // its significant characters
   std::int32_t integer = 0;
   float real = 0;
   std::optional<RunTimeError> error;
 
   int last_column() const { return first + width - 1; }
+  // Its significant characters: kept, for a field read by the general
+  // walk, or columns of `raw`, for one read plain. No field of a card is
+  // wider than 16 columns.
+  std::string_view text() const {
+    return in_raw_ ? std::string_view(raw.data() + first_in_raw_, length_) : std::string_view(significant_.data(), length_);
+  }
+  void keep_text(std::string_view text) {
+    if (text.size() > significant_.size()) runtime::internal_error("a card field of more than 16 columns");
+    length_ = text.copy(significant_.data(), text.size());
+    in_raw_ = false;
+  }
+  void text_in_raw(std::size_t at, std::size_t length) {
+    first_in_raw_ = at;
+    length_ = length;
+    in_raw_ = true;
+  }
   bool ended_by_comma() const { return !raw.empty() && raw.back() == ','; }
+
+ private:
+  std::array<char, 16> significant_{};
+  std::size_t length_ = 0;
+  std::size_t first_in_raw_ = 0;
+  bool in_raw_ = false;
+};
+
+// The most fields a card of numbers holds.
+constexpr std::size_t most_fields = 3;
+
+// A card's fields, in the order of its layout.
+class Fields {
+ public:
+  void push_back(const Field& f) { fields_[size_++] = f; }
+  // The next field, to be filled in place.
+  Field& add() { return fields_[size_++]; }
+  void clear() { size_ = 0; }
+  std::size_t size() const { return size_; }
+  const Field& operator[](std::size_t i) const { return fields_[i]; }
+  Field& operator[](std::size_t i) { return fields_[i]; }
+  const Field* begin() const { return fields_.data(); }
+  const Field* end() const { return fields_.data() + size_; }
+
+ private:
+  std::array<Field, most_fields> fields_{};
+  std::size_t size_ = 0;
 };
 
 struct Card {
   Record record;
-  std::vector<Field> fields;
+  Fields fields;
   int rest = 0;  // where the record's unread part begins (0-based)
+  // Every field plain in its columns and nothing else on the record (see
+  // plain_card): nothing is told of its form.
+  bool plain = false;
 };
 
 // A card of numbers (every layout but the title card's), one field per
 // name, read as a read statement reads it.
 Card read_card(const Record& record, const FormatProgram& layout, std::span<const std::string_view> names) {
+  if (names.size() > most_fields) runtime::internal_error("a card layout of more fields");
   Card card{record, {}, 0};
   CardSource source{record.text};
   recordio::Walk walk{&layout};
@@ -115,7 +169,7 @@ Card read_card(const Record& record, const FormatProgram& layout, std::span<cons
     f.decimals = item->decimals;
     f.first = source.column();
     const recordio::NumericField text = recordio::read_numeric_field(source, item->width);
-    f.text = std::string(text.view());
+    f.keep_text(text.view());
     if (item->kind == ItemKind::integer) {
       const auto r = recordio::converted_integer(text.view());
       f.integer = r.value;
@@ -134,6 +188,181 @@ Card read_card(const Record& record, const FormatProgram& layout, std::span<cons
   return card;
 }
 
+// Columns 1-72 may hold fields; columns 73-80 hold a punched deck's
+// sequence numbers.
+constexpr std::size_t sequence_first = 72;
+constexpr std::size_t sequence_end = 80;
+
+// A record of 80 blanks, for the walks that find where a layout's fields
+// lie.
+constexpr std::string_view blank_record =
+    "                                                                                ";
+
+// Where a layout's fields lie on a record that gives each its full width:
+// the walk over a blank record. Its `plain` tells whether the fields
+// follow one another from column 1 within the first 72 columns, so that
+// plain_card may read them.
+Card layout_columns(const FormatProgram& layout, std::span<const std::string_view> names) {
+  Card card = read_card(Record{0, blank_record, false, blank_record.size()}, layout, names);
+  int column = 1;
+  card.plain = card.fields.size() == names.size() && card.rest <= static_cast<int>(sequence_first);
+  for (const Field& f : card.fields) {
+    card.plain = card.plain && f.first == column && static_cast<int>(f.raw.size()) == f.width;
+    column += f.width;
+  }
+  card.plain = card.plain && card.rest == column - 1;
+  return card;
+}
+
+// Whether the title layout is twenty words of four columns, one after
+// another from column 1: its walk over a blank record.
+bool title_layout_in_columns() {
+  CardSource source{blank_record};
+  recordio::Walk walk{&cards::Layout<CardKind::title>::program};
+  for (int i = 0; i < 20; ++i) {
+    const recordio::FormatItem* item = recordio::next_data_item(walk, source, true);
+    if (item == nullptr || item->kind != ItemKind::character || item->width != 4 || source.position != 4 * i) {
+      return false;
+    }
+    source.skip(4);
+  }
+  recordio::next_data_item(walk, source, false);
+  return source.position == 80;
+}
+
+// A field of w columns, all at hand, that holds blanks, a plain number and
+// blanks, scanned as the run's compiled read statements scan it: the
+// number's digits, point and sign, or false for any other field.
+template <int w>
+bool dense_number(const char* at, recordio::input_detail::PlainField& number) {
+  if constexpr (w >= 8 && w <= 16) {
+    if (recordio::compiled_input::scan_field_word<w>(at, number)) return true;
+    number = {};
+  }
+  return recordio::compiled_input::scan_dense_field<w>(at, number);
+}
+
+template <std::size_t... w>
+bool dense_number(const char* at, int width, recordio::input_detail::PlainField& number, std::index_sequence<w...>) {
+  bool dense = false;
+  static_cast<void>(((width == static_cast<int>(w) + 1 && (dense = dense_number<static_cast<int>(w) + 1>(at, number), true)) || ...));
+  return dense;
+}
+
+// The same for a width of up to 16 columns known as the card is read; a
+// wider field is not taken so.
+bool dense_number(const char* at, int width, recordio::input_detail::PlainField& number) {
+  return dense_number(at, width, number, std::make_index_sequence<16>());
+}
+
+// How many blanks the text begins with: eight at a time where it holds
+// eight.
+std::size_t leading_blanks(std::string_view text) {
+  std::size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    if (text.size() >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data(), 8);
+      const std::uint64_t others = word ^ 0x2020202020202020u;
+      if (others != 0) return static_cast<std::size_t>(std::countr_zero(others)) / 8;
+      i = 8;
+    }
+  }
+  while (i < text.size() && text[i] == ' ') ++i;
+  return i;
+}
+
+bool is_number_end(int c) { return (c >= '0' && c <= '9') || c == '.'; }
+
+// The card straight from its columns, where that reads what read_card
+// reads and the card's form tells nothing: each field, up to a carriage
+// return or the record's end, holds blanks, a number that the record
+// layer's plain field readers take (a sign, digits and at most one
+// point), and blanks; no field's number goes on into the next column; and
+// nothing but blanks follows the last field. Such a card has no comma, no
+// tab, no number cut by a field's end, no blank inside a number and
+// nothing outside its fields, and no sequence number in columns 73-80.
+// False, with nothing read, for every other card.
+bool plain_card(const Record& record, const Card& layout, Card& card) {
+  if (!layout.plain || record.cut) return false;
+  const std::string_view text = record.text.substr(0, record.fields_end);
+  const auto end = static_cast<std::size_t>(layout.rest);
+  for (std::size_t i = end; i < text.size(); ++i) {
+    if (text[i] != ' ') return false;
+  }
+  // The field readers' view: the columns, and a line feed where the
+  // record ends before the last field does.
+  char short_record[sequence_first + 1];
+  const char* columns = text.data();
+  if (text.size() < end) {
+    text.copy(short_record, text.size());
+    short_record[text.size()] = '\n';
+    columns = short_record;
+  }
+  card.record = record;
+  card.fields.clear();
+  card.plain = true;
+  std::size_t at = 0;
+  for (const Field& place : layout.fields) {
+    Field& f = card.fields.add();
+    f.name = place.name;
+    f.kind = place.kind;
+    f.width = place.width;
+    f.decimals = place.decimals;
+    f.integer = 0;
+    f.real = 0;
+    f.error.reset();
+    f.first = static_cast<int>(at) + 1;
+    const auto width = static_cast<std::size_t>(f.width);
+    std::size_t taken = 0;
+    std::size_t first = 0;
+    std::size_t end_of_number = 0;
+    recordio::input_detail::PlainField number;
+    if (at + width <= text.size() && dense_number(text.data() + at, f.width, number)) {
+      // Blanks, a number and blanks in all the field's columns, as the
+      // run's read statements take them.
+      const bool converted = place.kind == ItemKind::integer
+                                 ? recordio::input_detail::plain_integer(number, f.integer)
+                                 : recordio::input_detail::plain_real(number, f.decimals, f.real);
+      if (!converted) return false;
+      taken = width;
+      first = leading_blanks(std::string_view(text.data() + at, width));
+      end_of_number = width;
+      while (end_of_number > first && text[at + end_of_number - 1] == ' ') --end_of_number;
+    } else {
+      int columns_taken = 0;
+      const bool read = place.kind == ItemKind::integer
+                            ? recordio::read_plain_integer(columns + at, f.width, f.integer, columns_taken)
+                            : recordio::read_plain_real(columns + at, f.width, f.decimals, f.real, columns_taken);
+      if (!read) return false;
+      taken = static_cast<std::size_t>(columns_taken);
+      // Blanks, the number, blanks: a tab anywhere, or a blank inside the
+      // number, is told of. The reader took nothing but digits, signs,
+      // points, blanks and tabs, and only the last two lie at or below a
+      // blank.
+      const std::string_view raw(text.data() + at, taken);
+      first = leading_blanks(raw);
+      end_of_number = first;
+      while (end_of_number < raw.size() && raw[end_of_number] > ' ') ++end_of_number;
+      for (std::size_t i = end_of_number; i < raw.size(); ++i) {
+        if (raw[i] != ' ') return false;
+      }
+    }
+    const std::string_view raw(text.data() + at, taken);
+    f.raw = raw;
+    // Leading zeros are dropped, as the field reader drops them.
+    while (first < end_of_number && raw[first] == '0') ++first;
+    f.text_in_raw(first, end_of_number - first);
+    at += taken;
+    if (taken == width && is_number_end(static_cast<unsigned char>(raw.back())) && at < text.size() &&
+        is_number_end(static_cast<unsigned char>(text[at]))) {
+      return false;
+    }
+  }
+  card.rest = static_cast<int>(at);
+  return true;
+}
+
 // --- texts
 
 std::string number_text(float v) {
@@ -143,6 +372,26 @@ std::string number_text(float v) {
 }
 
 std::string number_text(std::int32_t v) { return std::to_string(v); }
+
+// The value with two decimals, as "%.2f" gives it. A value within
+// 2^-10/100 of a whole number m of hundredths, 0 <= m <= 10000, lies far
+// inside the 0.005 either side of m/100 that "%.2f" rounds to m's digits,
+// so these are written from m: a level's threshold, m/100 stored as the
+// nearest single, lies within 100·2^-24 of it. Any other value is left to
+// snprintf.
+std::string hundredths_text(float v) {
+  const double hundredths = static_cast<double>(v) * 100;
+  if (!std::signbit(v) && hundredths <= 10000) {
+    const auto m = static_cast<std::int32_t>(hundredths + 0.5);
+    if (std::fabs(hundredths - m) < 0x1p-10) {
+      const std::int32_t cents = m % 100;
+      return std::to_string(m / 100) + (cents < 10 ? ".0" : ".") + std::to_string(cents);
+    }
+  }
+  char text[48];
+  std::snprintf(text, sizeof text, "%.2f", static_cast<double>(v));
+  return text;
+}
 
 std::string years_text(std::int32_t v) { return std::to_string(v) + (v == 1 ? " year" : " years"); }
 
@@ -214,9 +463,23 @@ Story byte_order_mark(const Card& card) {
   return {};
 }
 
+// Whether the eight bytes are all printable ASCII (32 to 126): none has
+// its high bit, none lies below 32, none is 127.
+bool printable_word(const char* at) {
+  constexpr std::uint64_t ones = 0x0101010101010101u;
+  constexpr std::uint64_t highs = 0x8080808080808080u;
+  std::uint64_t w;
+  std::memcpy(&w, at, 8);
+  const auto below = [&](std::uint64_t v, std::uint64_t n) { return ((v - ones * n) & ~v & highs) != 0; };
+  return (w & highs) == 0 && !below(w, 32) && !below(w ^ (ones * 127), 1);
+}
+
 Story non_ascii(const Card& card, std::size_t end) {
   const std::string_view text = card.record.text.substr(0, end);
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  // Printable text is passed over eight bytes at a time.
+  std::size_t start = 0;
+  while (start + 8 <= text.size() && printable_word(text.data() + start)) start += 8;
+  for (std::size_t i = start; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c > 126 || (c < 32 && c != '\t' && c != '\r')) {
       char hex[8];
@@ -231,14 +494,11 @@ Story non_ascii(const Card& card, std::size_t end) {
   return {};
 }
 
-// Columns 73-80, where a punched deck carries its sequence numbers.
-constexpr std::size_t sequence_first = 72;
-constexpr std::size_t sequence_end = 80;
-
 // The number in columns 73-80 of a record, as the sequence field of a
 // punched deck holds it: digits, with blanks or zeros before them and
 // blanks after, and nothing but blanks beyond column 80.
 std::optional<std::int64_t> sequence_number(std::string_view text) {
+  if (text.size() <= sequence_first) return std::nullopt;
   text = text.substr(0, text.find('\r'));
   if (text.size() <= sequence_first || text.find_first_not_of(' ', sequence_end) != std::string_view::npos) {
     return std::nullopt;
@@ -286,7 +546,7 @@ Story commas(const Card& card, std::size_t end_of_text) {
     const bool decimal = f.kind == ItemKind::fixed && column >= 2 &&
                          is_digit(static_cast<unsigned char>(text[static_cast<std::size_t>(column - 2)])) &&
                          !next.empty() && is_digit(static_cast<unsigned char>(next.front())) &&
-                         f.text.find('.') == std::string::npos && next.find('.') == std::string_view::npos;
+                         f.text().find('.') == std::string::npos && next.find('.') == std::string_view::npos;
     if (decimal) {
       return {column, "a comma in column " + std::to_string(column) + " ends " + std::string(f.name) +
                           "'s field early and the next field begins after it: " + read_as(f) +
@@ -299,7 +559,7 @@ Story commas(const Card& card, std::size_t end_of_text) {
   int layout_column = 1;
   for (const Field& f : card.fields) {
     const bool implied = !f.error && f.kind == ItemKind::fixed && f.decimals > 0 && f.real != 0 &&
-                         f.text.find('.') == std::string::npos;
+                         f.text().find('.') == std::string::npos;
     if (f.error) {
       reads.push_back(std::string(f.name) + " from " + quoted(f.raw));
     } else {
@@ -445,8 +705,16 @@ struct DeckLost {};
 // stored.
 class Checker {
  public:
-  Checker(recordio::UnitTable& units, const WatchedDeck& deck, const FindingSink& found)
-      : units_(units), deck_(deck), found_(found) {}
+  Checker(recordio::UnitTable& units, const WatchedDeck& deck, const FindingSink& found, CheckRoute route)
+      : units_(units), deck_(deck), found_(found), route_(route) {
+    lay_out<CardKind::option>();
+    lay_out<CardKind::count>();
+    lay_out<CardKind::point>();
+    lay_out<CardKind::level>();
+    lay_out<CardKind::economic>();
+    for (int j = 1; j <= max_points; ++j) point_names_[static_cast<std::size_t>(j)] = "point card " + std::to_string(j);
+    for (int k = 1; k <= max_levels; ++k) level_names_[static_cast<std::size_t>(k)] = "level card " + std::to_string(k);
+  }
 
   void run();
 
@@ -460,6 +728,14 @@ class Checker {
 
  private:
   // Findings wait until nothing read later can come before them.
+  // Where each card's fields lie, for plain_card.
+  template <CardKind card>
+  void lay_out() {
+    using Layout = cards::Layout<card>;
+    static_assert(Layout::fields.size() <= most_fields);
+    columns_[static_cast<std::size_t>(card)] = layout_columns(Layout::program, Layout::fields);
+  }
+
   struct Pending {
     Finding finding;
     bool line_end = false;  // about the record's line end: first among its column's
@@ -525,6 +801,7 @@ class Checker {
   recordio::UnitTable& units_;
   const WatchedDeck& deck_;
   const FindingSink& found_;
+  const CheckRoute route_;
   std::vector<Pending> pending_;
   // The record read last, and how many have been read.
   std::string text_;
@@ -548,6 +825,14 @@ class Checker {
   std::optional<Finding> not_rising_;
   bool sequence_noted_ = false;
   bool titles_noted_ = false;
+  // Each card kind's columns (layout_columns), and the names of the point
+  // and level cards.
+  std::array<Card, 6> columns_{};
+  const bool title_in_columns_ = title_layout_in_columns();
+  // The card read last.
+  Card card_;
+  std::array<std::string, max_points + 1> point_names_{};
+  std::array<std::string, max_levels + 1> level_names_{};
   // The case data as the walk stores them, the check's computations on them.
   CaseData c_;
   NoReport no_report_;
@@ -582,11 +867,15 @@ void Checker::hand_out_before(int line) {
   // A card whose digits in columns 73-80 are not yet known to be a
   // sequence number waits for the next card, and so does all after it.
   if (not_rising_) line = std::min(line, not_rising_->line);
-  std::stable_sort(pending_.begin(), pending_.end(), [](const Pending& a, const Pending& b) {
+  const auto before = [](const Pending& a, const Pending& b) {
     if (a.finding.line != b.finding.line) return a.finding.line < b.finding.line;
     if (a.finding.column != b.finding.column) return a.finding.column < b.finding.column;
     return a.line_end && !b.line_end;
-  });
+  };
+  // Mostly found in their order already.
+  if (!std::is_sorted(pending_.begin(), pending_.end(), before)) {
+    std::stable_sort(pending_.begin(), pending_.end(), before);
+  }
   std::size_t done = 0;
   while (done < pending_.size() && pending_[done].finding.line < line) found_(pending_[done++].finding);
   pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(done));
@@ -605,7 +894,8 @@ const Record* Checker::next_record(bool title) {
     sequence_not_rising();
     return nullptr;
   }
-  record_ = {++lines_, text_, length > text_.size()};
+  const std::string_view text = text_;
+  record_ = {++lines_, text, length > text.size(), std::min(text.find('\r'), text.size())};
   line_end(record_);
   sequence_field(record_, title);
   return &record_;
@@ -651,6 +941,7 @@ void Checker::sequence_not_rising() {
 }
 
 Story Checker::form(const Card& card, std::string_view card_name) {
+  if (card.plain) return {};
   const std::size_t end = end_of_text(card);
   const Story story = form_of_numbers(card, card_name, end);
   if (end != std::string_view::npos && !story && !numbered_rose_) {
@@ -669,6 +960,7 @@ void Checker::line_end(const Record& r) {
     carriage_return_inside(1, first_record_cr_);
     first_record_cr_ = 0;
   }
+  if (r.fields_end == r.text.size()) return;
   std::string_view text = r.text;
   while (!r.cut && !text.empty() && text.back() == '\r') text.remove_suffix(1);
   const std::size_t cr = text.find('\r');
@@ -701,6 +993,7 @@ void Checker::carriage_return_inside(int line, int column) {
 }
 
 bool Checker::fields_convert(const Card& card, std::string_view card_name, bool economic) {
+  if (card.plain) return true;
   for (const Field& f : card.fields) {
     if (!f.error) continue;
     if (Story bom = byte_order_mark(card)) {
@@ -712,7 +1005,7 @@ bool Checker::fields_convert(const Card& card, std::string_view card_name, bool 
                           " is not " + (f.kind == ItemKind::integer ? "a whole number" : "a number") +
                           " (the run stops with " + run_error_text(*f.error) + ")";
     int column = first_nonblank_column(f);
-    const bool letters = std::any_of(f.text.begin(), f.text.end(), [](char ch) {
+    const bool letters = std::any_of(f.text().begin(), f.text().end(), [](char ch) {
       return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
     });
     if (Story odd = non_ascii(card, static_cast<std::size_t>(f.first - 1) + f.raw.size())) {
@@ -727,7 +1020,7 @@ bool Checker::fields_convert(const Card& card, std::string_view card_name, bool 
     } else if (card.record.line == 1 && letters) {
       message += "; is the option card missing? The deck's first card holds PVOPT in columns 1-5 "
                  "(0 for no economic section)";
-    } else if (f.kind == ItemKind::integer && f.text.find('.') != std::string::npos) {
+    } else if (f.kind == ItemKind::integer && f.text().find('.') != std::string::npos) {
       message += ": counts, return periods, the life and the option are written without a decimal point";
     }
     add(card.record.line, column, Severity::error, std::move(message));
@@ -816,7 +1109,20 @@ void store(const Field& f, std::int32_t& place) { place = f.integer; }
 void store(const Field& f, float& place) { place = f.real; }
 
 // The title card's words, read with its layout as the run reads them.
-void read_words(const Record& record, std::span<recordio::Word, 20> words) {
+// Where the layout's words follow one another from column 1
+// (`in_columns`), the words are the record's first 80 columns, up to a
+// carriage return or the record's end and blanks after, as the character
+// field reader takes them.
+void read_words(const Record& record, std::span<recordio::Word, 20> words, bool in_columns) {
+  static constexpr std::size_t title_columns = 20 * 4;
+  if (in_columns) {
+    std::array<char, title_columns> columns;
+    columns.fill(' ');
+    const std::string_view text = record.text.substr(0, title_columns);
+    text.copy(columns.data(), std::min(record.fields_end, text.size()));
+    for (std::size_t i = 0; i < words.size(); ++i) std::memcpy(words[i].data(), columns.data() + 4 * i, 4);
+    return;
+  }
   CardSource source{record.text};
   recordio::Walk walk{&cards::Layout<CardKind::title>::program};
   for (recordio::Word& word : words) {
@@ -830,7 +1136,7 @@ void read_words(const Record& record, std::span<recordio::Word, 20> words) {
 template <CardKind card, class... Places>
 void Checker::read(int index, Places&&... places) {
   if constexpr (card == CardKind::title) {
-    read_words(title_record(), places...);
+    read_words(title_record(), places..., route_ != CheckRoute::full && title_in_columns_);
   } else {
     using Layout = cards::Layout<card>;
     static_assert(Layout::fields.size() == sizeof...(Places));
@@ -840,7 +1146,10 @@ void Checker::read(int index, Places&&... places) {
     if constexpr (card == CardKind::point) r = &case_record(1, index, c_.NPT, "point");
     if constexpr (card == CardKind::level) r = &case_record(6, index, c_.NLEV, "level");
     if constexpr (card == CardKind::economic) r = &economic_record();
-    const Card read = read_card(*r, Layout::program, Layout::fields);
+    Card& read = card_;
+    if (route_ == CheckRoute::full || !plain_card(*r, columns_[static_cast<std::size_t>(card)], read)) {
+      read = read_card(*r, Layout::program, Layout::fields);
+    }
     if (read.fields.size() != sizeof...(Places)) runtime::internal_error("a card layout of fewer fields");
     std::size_t i = 0;
     (store(read.fields[i++], places), ...);
@@ -879,6 +1188,12 @@ bool Checker::attempt(WalkStep step, const WalkProgress& at, Step&& do_step) {
       c_.NLEV = 0;
       return false;
     }
+  }
+  // Where ranges prove that the economic section cannot fault, nothing it
+  // stores is looked at: its steps need not be taken.
+  if (step == WalkStep::economics && route_ != CheckRoute::full && economics_cannot_fault(c_)) {
+    step_passed(step);
+    return true;
   }
   try {
     do_step();
@@ -956,7 +1271,7 @@ void Checker::count_card(const Card& card) {
 
 void Checker::point_card(const Card& card, int j) {
   const int line = card.record.line;
-  const std::string name = "point card " + std::to_string(j);
+  const std::string& name = point_names_[static_cast<std::size_t>(j)];
   point_line_[static_cast<std::size_t>(j)] = line;
   point_plain_[static_cast<std::size_t>(j)] = false;
   if (!fields_convert(card, name)) {
@@ -968,11 +1283,9 @@ void Checker::point_card(const Card& card, int j) {
     return;
   }
   for (const Field& f : card.fields) {
-    if (f.text.find('.') == std::string::npos && f.real != 0) {
-      char value[48];
-      std::snprintf(value, sizeof value, "%.2f", static_cast<double>(f.real));
+    if (f.real != 0 && f.text().find('.') == std::string::npos) {
       add(line, first_nonblank_column(f), Severity::warning,
-          std::string(f.name) + " " + quoted(f.raw) + " read as " + value +
+          std::string(f.name) + " " + quoted(f.raw) + " read as " + hundredths_text(f.real) +
               ": a point card field without a decimal point has two implied decimals; write the point");
       return;
     }
@@ -1018,7 +1331,7 @@ void Checker::point_meaning(const Card& card, int j) {
 // A level card; what the level removes is judged once the damage is
 // computed (levels_judged).
 void Checker::level_card(const Card& card, int k) {
-  const std::string name = "level card " + std::to_string(k);
+  const std::string& name = level_names_[static_cast<std::size_t>(k)];
   level_judged_[static_cast<std::size_t>(k)] = false;
   if (!fields_convert(card, name)) {
     case_cut_ = true;
@@ -1212,20 +1525,27 @@ void Checker::levels_judged(int last) {
       if (c_.FREQ(j) < c_.FREQ(rarest)) rarest = j;
     }
     const float threshold = c_.THRESH(k);
-    char t_text[32];
-    std::snprintf(t_text, sizeof t_text, "%.2f", static_cast<double>(threshold));
-    const std::string level = "a return period of " + years_text(years) + " is the frequency " + t_text +
-                              " per cent per year, ";
-    const auto point = [&](int j) {
-      return number_text(c_.FREQ(j)) + " on line " + std::to_string(point_line_[static_cast<std::size_t>(j)]);
+    // The text is made only for a level told of.
+    const auto told = [&, line = line, column = column](std::string_view where, int j, std::string_view what) {
+      std::string text;
+      text.reserve(224);
+      text += "a return period of ";
+      text += years_text(years);
+      text += " is the frequency ";
+      text += hundredths_text(threshold);
+      text += " per cent per year, ";
+      text += where;
+      text += number_text(c_.FREQ(j));
+      text += " on line ";
+      text += std::to_string(point_line_[static_cast<std::size_t>(j)]);
+      text += what;
+      add(line, column, Severity::warning, std::move(text));
     };
     if (!removes_interval(threshold, c_.FREQ(most))) {
-      add(line, column, Severity::warning,
-          level + "above the curve's most frequent point (" + point(most) + "): the level removes nothing");
+      told("above the curve's most frequent point (", most, "): the level removes nothing");
     } else if (threshold < c_.FREQ(rarest)) {
-      add(line, column, Severity::warning,
-          level + "below the curve's rarest point (" + point(rarest) +
-              "): the level removes every interval, and the curve says nothing of floods that rare");
+      told("below the curve's rarest point (", rarest,
+           "): the level removes every interval, and the curve says nothing of floods that rare");
     }
   }
 }
@@ -1254,7 +1574,7 @@ void Checker::run() {
 
 // The deck on unit 1 of a unit table of its own, which reads nothing
 // else and writes nowhere.
-void check_unit(WatchedDeck& deck, const FindingSink& found) {
+void check_unit(WatchedDeck& deck, const FindingSink& found, CheckRoute route) {
   // The run's numeric model, for the computations.
   const runtime::ArithmeticScope arithmetic;
   recordio::MemoryFile file;
@@ -1269,20 +1589,20 @@ void check_unit(WatchedDeck& deck, const FindingSink& found) {
   sources.console = &no_console;
   sources.console_is_the_process = false;
   recordio::UnitTable units(sources);
-  Checker(units, deck, found).run();
+  Checker(units, deck, found, route).run();
 }
 
 }  // namespace
 
 void check_deck(recordio::DeckReader& deck, const FindingSink& found) {
   WatchedDeck watched(deck);
-  check_unit(watched, found);
+  check_unit(watched, found, CheckRoute::shortcuts);
 }
 
-std::vector<Finding> check_deck(std::string_view deck) {
+std::vector<Finding> check_deck(std::string_view deck, CheckRoute route) {
   WatchedDeck watched(deck);
   std::vector<Finding> findings;
-  check_unit(watched, [&](const Finding& f) { findings.push_back(f); });
+  check_unit(watched, [&](const Finding& f) { findings.push_back(f); }, route);
   return findings;
 }
 
@@ -1297,13 +1617,23 @@ std::string_view severity_name(Severity severity) {
   return "error";
 }
 
+void append_finding_line(std::string& out, std::string_view deck_name, const Finding& finding) {
+  char number[16];
+  out += deck_name;
+  out += ':';
+  out.append(number, std::to_chars(number, number + sizeof number, finding.line).ptr);
+  out += ':';
+  out.append(number, std::to_chars(number, number + sizeof number, finding.column).ptr);
+  out += ": ";
+  out += severity_name(finding.severity);
+  out += ": ";
+  out += finding.message;
+  out += '\n';
+}
+
 std::string finding_line(std::string_view deck_name, const Finding& finding) {
-  std::string line(deck_name);
-  line += ':' + std::to_string(finding.line) + ':' + std::to_string(finding.column) + ": ";
-  line += severity_name(finding.severity);
-  line += ": ";
-  line += finding.message;
-  line += '\n';
+  std::string line;
+  append_finding_line(line, deck_name, finding);
   return line;
 }
 

@@ -34,8 +34,16 @@ using FindingSink = std::function<void(const Finding&)>;
 // reads without complaint but most likely not as meant.
 void check_deck(recordio::DeckReader& deck, const FindingSink& found);
 
+// How the check takes its cards and the economic section: a card whose
+// fields stand plain in their columns read straight from them, and the
+// section's steps left out where ranges show they cannot fault, as every
+// check does; or each card by its layout's walk and every section
+// computed, for the tests that hold the two routes apart. Both give the
+// same findings.
+enum class CheckRoute { shortcuts, full };
+
 // The same for a deck in memory, the findings in their order.
-std::vector<Finding> check_deck(std::string_view deck);
+std::vector<Finding> check_deck(std::string_view deck, CheckRoute route = CheckRoute::shortcuts);
 
 // "error", "warning" or "note".
 std::string_view severity_name(Severity severity);
@@ -46,5 +54,7 @@ bool affects_status(const Finding& finding);
 // "DECK:LINE:COLUMN: error: MESSAGE" (or "warning:", "note:") and a line
 // feed.
 std::string finding_line(std::string_view deck_name, const Finding& finding);
+// The same line added to `out`.
+void append_finding_line(std::string& out, std::string_view deck_name, const Finding& finding);
 
 }  // namespace floodeval::analysis

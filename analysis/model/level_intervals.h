@@ -57,14 +57,16 @@ std::vector<std::vector<int>> levels_sharing_intervals(const Case& c, int levels
   };
   for (int a = 1; a <= levels; ++a) {
     if (grouped[static_cast<std::size_t>(a)]) continue;
-    std::vector<int> group{a};
+    // Made only for a level that shares its intervals.
+    std::vector<int> group;
     for (int b = a + 1; b <= levels; ++b) {
       if (!grouped[static_cast<std::size_t>(b)] && c.YEARS(b) != c.YEARS(a) && same(a, b)) {
+        if (group.empty()) group.push_back(a);
         group.push_back(b);
         grouped[static_cast<std::size_t>(b)] = true;
       }
     }
-    if (group.size() > 1) groups.push_back(std::move(group));
+    if (!group.empty()) groups.push_back(std::move(group));
   }
   return groups;
 }

@@ -1,6 +1,7 @@
 #include "analysis/check/deck_check.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <ostream>
 #include <fstream>
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "analysis/model/damage.h"
 #include "tests/file_contents.h"
 #include "tests/run_reports.h"
 
@@ -478,6 +480,30 @@ TEST(DeckCheck, FindsTheErrorsOfTheWholeProgramCases) {
     }
   }
   EXPECT_GT(compared, 0);
+}
+
+// Each return period's threshold in a level's finding, in the two
+// decimals "%.2f" gives the stored threshold: every period from 1 to
+// 10,001 years, on a curve rarer than all of them but the last, which lies
+// below it.
+TEST(DeckCheck, ThresholdsInTheirTwoDecimals) {
+  constexpr int longest = 10001;
+  std::string deck = "    0\n";
+  for (int years = 1; years <= longest; ++years) {
+    char level[16];
+    std::snprintf(level, sizeof level, "%5d\n", years);
+    deck += std::string("A CASE\n    2    1\n     0.001       1.0\n    0.0005       2.0\n") + level;
+  }
+  deck += "END\n";
+  const std::vector<Finding> findings = check_deck(deck);
+  ASSERT_EQ(findings.size(), static_cast<std::size_t>(longest));
+  for (int years = 1; years <= longest; ++years) {
+    char threshold[48];
+    std::snprintf(threshold, sizeof threshold, "is the frequency %.2f per cent per year",
+                  static_cast<double>(level_threshold(years)));
+    const Finding& f = findings[static_cast<std::size_t>(years - 1)];
+    EXPECT_NE(f.message.find(threshold), std::string::npos) << years << " years: " << f.message;
+  }
 }
 
 }  // namespace
