@@ -433,8 +433,8 @@ class WatchedDeck final : public recordio::DeckReader {
 
 class Checker {
  public:
-  Checker(recordio::UnitTable& units, const WatchedDeck& deck, const FindingSink& found)
-      : units_(units), deck_(deck), found_(found) {}
+  Checker(recordio::UnitTable& units, const WatchedDeck& deck, const FindingSink& found, const CaseSink& cases)
+      : units_(units), deck_(deck), found_(found), cases_(cases) {}
 
   void run();
 
@@ -485,6 +485,8 @@ class Checker {
   recordio::UnitTable& units_;
   const WatchedDeck& deck_;
   const FindingSink& found_;
+  const CaseSink& cases_;
+  int cases_read_ = 0;
   std::vector<Pending> pending_;
   // The record read last, and how many have been read.
   std::string text_;
@@ -827,7 +829,13 @@ bool Checker::one_case() {
         "it, ends the deck");
   }
   damage_arithmetic();
-  return pvopt_ == 0 || economic_card();
+  const bool economics = pvopt_ != 0 && economic_card();
+  if (cases_) {
+    CaseRead read{++cases_read_, {}, pvopt_ != 0, economics};
+    for (int k = 1; k <= nlev_; ++k) read.years.push_back(c_.YEARS(k));
+    cases_(read);
+  }
+  return pvopt_ == 0 || economics;
 }
 
 bool Checker::points(int count_line) {
@@ -1103,7 +1111,7 @@ void Checker::run() {
 
 // The deck on unit 1 of a unit table of its own, which reads nothing
 // else and writes nowhere.
-void check_unit(WatchedDeck& deck, const FindingSink& found) {
+void check_unit(WatchedDeck& deck, const FindingSink& found, const CaseSink& cases) {
   // The run's numeric model, for the computations.
   const runtime::ArithmeticScope arithmetic;
   recordio::MemoryFile file;
@@ -1118,20 +1126,20 @@ void check_unit(WatchedDeck& deck, const FindingSink& found) {
   sources.console = &no_console;
   sources.console_is_the_process = false;
   recordio::UnitTable units(sources);
-  Checker(units, deck, found).run();
+  Checker(units, deck, found, cases).run();
 }
 
 }  // namespace
 
-void check_deck(recordio::DeckReader& deck, const FindingSink& found) {
+void check_deck(recordio::DeckReader& deck, const FindingSink& found, const CaseSink& cases) {
   WatchedDeck watched(deck);
-  check_unit(watched, found);
+  check_unit(watched, found, cases);
 }
 
 std::vector<Finding> check_deck(std::string_view deck) {
   WatchedDeck watched(deck);
   std::vector<Finding> findings;
-  check_unit(watched, [&](const Finding& f) { findings.push_back(f); });
+  check_unit(watched, [&](const Finding& f) { findings.push_back(f); }, nullptr);
   return findings;
 }
 

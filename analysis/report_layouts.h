@@ -58,4 +58,27 @@ inline constexpr auto alpha_block = format(R"~((/, 10X, "ALPHA    =", F10.4, /))
 inline constexpr auto total_value_line =
     format(R"~((T11, "REDUCTION(TOTAL VALUE)", 28X, 5(F9.4, 1X)))~");
 
+// The `k`th field of a layout that takes a value, from 0, each counted
+// once however often it repeats: for the faces that show a value with
+// the decimals the report gives it.
+constexpr recordio::FormatItem data_field(const recordio::FormatProgram& program, int k) {
+  for (int at = 0; at < program.count; ++at) {
+    const recordio::FormatItem& item = program.items[static_cast<std::size_t>(at)];
+    if (item.is_data() && k-- == 0) return item;
+  }
+  return {};
+}
+
+// The decimals the report shows, by the kind of value.
+namespace decimals {
+// Every value of the damage table: points, sums and reductions.
+inline constexpr int damage_table = data_field(interval_row, 0).decimals;
+// GROW, DISC, RATIO; SUMRATIO; ALPHA.
+inline constexpr int year_factors = data_field(year_row, 1).decimals;
+inline constexpr int ratio_sum = data_field(ratio_sum_block, 0).decimals;
+inline constexpr int alpha = data_field(alpha_block, 0).decimals;
+// G and I.
+inline constexpr int rates = data_field(economic_block, 0).decimals;
+}  // namespace decimals
+
 }  // namespace floodeval::analysis::layouts

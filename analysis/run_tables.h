@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <limits>
 #include <new>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -177,6 +178,10 @@ struct ColumnView {
   ColumnType type;
   const void* values;
 };
+
+// The names of a table's columns in their order: the JSON export's names
+// for the values. Empty for a table that is not one.
+std::span<const char* const> column_names(TableKind table);
 
 class CaseView;
 

@@ -14,27 +14,18 @@
 
 #include "analysis/case_data.h"
 #include "analysis/nearest_single.h"
+#include "analysis/table_text.h"
 #include "recordio/file_naming.h"
 #include "runtime/termination.h"
 
 namespace floodeval::analysis {
 namespace {
 
-// A message is one line, whatever text of the study it quotes: a line
-// end in a key, a cell or a title is shown as its escape.
-std::string one_line(std::string message) {
-  for (std::size_t at = message.find_first_of("\n\r"); at != std::string::npos;
-       at = message.find_first_of("\n\r", at + 2)) {
-    message.replace(at, 1, message[at] == '\n' ? "\\n" : "\\r");
-  }
-  return message;
-}
-
 // --- JSON
 
-class JsonReader {
+class JsonReader : public JsonWalker {
  public:
-  explicit JsonReader(std::string_view text) : s_(text) {}
+  explicit JsonReader(std::string_view text) : JsonWalker(text) {}
 
   Study read() {
     Study study;
@@ -86,284 +77,12 @@ class JsonReader {
   }
 
  private:
-  std::string_view s_;
-  std::size_t at_ = 0;
-  int line_ = 1;
-  // Where the reader is, built into a text only for a message: member
-  // names, and list indexes as -1 - index.
-  struct Segment {
-    std::string key;
-    long long index = 0;
-  };
-  std::vector<Segment> path_;
-  std::string error_;
   bool run_failed_ = false;  // the error is the end of a run that did not end normally
-  int depth_ = 0;
-  static constexpr int max_depth = 200;
 
   Study& finish(Study& study) {
     study.error = error_;
     if (!error_.empty()) study.cases.clear();
     return study;
-  }
-
-  bool fail(const std::string& message) {
-    if (error_.empty()) {
-      error_ = std::to_string(line_) + ": ";
-      std::string path;
-      for (const Segment& segment : path_) {
-        if (segment.index < 0) {
-          path += "[" + std::to_string(-1 - segment.index) + "]";
-        } else {
-          path += (path.empty() ? "" : ".") + segment.key;
-        }
-      }
-      if (!path.empty()) error_ += path + ": ";
-      error_ = one_line(error_ + message);
-    }
-    return false;
-  }
-
-  bool once(bool& seen, std::string_view key) {
-    if (seen) return fail("\"" + std::string(key) + "\" is given twice");
-    seen = true;
-    return true;
-  }
-
-  void blanks() {
-    for (; at_ < s_.size(); ++at_) {
-      const char c = s_[at_];
-      if (c == '\n') {
-        ++line_;
-      } else if (c != ' ' && c != '\t' && c != '\r') {
-        break;
-      }
-    }
-  }
-
-  bool at_char(char c) const { return at_ < s_.size() && s_[at_] == c; }
-
-  std::string found() const {
-    if (at_ >= s_.size()) return "the end of the text";
-    const auto c = static_cast<unsigned char>(s_[at_]);
-    if (c < 32 || c > 126) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "0x%02X", c);
-      return std::string("the byte ") + hex;
-    }
-    return "'" + std::string(1, static_cast<char>(c)) + "'";
-  }
-
-  // The reader at a container's opening bracket: false when it is
-  // empty and closed again at once.
-  bool open(char close) {
-    ++at_;
-    ++depth_;
-    blanks();
-    if (!at_char(close)) return true;
-    ++at_;
-    --depth_;
-    return false;
-  }
-
-  // After a member or an item: a ',' goes on, `close` ends the container.
-  bool separator(char close, const char* after, bool& closed) {
-    blanks();
-    closed = at_char(close);
-    if (at_char(',') || closed) {
-      ++at_;
-      if (closed) --depth_;
-      return true;
-    }
-    return fail(std::string("expected ',' or '") + close + "' after " + after + ", found " + found());
-  }
-
-  // Members of an object, the reader at its '{'; `member` reads the value.
-  template <class Member>
-  bool object(Member member) {
-    if (depth_ >= max_depth) return fail("the document is nested too deep");
-    if (!open('}')) return true;
-    for (bool closed = false; !closed;) {
-      blanks();
-      if (!at_char('"')) return fail("expected a member name in double quotes, found " + found());
-      path_.push_back({});
-      std::string& key = path_.back().key;
-      if (!string(&key)) return false;
-      blanks();
-      if (!at_char(':')) return fail("expected ':' after \"" + key + "\", found " + found());
-      ++at_;
-      blanks();
-      if (!member(std::string_view(key))) return false;
-      path_.pop_back();
-      if (!separator('}', "a member", closed)) return false;
-    }
-    return true;
-  }
-
-  template <class Item>
-  bool array(Item item) {
-    if (!at_char('[')) return fail("expected a list [...], found " + found());
-    if (depth_ >= max_depth) return fail("the document is nested too deep");
-    if (!open(']')) return true;
-    bool closed = false;
-    for (std::size_t index = 0; !closed; ++index) {
-      blanks();
-      if (index > 0 && at_char(']')) return fail("a list item is missing after the last ','");
-      path_.push_back({{}, -1 - static_cast<long long>(index)});
-      if (!item(index)) return false;
-      path_.pop_back();
-      if (!separator(']', "a list item", closed)) return false;
-    }
-    return true;
-  }
-
-  static void append_utf8(std::string& out, std::uint32_t code) {
-    if (code < 0x80) {
-      out += static_cast<char>(code);
-    } else if (code < 0x800) {
-      out += static_cast<char>(0xC0 | (code >> 6));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-      out += static_cast<char>(0xE0 | (code >> 12));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (code >> 18));
-      out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-  }
-
-  bool hex4(std::uint32_t& code) {
-    code = 0;
-    for (int k = 0; k < 4; ++k, ++at_) {
-      if (at_ >= s_.size()) return fail("a \\u escape needs four hexadecimal digits");
-      const char c = s_[at_];
-      const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-      if (digit < 0) return fail("a \\u escape needs four hexadecimal digits, found " + found());
-      code = code * 16 + static_cast<std::uint32_t>(digit);
-    }
-    return true;
-  }
-
-  // A string's text into `out`, or only checked when `out` is null.
-  bool string(std::string* out) {
-    ++at_;
-    for (;;) {
-      if (at_ >= s_.size()) return fail("a string is not closed");
-      const char c = s_[at_];
-      if (c == '"') {
-        ++at_;
-        return true;
-      }
-      if (static_cast<unsigned char>(c) < 32) return fail("a control character in a string must be escaped");
-      if (c != '\\') {
-        const std::size_t from = at_;
-        while (at_ < s_.size() && s_[at_] != '"' && s_[at_] != '\\' && static_cast<unsigned char>(s_[at_]) >= 32) ++at_;
-        if (out != nullptr) out->append(s_.substr(from, at_ - from));
-        continue;
-      }
-      ++at_;
-      if (at_ >= s_.size()) return fail("a string is not closed");
-      const char e = s_[at_++];
-      std::string ignored;
-      std::string& text = out != nullptr ? *out : ignored;
-      switch (e) {
-        case '"': text += '"'; break;
-        case '\\': text += '\\'; break;
-        case '/': text += '/'; break;
-        case 'b': text += '\b'; break;
-        case 'f': text += '\f'; break;
-        case 'n': text += '\n'; break;
-        case 'r': text += '\r'; break;
-        case 't': text += '\t'; break;
-        case 'u': {
-          std::uint32_t code = 0;
-          if (!hex4(code)) return false;
-          if (code >= 0xD800 && code <= 0xDBFF) {
-            std::uint32_t low = 0;
-            if (at_ + 1 >= s_.size() || s_[at_] != '\\' || s_[at_ + 1] != 'u') {
-              return fail("a \\u escape of a high surrogate needs its low surrogate");
-            }
-            at_ += 2;
-            if (!hex4(low)) return false;
-            if (low < 0xDC00 || low > 0xDFFF) return fail("a \\u escape of a high surrogate needs its low surrogate");
-            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-          } else if (code >= 0xDC00 && code <= 0xDFFF) {
-            return fail("a \\u escape of a low surrogate stands alone");
-          }
-          append_utf8(text, code);
-          break;
-        }
-        default: --at_; return fail("unknown escape \\" + found().substr(1, 1) + " in a string");
-      }
-    }
-  }
-
-  // A number's text, checked against JSON's grammar.
-  bool number_text(std::string_view& text) {
-    const std::size_t start = at_;
-    auto digits = [&] {
-      const std::size_t from = at_;
-      while (at_ < s_.size() && s_[at_] >= '0' && s_[at_] <= '9') ++at_;
-      return at_ > from;
-    };
-    if (at_char('-')) ++at_;
-    if (at_char('0')) {
-      ++at_;
-    } else if (!digits()) {
-      at_ = start;
-      return fail("expected a number, found " + found());
-    }
-    if (at_char('.')) {
-      ++at_;
-      if (!digits()) return fail("a number needs digits after its decimal point");
-    }
-    if (at_char('e') || at_char('E')) {
-      ++at_;
-      if (at_char('+') || at_char('-')) ++at_;
-      if (!digits()) return fail("a number needs digits in its exponent");
-    }
-    text = s_.substr(start, at_ - start);
-    return true;
-  }
-
-  bool real(float& v) {
-    std::string_view text;
-    if (at_char('n')) return fail("is null; a number is needed here");
-    if (!number_text(text)) return false;
-    const NearestSingle r = nearest_single(text);
-    if (r.kind != SingleText::number) return fail(std::string(text) + " lies outside the range of a single-precision real");
-    v = r.value;
-    return true;
-  }
-
-  bool integer(std::int32_t& v) {
-    std::string_view text;
-    if (at_char('n')) return fail("is null; a whole number is needed here");
-    if (!number_text(text)) return false;
-    if (text.find_first_of(".eE") != std::string_view::npos) return fail(std::string(text) + " is not a whole number");
-    const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (r.ec != std::errc{}) return fail(std::string(text) + " lies outside the range of a whole number");
-    return true;
-  }
-
-  bool word(std::string_view w) {
-    if (s_.substr(at_, w.size()) != w) return fail("expected a JSON value, found " + found());
-    at_ += w.size();
-    return true;
-  }
-
-  bool skip_value() {
-    if (at_char('{')) return object([&](std::string_view) { return skip_value(); });
-    if (at_char('[')) return array([&](std::size_t) { return skip_value(); });
-    if (at_char('"')) return string(nullptr);
-    if (at_char('t')) return word("true");
-    if (at_char('f')) return word("false");
-    if (at_char('n')) return word("null");
-    std::string_view ignored;
-    return number_text(ignored);
   }
 
   bool one_case(StudyCase& c) {
@@ -494,88 +213,6 @@ class JsonReader {
 
 // --- CSV
 
-struct CsvRecord {
-  int line = 0;
-  std::vector<std::string> cells;
-};
-
-// Records as RFC 4180 gives them, one at a time: cells in double quotes
-// may hold commas, line ends and doubled quotes. A byte-order mark at the
-// start is dropped.
-class CsvRecords {
- public:
-  explicit CsvRecords(std::string_view s) : s_(s.starts_with("\xEF\xBB\xBF") ? s.substr(3) : s) {}
-
-  std::string error;
-
-  // The next record into `record`; false at the end or on an error.
-  bool next(CsvRecord& record) {
-    if (at_ >= s_.size() || !error.empty()) return false;
-    record.line = line_;
-    record.cells.clear();
-    std::string cell;
-    for (;;) {
-      if (at_ < s_.size() && s_[at_] == '"') {
-        if (!quoted(cell)) return false;
-      } else {
-        while (at_ < s_.size() && s_[at_] != ',' && s_[at_] != '\n' && s_[at_] != '\r') {
-          if (s_[at_] == '"') return fail(line_, "a quote inside a cell that does not begin with one");
-          cell += s_[at_++];
-        }
-      }
-      record.cells.push_back(std::move(cell));
-      cell.clear();
-      if (at_ < s_.size() && s_[at_] == ',') {
-        ++at_;
-        continue;
-      }
-      if (at_ < s_.size() && s_[at_] == '\r') ++at_;
-      if (at_ < s_.size() && s_[at_] == '\n') ++at_;
-      ++line_;
-      return true;
-    }
-  }
-
- private:
-  std::string_view s_;
-  std::size_t at_ = 0;
-  int line_ = 1;
-
-  bool fail(int line, const char* message) {
-    error = std::to_string(line) + ": " + message;
-    return false;
-  }
-
-  bool quoted(std::string& cell) {
-    const int opened = line_;
-    ++at_;
-    for (;;) {
-      if (at_ >= s_.size()) return fail(opened, "a quoted cell is not closed");
-      if (s_[at_] == '"') {
-        if (at_ + 1 < s_.size() && s_[at_ + 1] == '"') {
-          cell += '"';
-          at_ += 2;
-          continue;
-        }
-        ++at_;
-        break;
-      }
-      if (s_[at_] == '\n') ++line_;
-      cell += s_[at_++];
-    }
-    while (at_ < s_.size() && (s_[at_] == ' ' || s_[at_] == '\t')) ++at_;
-    if (at_ < s_.size() && s_[at_] != ',' && s_[at_] != '\n' && s_[at_] != '\r') {
-      return fail(line_, "text after the closing quote of a cell");
-    }
-    return true;
-  }
-};
-
-std::string trimmed(std::string_view cell) {
-  const std::size_t first = cell.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return "";
-  return std::string(cell.substr(first, cell.find_last_not_of(" \t") - first + 1));
-}
 
 enum Column { case_key, title, freq, dmg, years, g, i, n, column_count };
 constexpr std::array<const char*, column_count> column_names{"case", "title", "freq", "dmg", "years", "g", "i", "n"};
@@ -688,13 +325,6 @@ class CsvReader {
   int line_ = 0;
   const std::string example = "case,title,freq,dmg,years,g,i,n";
 
-  static bool blank(const CsvRecord& r) {
-    for (const std::string& cell : r.cells) {
-      if (!trimmed(cell).empty()) return false;
-    }
-    return true;
-  }
-
   // The message at its line; line 0: the message has its line already.
   Study& failed(Study& study, int line, const std::string& message) {
     if (study.error.empty()) study.error = one_line(line == 0 ? message : std::to_string(line) + ": " + message);
@@ -736,13 +366,6 @@ class CsvReader {
     return true;
   }
 
-  // Where the whole number begins once a leading '+' (which a spreadsheet
-  // may write) is passed; null for a sign after it.
-  static const char* after_plus(const std::string& text) {
-    if (text[0] != '+') return text.data();
-    return text.size() > 1 && (text[1] == '+' || text[1] == '-') ? nullptr : text.data() + 1;
-  }
-
   bool real(const std::string& text, const char* name, float& v, Study& study) {
     const NearestSingle r = nearest_single(text);
     if (r.kind == SingleText::not_a_number) {
@@ -760,9 +383,7 @@ class CsvReader {
   }
 
   bool integer(const std::string& text, const char* name, std::int32_t& v, Study& study) {
-    const char* from = after_plus(text);
-    const auto r = std::from_chars(from != nullptr ? from : text.data(), text.data() + text.size(), v);
-    if (from == nullptr || r.ec != std::errc{} || r.ptr != text.data() + text.size()) {
+    if (!whole_number(text, v)) {
       failed(study, line_, std::string(name) + " \"" + text + "\" is not a whole number");
       return false;
     }

@@ -48,6 +48,16 @@ struct Cursor {
   }
   void put(char ch) { *at++ = ch; }
   void integer(long long v) { at = std::to_chars(at, at + 24, v).ptr; }
+  // A double as its shortest text that reads back to it; `none` stands
+  // for a value without a decimal form.
+  template <std::size_t n>
+  void decimal(double v, const char (&none)[n]) {
+    if (std::isfinite(v)) {
+      at = std::to_chars(at, at + 32, v).ptr;
+    } else {
+      put(none);
+    }
+  }
   // `none` stands for a value without a decimal form.
   template <std::size_t n>
   void real(float v, const char (&none)[n]) {

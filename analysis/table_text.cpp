@@ -1,0 +1,38 @@
+#include "analysis/table_text.h"
+
+namespace floodeval::analysis {
+
+std::string one_line(std::string message) {
+  for (std::size_t at = message.find_first_of("\n\r"); at != std::string::npos;
+       at = message.find_first_of("\n\r", at + 2)) {
+    message.replace(at, 1, message[at] == '\n' ? "\\n" : "\\r");
+  }
+  return message;
+}
+
+std::string trimmed(std::string_view cell) {
+  const std::size_t first = cell.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return "";
+  return std::string(cell.substr(first, cell.find_last_not_of(" \t") - first + 1));
+}
+
+const char* after_plus(const std::string& text) {
+  if (text.empty() || text[0] != '+') return text.data();
+  return text.size() > 1 && (text[1] == '+' || text[1] == '-') ? nullptr : text.data() + 1;
+}
+
+bool whole_number(const std::string& text, std::int32_t& v) {
+  const char* from = after_plus(text);
+  if (text.empty() || from == nullptr) return false;
+  const auto r = std::from_chars(from, text.data() + text.size(), v);
+  return r.ec == std::errc{} && r.ptr == text.data() + text.size();
+}
+
+bool blank(const CsvRecord& r) {
+  for (const std::string& cell : r.cells) {
+    if (!trimmed(cell).empty()) return false;
+  }
+  return true;
+}
+
+}  // namespace floodeval::analysis
