@@ -310,12 +310,20 @@ class WorkbookExport::Book {
     }
   };
 
+  // One format for each number format: the library looks up a format
+  // equal to another one's each time a cell of it is written.
   lxw_format* format(const std::string& number = {}) {
+    if (!number.empty()) {
+      for (const auto& [text, f] : number_formats_) {
+        if (text == number) return f;
+      }
+    }
     lxw_format* f = workbook_add_format(wb_);
     if (f == nullptr) {
       failed_ = true;
     } else if (!number.empty()) {
       format_set_num_format(f, number.c_str());
+      number_formats_.emplace_back(number, f);
     }
     return f;
   }
@@ -524,6 +532,7 @@ class WorkbookExport::Book {
   lxw_worksheet* charts_ = nullptr;
   lxw_worksheet* run_sheet_ = nullptr;
   std::vector<ChartedCase> charted_;
+  std::vector<std::pair<std::string, lxw_format*>> number_formats_;
 };
 
 WorkbookExport::WorkbookExport(std::string scratch, ExportSink& sink)
