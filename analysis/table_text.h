@@ -277,6 +277,7 @@ class JsonWalker {
   bool decimal(double& v) {
     std::string_view text;
     if (at_char('n')) return fail("is null; a number is needed here");
+    if (at_char('"')) return fail("is a string; a number is written without quotes");
     if (!number_text(text)) return false;
     const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
     if (r.ec != std::errc{}) return fail(std::string(text) + " lies outside the range of a real");

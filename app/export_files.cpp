@@ -134,13 +134,14 @@ std::string clash(const std::vector<Asked>& asked, std::size_t i, const std::vec
     std::string file = files[f];
     recordio::trim_blanks(file);
     if (!file.empty() && same_file(a.scratch, file)) {
-      return "the " + std::string(a.option) + " file is made as '" + a.scratch + "', which is also a file name of the run";
+      return "the " + std::string(a.option) + " file '" + a.name + "' is made under the name '" + file +
+             "' until it is whole, and that is also a file name of the run";
     }
   }
   for (std::size_t k = 0; !a.scratch.empty() && k < asked.size(); ++k) {
     if (k != i && same_file(a.scratch, asked[k].name)) {
-      return "the " + std::string(a.option) + " file is made as '" + a.scratch + "', the " +
-             std::string(asked[k].option) + " file";
+      return "the " + std::string(a.option) + " file '" + a.name + "' is made under the name '" + asked[k].name +
+             "' until it is whole, and that is the " + std::string(asked[k].option) + " file";
     }
   }
   if (const std::optional<platform::Handle> stream = platform::standard_stream_behind(a.name, true)) {
