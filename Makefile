@@ -9,9 +9,19 @@ CMAKE_FLAGS ?=
 
 all: build
 
+# The workbook's library and the reader its test reads workbooks back
+# with, from Debian, installed when missing.
+XLSX_PACKAGES = libxlsxwriter-dev pkg-config python3-openpyxl
+.PHONY: xlsx-deps
+xlsx-deps:
+	@missing=$$(for p in $(XLSX_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	  apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing </dev/null; \
+	fi
+
 # The stamp is made only when the configure succeeded, so a configure that
 # failed (GoogleTest missing, say) is run again by the next make.
-$(BUILD)/configured.stamp:
+$(BUILD)/configured.stamp: | xlsx-deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 	@touch $@
 
