@@ -424,6 +424,8 @@ class WorkbookExport::Book {
     chart_axis_set_name(x, "Exceedance frequency (per cent per year)");
     if (c.logarithmic) chart_axis_set_log_base(x, 10);
     chart_axis_set_reverse(x);
+    // The damage axis stays at the left, at the most frequent end.
+    chart_axis_set_crossing_max(x);
     chart_axis_set_name(chart->y_axis, "Damage (10**6)");
     check(worksheet_insert_chart(charts_, block + 1, 0, chart));
   }
@@ -446,6 +448,8 @@ class WorkbookExport::Book {
       chart_series_set_name(s, name);
     }
     chart_axis_set_name(chart->x_axis, "Return period of the level (years)");
+    // Below the bars, a negative net benefit's too.
+    chart_axis_set_label_position(chart->x_axis, LXW_CHART_AXIS_LABEL_POSITION_LOW);
     chart_axis_set_name(chart->y_axis, "10**6");
     check(worksheet_insert_chart(charts_, block + 1, reduction_chart_column, chart));
   }
