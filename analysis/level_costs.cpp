@@ -262,6 +262,23 @@ void LevelCosts::match_deck(recordio::DeckReader& deck) {
   match_end(cases);
 }
 
+void LevelCosts::match_deck(std::string_view deck) {
+  // The deck's bytes as its file gives them, block by block.
+  struct DeckBytes final : recordio::DeckReader {
+    std::string_view bytes;
+    platform::ReadResult read(char* buffer, std::size_t size) override {
+      platform::ReadResult r;
+      r.count = bytes.copy(buffer, size);
+      bytes.remove_prefix(r.count);
+      r.end_of_file = bytes.empty();
+      return r;
+    }
+  };
+  DeckBytes reader;
+  reader.bytes = deck;
+  match_deck(reader);
+}
+
 void LevelCosts::match(const CaseRead& c) {
   while (matched_ < rows_.size() && rows_[matched_].case_number <= c.number) {
     const CostRow& row = rows_[matched_++];

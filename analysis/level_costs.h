@@ -55,6 +55,7 @@ class LevelCosts {
   // the economic section, is a mistake at its line. A deck that cannot be
   // read to its end is matched as far as it was read.
   void match_deck(recordio::DeckReader& deck);
+  void match_deck(std::string_view deck);
 
   // The same, a case at a time in the deck's order, then the count of them.
   void match(const CaseRead& c);

@@ -14,6 +14,7 @@
 
 #include "analysis/deck_check.h"
 #include "analysis/deck_writer.h"
+#include "analysis/level_costs.h"
 #include "analysis/run.h"
 #include "analysis/run_tables.h"
 #include "analysis/study_reader.h"
@@ -144,6 +145,10 @@ std::string joined(std::string_view text) {
   return out;
 }
 
+// The run of floodeval_run_deck, its levels priced by `costs` when not null.
+floodeval_run* run_priced(const void* deck, size_t size, const floodeval_options* options,
+                          const analysis::LevelCosts* costs);
+
 }  // namespace
 
 extern "C" {
@@ -153,6 +158,36 @@ const char* floodeval_version(void) { return floodeval::version.data(); }
 int floodeval_version_number(void) { return FLOODEVAL_VERSION_NUMBER; }
 
 floodeval_run* floodeval_run_deck(const void* deck, size_t size, const floodeval_options* options) {
+  return run_priced(deck, size, options, nullptr);
+}
+
+floodeval_run* floodeval_run_priced(const void* deck, size_t size, const floodeval_options* options, const void* costs,
+                                    size_t costs_size, const char* costs_name) {
+  try {
+    const std::string name = costs_name != nullptr ? costs_name : "costs.csv";
+    const std::string_view text(static_cast<const char*>(costs), costs == nullptr ? 0 : costs_size);
+    analysis::LevelCosts table = analysis::LevelCosts::read(text, name);
+    if (table.ok()) table.match_deck(std::string_view(static_cast<const char*>(deck), deck == nullptr ? 0 : size));
+    if (!table.ok()) {
+      auto run = std::make_unique<floodeval_run>();
+      run->status = FLOODEVAL_USAGE;
+      run->message = name + ":" + table.error();
+      run->outputs[slot(FLOODEVAL_STDERR)] = run->message + "\n";
+      run->made = FLOODEVAL_STDERR;
+      return run.release();
+    }
+    return run_priced(deck, size, options, &table);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+}  // extern "C"
+
+namespace {
+
+floodeval_run* run_priced(const void* deck, size_t size, const floodeval_options* options,
+                          const analysis::LevelCosts* costs) {
   try {
     auto run = std::make_unique<floodeval_run>();
     const Options o = read_options(options);
@@ -162,6 +197,7 @@ floodeval_run* floodeval_run_deck(const void* deck, size_t size, const floodeval
       return run.release();
     }
     analysis::RunRequest request;
+    request.costs = costs;
     request.deck_bytes = std::string_view(static_cast<const char*>(deck), deck == nullptr ? 0 : size);
     request.report_in_memory = true;
     if (o.deck_name != nullptr) request.deck_label = o.deck_name;
@@ -198,6 +234,10 @@ floodeval_run* floodeval_run_deck(const void* deck, size_t size, const floodeval
     return nullptr;
   }
 }
+
+}  // namespace
+
+extern "C" {
 
 floodeval_run* floodeval_check_deck(const void* deck, size_t size, const char* deck_name) {
   try {

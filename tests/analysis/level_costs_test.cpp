@@ -104,25 +104,13 @@ TEST(LevelCosts, MatchesTheDecksCasesAndTellsTheEarliestMistake) {
 }
 
 TEST(LevelCosts, MatchesADeckAsTheCheckReadsIt) {
-  struct DeckBytes final : recordio::DeckReader {
-    std::string_view bytes;
-    platform::ReadResult read(char* buffer, std::size_t size) override {
-      platform::ReadResult r;
-      r.count = bytes.copy(buffer, size);
-      bytes.remove_prefix(r.count);
-      r.end_of_file = bytes.empty();
-      return r;
-    }
-  };
   const std::string deck =
       "    1\r\nFIRST\r\n    2    2\r\n      10.0       1.0\r\n       1.0       5.0\r\n   10\r\n  100\r\n"
       "      0.03      0.08    5\r\nSECOND\r\n    0    1\r\n   50\r\n      0.03      0.08    5\r\nEND\r\n";
   for (const auto& [rows, error] : {std::pair{"1,100,1,1\n2,50,1,1\n", ""},
                                     std::pair{"1,100,1,1\n2,10,1,1\n", "3: case 2 has no level of 10 years (its levels: 50)"}}) {
     LevelCosts costs = LevelCosts::read(std::string(header) + rows, "c.csv");
-    DeckBytes reader;
-    reader.bytes = deck;
-    costs.match_deck(reader);
+    costs.match_deck(deck);
     EXPECT_EQ(costs.error(), error);
   }
 }
