@@ -1,9 +1,19 @@
-# A thin layer over CMake. `make run` and `make test` are the two commands
-# the README promises; the other targets build the same sources in other
-# configurations.
-BUILD ?= build
+# A thin layer over CMake's presets (CMakePresets.json). Each configuration
+# is a configure, a build and a test preset of one name, with its own
+# binary folder: `cmake --preset soft && cmake --build --preset soft &&
+# ctest --preset soft` is `make test-soft`. The targets here add what the
+# presets cannot: the packages a configuration needs (installed when
+# missing), GoogleTest built for a cross target, the emulators' set-up and
+# the checks around the built programs. `make run` and `make test` are the
+# two commands the README promises.
+# CMAKE_FLAGS is added to every configure; warnings are errors where the
+# environment's FLOODEVAL_WERROR is ON (CI sets it): the presets read it,
+# and the builds here that are not presets are given it.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+FLOODEVAL_WERROR ?= OFF
+# The default preset's folder.
+BUILD = build
 
 .PHONY: all build run test clean
 
@@ -20,20 +30,21 @@ xlsx-deps:
 	fi
 
 # The stamp is made only when the configure succeeded, so a configure that
-# failed (GoogleTest missing, say) is run again by the next make.
-$(BUILD)/configured.stamp: | xlsx-deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+# failed (GoogleTest missing, say) is run again by the next make, and so is
+# one older than the presets.
+$(BUILD)/configured.stamp: CMakePresets.json | xlsx-deps
+	cmake --preset default $(CMAKE_FLAGS)
 	@touch $@
 
 build: $(BUILD)/configured.stamp
-	cmake --build $(BUILD) -j $(JOBS)
+	cmake --build --preset default -j $(JOBS)
 
 run: build
 	$(BUILD)/app/floodeval examples/example.dat example-report.txt
 	@cat example-report.txt
 
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	ctest --preset default -j $(JOBS)
 
 clean:
 	rm -rf build build-*
@@ -56,20 +67,18 @@ check-abi: build abi-deps
 abi-baseline: build abi-deps
 	api/check_abi.sh $(BUILD)/api/libfloodeval.so --baseline
 
-# --- sanitizers: the whole suite under AddressSanitizer and UndefinedBehaviorSanitizer
-.PHONY: test-sanitize
-test-sanitize:
-	$(MAKE) test BUILD=build-sanitize CMAKE_FLAGS=-DFLOODEVAL_SANITIZE=ON
-
-# --- ThreadSanitizer: the suite with every data race watched for, the
-# runs on several threads at once among it (many runs, one process).
-# Death tests run the test program afresh (a fork does not mix with the
-# sanitizer's threads).
-.PHONY: test-threads
-test-threads:
-	$(MAKE) build BUILD=build-tsan CMAKE_FLAGS="-DFLOODEVAL_SANITIZE_THREADS=ON $(CMAKE_FLAGS)"
-	cd build-tsan && GTEST_DEATH_TEST_STYLE=threadsafe TSAN_OPTIONS=halt_on_error=1 \
-	  ctest --output-on-failure -j $(JOBS)
+# --- the whole suite in the native configurations
+# `make test-sanitize`: under AddressSanitizer and UndefinedBehaviorSanitizer.
+# `make test-threads`: under ThreadSanitizer, with every data race watched
+# for, the runs on several threads at once among it (many runs, one
+# process); the test preset runs death tests in a fresh test program.
+# `make test-soft`: with the software extended backend on this machine,
+# the differential test against the x87 included.
+.PHONY: test-sanitize test-threads test-soft
+test-sanitize test-threads test-soft: test-%:
+	cmake --preset $* $(CMAKE_FLAGS)
+	cmake --build --preset $* -j $(JOBS)
+	ctest --preset $* -j $(JOBS)
 
 # --- fuzzing: each harness for FUZZ_SECONDS (on FUZZ_JOBS workers), or
 # those FUZZ_HARNESSES names ("run api").
@@ -82,26 +91,22 @@ FUZZ_SMOKE_SECONDS ?= 5
 FUZZ_HARNESSES ?=
 .PHONY: fuzz fuzz-smoke
 fuzz:
-	tests/fuzz/run.sh $(FUZZ_SECONDS) $(FUZZ_JOBS) $(FUZZ_HARNESSES)
+	BUILD_JOBS=$(JOBS) tests/fuzz/run.sh $(FUZZ_SECONDS) $(FUZZ_JOBS) $(FUZZ_HARNESSES)
 
 fuzz-smoke:
-	tests/fuzz/run.sh $(FUZZ_SMOKE_SECONDS) 1 $(FUZZ_HARNESSES)
+	BUILD_JOBS=$(JOBS) tests/fuzz/run.sh $(FUZZ_SMOKE_SECONDS) 1 $(FUZZ_HARNESSES)
 
-# --- software extended backend and the cross build
-# `make test-soft`: the whole suite with the software extended backend on
-# this machine, the differential test against the x87 included.
-# `make test-arm`: a cross build for 64-bit ARM Linux, with GoogleTest built
-# for it from the system's sources; the tests run under qemu-user. The
-# example and install checks run the program from CMake scripts, which
-# cannot go through the emulator, and are left out there.
-ARM_BUILD ?= build-arm
+# --- the ARM cross build
+# `make test-arm`: a cross build for 64-bit ARM Linux (the arm preset),
+# with GoogleTest built for it from the system's sources; the tests run
+# under qemu-user. The example and install checks run the program from
+# CMake scripts, which cannot go through the emulator, and are left out
+# there (the test preset).
+ARM_BUILD = build-arm
 ARM_PACKAGES = g++-aarch64-linux-gnu qemu-user googletest
 ARM_TOOLCHAIN = $(CURDIR)/cmake/aarch64-linux-gnu.cmake
 
-.PHONY: test-soft test-arm
-test-soft:
-	$(MAKE) test BUILD=build-soft CMAKE_FLAGS="-DFLOODEVAL_SOFT_EXTENDED=ON $(CMAKE_FLAGS)"
-
+.PHONY: test-arm
 test-arm:
 	@missing=""; for p in $(ARM_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
 	if [ -n "$$missing" ]; then \
@@ -110,10 +115,9 @@ test-arm:
 	cmake -S /usr/src/googletest -B $(ARM_BUILD)/googletest -DCMAKE_TOOLCHAIN_FILE=$(ARM_TOOLCHAIN) \
 	  -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF -DCMAKE_INSTALL_PREFIX=$(CURDIR)/$(ARM_BUILD)/googletest/install
 	cmake --build $(ARM_BUILD)/googletest -j $(JOBS) --target install
-	cmake -S . -B $(ARM_BUILD)/floodeval -DCMAKE_TOOLCHAIN_FILE=$(ARM_TOOLCHAIN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DGTest_DIR=$(CURDIR)/$(ARM_BUILD)/googletest/install/lib/cmake/GTest $(CMAKE_FLAGS)
-	cmake --build $(ARM_BUILD)/floodeval -j $(JOBS)
-	cd $(ARM_BUILD)/floodeval && ctest --output-on-failure -j $(JOBS) -E '^(example|install)[.]'
+	cmake --preset arm $(CMAKE_FLAGS)
+	cmake --build --preset arm -j $(JOBS)
+	ctest --preset arm -j $(JOBS)
 
 # --- browser: the pages the program writes, opened in Debian's headless
 # Chromium and driven over the DevTools protocol by puppeteer-core (from
@@ -134,8 +138,8 @@ test-browser: build wasm browser-deps
 	node tests/browser/page_worker_test.mjs $(CURDIR)/$(WASM_BUILD)/web
 
 # --- Windows
-# `make windows`: a cross build for 64-bit Windows with MinGW-w64, leaving
-# the static program in $(WINDOWS_BUILD)/floodeval.exe.
+# `make windows`: a cross build for 64-bit Windows with MinGW-w64 (the
+# windows preset), leaving the static program in $(WINDOWS_BUILD)/floodeval.exe.
 # `make test-windows`: the unit tests, GoogleTest built for Windows from the
 # system's sources, and the whole-program cases, run under Wine. The cases'
 # driver is built for this machine and runs the program through Wine; the
@@ -148,8 +152,9 @@ test-browser: build wasm browser-deps
 # Debian's groff, installed when missing) and doc/README-windows.txt, both
 # texts with CR LF line ends.
 # Wine runs in a prefix of the build folder's own, made once, without a
-# display or standard input, and with its messages off.
-WINDOWS_BUILD ?= build-windows
+# display or standard input, and with its messages off (the windows test
+# preset sets the same).
+WINDOWS_BUILD = build-windows
 WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix wine wine64 zip unzip googletest
 WINDOWS_TOOLCHAIN = $(CURDIR)/cmake/x86_64-w64-mingw32.cmake
 WINEPREFIX_DIR = $(CURDIR)/$(WINDOWS_BUILD)/wineprefix
@@ -169,10 +174,8 @@ $(WINDOWS_BUILD)/googletest/install/lib/cmake/GTest/GTestConfig.cmake: | windows
 	cmake --build $(WINDOWS_BUILD)/googletest -j $(JOBS) --target install
 
 windows: windows-deps $(WINDOWS_BUILD)/googletest/install/lib/cmake/GTest/GTestConfig.cmake
-	cmake -S . -B $(WINDOWS_BUILD)/floodeval -DCMAKE_TOOLCHAIN_FILE=$(WINDOWS_TOOLCHAIN) \
-	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFLOODEVAL_WINEPREFIX=$(WINEPREFIX_DIR) \
-	  -DGTest_DIR=$(CURDIR)/$(WINDOWS_BUILD)/googletest/install/lib/cmake/GTest $(CMAKE_FLAGS)
-	cmake --build $(WINDOWS_BUILD)/floodeval -j $(JOBS) --target floodeval
+	cmake --preset windows $(CMAKE_FLAGS)
+	cmake --build --preset windows-program -j $(JOBS)
 	cp $(WINDOWS_BUILD)/floodeval/app/floodeval.exe $(WINDOWS_BUILD)/floodeval.exe
 
 $(WINEPREFIX_DIR)/system.reg: | windows-deps
@@ -186,9 +189,9 @@ test-windows: windows $(WINEPREFIX_DIR)/system.reg
 	for dll in $$imports; do \
 	  case " $(WINDOWS_SYSTEM_DLLS) " in *" $$dll "*) ;; *) echo "floodeval.exe imports $$dll"; exit 1;; esac; \
 	done
-	cmake --build $(WINDOWS_BUILD)/floodeval -j $(JOBS)
-	cd $(WINDOWS_BUILD)/floodeval && $(WINE_ENV) ctest --output-on-failure -j $(JOBS) -E '^(example|install)[.]' </dev/null
-	cmake -S tests/golden -B $(WINDOWS_BUILD)/golden -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	cmake --build --preset windows -j $(JOBS)
+	ctest --preset windows -j $(JOBS) </dev/null
+	cmake -S tests/golden -B $(WINDOWS_BUILD)/golden -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFLOODEVAL_WERROR=$(FLOODEVAL_WERROR) \
 	  -DFLOODEVAL_GOLDEN_PROGRAM=$(CURDIR)/$(WINDOWS_BUILD)/floodeval/tests/floodeval-emulated \
 	  -DFLOODEVAL_GOLDEN_PLATFORM_CASES=$(CURDIR)/tests/golden-windows
 	cmake --build $(WINDOWS_BUILD)/golden -j $(JOBS)
@@ -250,8 +253,8 @@ bench-deps:
 
 .PHONY: bench-build bench-windows
 bench-build: bench-deps
-	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFLOODEVAL_BENCH=ON -DFLOODEVAL_TESTS=OFF $(CMAKE_FLAGS)
-	cmake --build build-bench -j $(JOBS)
+	cmake --preset bench $(CMAKE_FLAGS)
+	cmake --build --preset bench -j $(JOBS)
 
 BENCH_OTHER ?=
 bench: bench-build wasm browser-deps
@@ -270,9 +273,8 @@ bench: bench-build wasm browser-deps
 # on a 10,000-case run (bench/python_run.py), in the build of the wheel.
 .PHONY: bench-python
 bench-python: bench-deps python-venv
-	cmake -S . -B $(PYTHON_BUILD)/bench -DCMAKE_BUILD_TYPE=Release -DFLOODEVAL_BENCH=ON -DFLOODEVAL_TESTS=OFF \
-	  $(PYTHON_CMAKE_FLAGS) $(CMAKE_FLAGS)
-	cmake --build $(PYTHON_BUILD)/bench -j $(JOBS) --target api_loop floodeval
+	cmake --preset python-bench $(PYTHON_CMAKE_FLAGS) $(CMAKE_FLAGS)
+	cmake --build --preset python-bench -j $(JOBS)
 	$(DEBIAN_VENV)/bin/python bench/python_run.py --deck examples/example.dat \
 	  --api-loop $(PYTHON_BUILD)/bench/bench/api_loop --program $(PYTHON_BUILD)/bench/app/floodeval
 
@@ -288,7 +290,7 @@ bench-windows: bench-build windows $(WINEPREFIX_DIR)/system.reg
 # `make test-install` checks that package's fields and contents and runs what
 # it installs.
 PREFIX ?= /usr/local
-PKG_BUILD ?= build-pkg
+PKG_BUILD = build-pkg
 
 .PHONY: install uninstall package test-install
 # The list of what was installed is kept apart from the build's own
@@ -304,8 +306,8 @@ uninstall:
 	cmake -DMANIFEST=$(BUILD)/installed-files.txt -P cmake/uninstall.cmake
 
 package:
-	cmake -S . -B $(PKG_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFLOODEVAL_TESTS=OFF $(CMAKE_FLAGS)
-	cmake --build $(PKG_BUILD) -j $(JOBS)
+	cmake --preset pkg $(CMAKE_FLAGS)
+	cmake --build --preset pkg -j $(JOBS)
 	rm -f $(PKG_BUILD)/floodeval_*.deb
 	cd $(PKG_BUILD) && cpack -G DEB
 	@ls $(PKG_BUILD)/floodeval_*.deb
@@ -355,13 +357,12 @@ $(WASM_BUILD)/googletest/install:
 	cmake --build $(WASM_BUILD)/googletest -j $(JOBS) --target install
 
 wasm: wasm-deps $(WASM_BUILD)/googletest/install
-	cmake -S . -B $(WASM_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(WASM_TOOLCHAIN) -DCMAKE_BUILD_TYPE=Release -DFLOODEVAL_TESTS=ON \
-	  -DGTest_DIR=$(CURDIR)/$(WASM_BUILD)/googletest/install/lib/cmake/GTest $(CMAKE_FLAGS)
-	cmake --build $(WASM_BUILD) -j $(JOBS)
+	cmake --preset wasm $(CMAKE_FLAGS)
+	cmake --build --preset wasm -j $(JOBS)
 
 test-wasm: wasm
-	cd $(WASM_BUILD) && ctest --output-on-failure -j $(JOBS)
-	cmake -S tests/golden -B $(WASM_BUILD)/golden -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	ctest --preset wasm -j $(JOBS)
+	cmake -S tests/golden -B $(WASM_BUILD)/golden -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFLOODEVAL_WERROR=$(FLOODEVAL_WERROR) \
 	  -DFLOODEVAL_GOLDEN_PROGRAM=$(CURDIR)/$(WASM_BUILD)/tests/floodeval-emulated \
 	  -DFLOODEVAL_GOLDEN_PLATFORM_CASES=$(CURDIR)/tests/golden-wasm
 	cmake --build $(WASM_BUILD)/golden -j $(JOBS)
@@ -372,15 +373,18 @@ serve: wasm
 	cd $(WASM_BUILD)/web && python3 -m http.server --bind 127.0.0.1 $(SERVE_PORT)
 
 bench-wasm: build wasm browser-deps
-	cmake -S . -B build-bench-soft -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFLOODEVAL_TESTS=OFF -DFLOODEVAL_SOFT_EXTENDED=ON $(CMAKE_FLAGS)
-	cmake --build build-bench-soft -j $(JOBS) --target floodeval
+	cmake --preset bench-soft $(CMAKE_FLAGS)
+	cmake --build --preset bench-soft -j $(JOBS)
 	bench/wasm_run.sh $(BUILD)/app/floodeval $(WASM_BUILD)/floodeval.js build-bench-soft/app/floodeval
 	node tests/browser/page_run_time.mjs $(WASM_BUILD)/web/index.html
 
 # --- Python
 # `make python`: build-python/dist/floodeval-<version>-py3-none-<platform>.whl,
-# the package with the shared library inside (built on its own, stripped),
-# made by python/build_wheel.py from the standard library alone.
+# the package with the shared library inside (the python preset, stripped),
+# built by setuptools from python/pyproject.toml, offline and without
+# isolation, in a copy of the package (build-python/wheel); python/setup.py
+# reads the version and the platform tag from the library. The zip's times
+# are fixed, so that the same sources give the same wheel.
 # `make test-python`: the wheel installed offline into fresh virtual
 # environments, one of Debian's python3 (with the system's pytest, pandas
 # and matplotlib; installed when missing) that runs python/tests, and one of
@@ -388,22 +392,33 @@ bench-wasm: build wasm browser-deps
 # it with nothing else beside it and runs python/tests/install_check.py.
 # `make examples-python`: each example of examples/python in the first.
 # The library a Python process loads runs each deck on the caller's thread.
-PYTHON_BUILD ?= build-python
+PYTHON_BUILD = build-python
 PYTHON_CMAKE_FLAGS ?=
 PYTHON ?= python3
 DEBIAN_PYTHON = /usr/bin/python3
 PYTHON_PACKAGES = python3-venv python3-pytest python3-pandas python3-matplotlib
+WHEEL_PACKAGES = python3-build python3-setuptools python3-wheel binutils
 WHEEL_GLOB = $(PYTHON_BUILD)/dist/floodeval-*.whl
+WHEEL_SOURCE = $(PYTHON_BUILD)/wheel
 DEBIAN_VENV = $(PYTHON_BUILD)/venv-debian
 PATH_VENV = $(PYTHON_BUILD)/venv-path
 
-.PHONY: python python-deps test-python examples-python python-venv
-python:
-	cmake -S . -B $(PYTHON_BUILD)/lib -DCMAKE_BUILD_TYPE=Release -DFLOODEVAL_TESTS=OFF $(PYTHON_CMAKE_FLAGS) $(CMAKE_FLAGS)
-	cmake --build $(PYTHON_BUILD)/lib -j $(JOBS) --target floodeval_shared
-	strip --strip-unneeded -o $(PYTHON_BUILD)/libfloodeval.so $(PYTHON_BUILD)/lib/api/libfloodeval.so
-	rm -f $(WHEEL_GLOB)
-	$(DEBIAN_PYTHON) python/build_wheel.py --library $(PYTHON_BUILD)/libfloodeval.so --out $(PYTHON_BUILD)/dist
+.PHONY: python python-deps wheel-deps test-python examples-python python-venv
+python: wheel-deps
+	cmake --preset python $(PYTHON_CMAKE_FLAGS) $(CMAKE_FLAGS)
+	cmake --build --preset python -j $(JOBS)
+	rm -rf $(WHEEL_SOURCE) $(WHEEL_GLOB)
+	mkdir -p $(WHEEL_SOURCE)/floodeval
+	cp python/pyproject.toml python/setup.py python/README.md $(WHEEL_SOURCE)/
+	cp python/floodeval/*.py python/floodeval/py.typed $(WHEEL_SOURCE)/floodeval/
+	strip --strip-unneeded -o $(WHEEL_SOURCE)/floodeval/libfloodeval.so $(PYTHON_BUILD)/lib/api/libfloodeval.so
+	SOURCE_DATE_EPOCH=315532800 $(DEBIAN_PYTHON) -m build --no-isolation --wheel --outdir $(PYTHON_BUILD)/dist $(WHEEL_SOURCE)
+
+wheel-deps:
+	@missing=$$(for p in $(WHEEL_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	  apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing </dev/null; \
+	fi
 
 python-deps:
 	@missing=$$(for p in $(PYTHON_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \

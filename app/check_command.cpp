@@ -2,21 +2,20 @@
 
 #include <optional>
 
-#include "analysis/deck_check.h"
+#include "analysis/check/deck_check.h"
 #include "app/deck_file.h"
 #include "platform/console.h"
 #include "platform/read_only_file.h"
 #include "recordio/file_naming.h"
+#include "runtime/termination.h"
 
 namespace floodeval::app {
 
 namespace {
 
-constexpr int cannot_read = 2;
-
 int refuse(const std::string& text) {
   platform::write_text(platform::standard_error, "floodeval: " + text + "\n");
-  return cannot_read;
+  return runtime::exit_status::usage;
 }
 
 }  // namespace
@@ -25,8 +24,7 @@ int check_command(const std::string& deck) {
   // The name as a run takes it: blanks around it dropped, the reserved
   // device names reaching their devices.
   std::string name = deck;
-  const std::size_t first = name.find_first_not_of(' ');
-  name = first == std::string::npos ? "" : name.substr(first, name.find_last_not_of(' ') - first + 1);
+  recordio::trim_blanks(name);
   if (name.empty()) return refuse("--check needs the name of a deck (see 'floodeval --help')");
   std::string device = name;
   std::optional<platform::ReadOnlyFile> file;
@@ -52,7 +50,7 @@ int check_command(const std::string& deck) {
   } else {
     for (const analysis::Finding& f : analysis::check_deck(std::string_view())) write(f);
   }
-  return found ? 1 : 0;
+  return found ? runtime::exit_status::findings : runtime::exit_status::success;
 }
 
 }  // namespace floodeval::app

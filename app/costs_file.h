@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "analysis/level_costs.h"
+#include "analysis/model/level_costs.h"
 #include "app/options.h"
 
 namespace floodeval::app {

@@ -8,14 +8,14 @@
 #include <string_view>
 #include <vector>
 
-#include "analysis/run.h"
-#include "app/batch.h"
+#include "analysis/exports/export_files.h"
+#include "analysis/model/run.h"
+#include "app/batch_command.h"
 #include "app/check_command.h"
+#include "app/compare_command.h"
 #include "app/costs_file.h"
-#include "app/export_files.h"
 #include "app/options.h"
 #include "app/write_deck_command.h"
-#include "app/report_compare.h"
 #include "platform/command_line.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
@@ -46,8 +46,9 @@ int run_from_command_line(const floodeval::app::Options& options) {
     }
     request.costs = &costs;
   }
-  floodeval::app::ExportFiles exports;
-  if (const std::string error = exports.set_up(options, request); !error.empty()) {
+  floodeval::analysis::ExportFiles exports;
+  if (const std::string error = exports.set_up(floodeval::app::exports_asked(options), options.files, request);
+      !error.empty()) {
     platform::write_text(platform::standard_error, "floodeval: " + error + "\n");
     return floodeval::runtime::exit_status::usage;
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 
 #include "floodeval/version.h"
 
@@ -30,8 +31,18 @@ constexpr std::array<OptionRow, 13> rows{{
      "compare the report NEW with the archived report OLD"},
 }};
 
+// The export each export option asks for.
+struct ExportOption {
+  std::string Options::*value;
+  analysis::ExportKind kind;
+};
+constexpr ExportOption export_options[] = {{&Options::json_file, analysis::ExportKind::json},
+                                           {&Options::csv_file, analysis::ExportKind::csv},
+                                           {&Options::html_file, analysis::ExportKind::html}};
+
 bool is_export(const OptionRow& row) {
-  return row.value == &Options::json_file || row.value == &Options::csv_file || row.value == &Options::html_file;
+  return std::any_of(std::begin(export_options), std::end(export_options),
+                     [&](const ExportOption& e) { return e.value == row.value; });
 }
 
 // Whether --batch is among the options, which changes how others are read.
@@ -217,6 +228,19 @@ std::string help_text() {
       "\n"
       "See floodeval(1).\n";
   return text;
+}
+
+std::vector<analysis::ExportFileRequest> exports_asked(const Options& options) {
+  std::vector<analysis::ExportFileRequest> asked;
+  for (const OptionRow& row : rows) {
+    for (const ExportOption& e : export_options) {
+      if (e.value == row.value && !(options.*row.value).empty()) {
+        asked.push_back({e.kind, options.*row.value, "--" + std::string(row.long_name)});
+      }
+    }
+  }
+  if (!options.xlsx_file.empty()) asked.push_back({analysis::ExportKind::workbook, options.xlsx_file, "--xlsx"});
+  return asked;
 }
 
 std::string version_text() { return "floodeval " + std::string(version) + "\n"; }

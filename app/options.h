@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/exports/export_files.h"
+
 namespace floodeval::app {
 
 enum class Action { run, help, version, check, write_deck, batch, compare, usage_error };
@@ -58,6 +60,10 @@ std::span<const OptionRow> option_table();
 // wins; --check wants exactly its deck and no file names, --compare its
 // two reports, --batch at least one deck.
 Options parse_options(std::span<const std::string_view> arguments);
+
+// The exports the options ask for, in the table's order, each named by
+// its option ("--json"). With --batch the files are named for each deck.
+std::vector<analysis::ExportFileRequest> exports_asked(const Options& options);
 
 // What --help writes: usage, the two file arguments, one line per option,
 // the exit statuses in brief.

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "analysis/report_layouts.h"
+#include "analysis/model/report_layouts.h"
 #include "recordio/format_walk.h"
 #include "recordio/input_editing.h"
 #include "recordio/output_editing.h"

@@ -1,24 +1,32 @@
 #!/usr/bin/env python3
 """floodeval.run from Python against the C interface it calls and against
-the program as a process, on one deck in a loop; then to_frames() on a run
-of many cases. Medians of several rounds; run under the Python that has
-the floodeval wheel installed.
+the program as a process, on one deck in a loop; then, side by side on a
+run of many cases (the bench deck), the run itself, .cases and to_frames()
+on fresh runs, and what to_frames() adds to the process. Medians of
+several rounds; run under the Python that has the floodeval wheel
+installed.
 
     bench/python_run.py --deck DECK --api-loop API_LOOP --program FLOODEVAL [--cases 10000]
 
 Knobs: --calls (per round, 2000), --rounds (7), --process-calls (200).
+The goals on 10,000 cases: to_frames() at most 0.5 times the run and at
+most 150 MB more in the process (its peak resident size while it builds
+the frames, against its resident size before); all of .cases at most
+0.3 s.
 """
 
 from __future__ import annotations
 
 import argparse
 import ctypes
+import gc
 import os
 import statistics
 import subprocess
 import sys
 import tempfile
 import time
+import tracemalloc
 from pathlib import Path
 
 import floodeval
@@ -59,9 +67,11 @@ def main() -> None:
         return float(out.stdout)
 
     c_plain = api(0)
-    c_json = api(_library.JSON)
+    # What floodeval.run asks for: the tables, and the titles as bytes.
+    asked = _library.TABLES | _library.TITLES
+    c_tables = api(asked)
     lib = _library._lib
-    options = _library.make_options(b"deck.dat", b"report.txt", _library.JSON)
+    options = _library.make_options(b"deck.dat", b"report.txt", asked)
 
     def bare() -> None:
         lib.floodeval_free(lib.floodeval_run_deck(deck, len(deck), ctypes.byref(options)))
@@ -78,36 +88,98 @@ def main() -> None:
                            a.process_calls, a.rounds)
 
     print(f"  C interface, report only            {c_plain:9.1f} us/call")
-    print(f"  C interface, report and JSON        {c_json:9.1f} us/call  (what floodeval.run asks for)")
+    print(f"  C interface, report and tables      {c_tables:9.1f} us/call  (what floodeval.run asks for)")
     print(f"  the same call through ctypes        {py_bare:9.1f} us/call")
-    print(f"  floodeval.run                       {py_run:9.1f} us/call  ({py_run / c_json:.2f}x the C interface's)")
-    print(f"  floodeval.run, then .report         {py_report:9.1f} us/call  ({py_report / c_json:.2f}x)")
-    print(f"  floodeval.run, then .cases          {py_cases:9.1f} us/call  ({py_cases / c_json:.2f}x)")
+    print(f"  floodeval.run                       {py_run:9.1f} us/call  ({py_run / c_tables:.2f}x the C interface's)")
+    print(f"  floodeval.run, then .report         {py_report:9.1f} us/call  ({py_report / c_tables:.2f}x)")
+    print(f"  floodeval.run, then .cases          {py_cases:9.1f} us/call  ({py_cases / c_tables:.2f}x)")
     print(f"  subprocess.run of the program       {process:9.1f} us/call  ({process / py_run:.0f}x floodeval.run)")
 
     with tempfile.TemporaryDirectory() as work:
         big = os.path.join(work, "big.dat")
         subprocess.run([sys.executable, str(HERE / "gen_deck"), "--cases", str(a.cases), "--points", "9",
                         "--levels", "3", "--option", "1", "--years", "30", "--seed", "1", "-o", big], check=True)
-        start = time.perf_counter()
-        r = floodeval.run(big, check=True)
-        ran = time.perf_counter() - start
-        start = time.perf_counter()
-        cases = r.cases
-        parsed = time.perf_counter() - start
+        big_deck = Path(big).read_bytes()
+    many_cases(big_deck, a.rounds)
+
+
+def resident_bytes() -> int:
+    with open("/proc/self/statm") as f:
+        return int(f.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
+
+
+def peak_bytes() -> int:
+    with open("/proc/self/status") as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) * 1024
+    raise RuntimeError("no VmHWM in /proc/self/status")
+
+
+def reset_peak() -> bool:
+    """The peak resident size set back to the resident size now (Linux
+    4.0 on); False where that is refused."""
+    try:
+        with open("/proc/self/clear_refs", "w") as f:
+            f.write("5")
+        return True
+    except OSError:
+        return False
+
+
+def many_cases(deck: bytes, rounds: int) -> None:
+    """The run, .cases and to_frames() of the same deck, in turn, on fresh
+    runs, round after round; then the memory to_frames() adds."""
     try:
         import pandas  # noqa: F401
     except ImportError:
-        print(f"  {a.cases} cases: run {ran:.3f} s, .cases {parsed:.3f} s; pandas is not installed: no to_frames")
-        return
-    frames = []
-    for _ in range(a.rounds):
+        pandas = None
+    ran, cases, frames = [], [], []
+    for _ in range(rounds):
+        gc.collect()
         start = time.perf_counter()
-        f = r.to_frames()
-        frames.append(time.perf_counter() - start)
+        r = floodeval.run(deck, check=True)
+        ran.append(time.perf_counter() - start)
+        start = time.perf_counter()
+        made = r.cases
+        cases.append(time.perf_counter() - start)
+        if pandas is not None:
+            r = floodeval.run(deck, check=True)
+            start = time.perf_counter()
+            f = r.to_frames()
+            frames.append(time.perf_counter() - start)
+            del f
+        del r, made
+    run_time = statistics.median(ran)
+    cases_time = statistics.median(cases)
+    print(f"  {len(floodeval.run(deck).cases)} cases (9 points, 3 levels, 30 years), medians of {rounds} fresh runs:")
+    print(f"    floodeval.run                     {run_time:9.3f} s")
+    print(f"    all of .cases                     {cases_time:9.3f} s   (goal: at most 0.3 s)")
+    if pandas is None:
+        print("    pandas is not installed: no to_frames")
+        return
+    frames_time = statistics.median(frames)
+    print(f"    to_frames()                       {frames_time:9.3f} s   ({frames_time / run_time:.2f}x the run; "
+          f"goal: at most 0.5x)")
+    # Memory: a fresh run, then its frames, kept.
+    r = floodeval.run(deck, check=True)
+    gc.collect()
+    before = resident_bytes()
+    exact = reset_peak()
+    f = r.to_frames()
+    grown = (peak_bytes() if exact else resident_bytes()) - before
     rows = sum(len(v) for v in f.values())
-    print(f"  {len(cases)} cases (9 points, 3 levels, 30 years): run {ran:.3f} s, .cases {parsed:.3f} s, "
-          f"to_frames {statistics.median(frames):.3f} s ({rows} rows)")
+    del f
+    # What it allocates, at its peak, whether or not the process had the
+    # room already (numpy and pandas tell tracemalloc of their blocks).
+    r = floodeval.run(deck, check=True)
+    gc.collect()
+    tracemalloc.start()
+    f = r.to_frames()
+    allocated = tracemalloc.get_traced_memory()[1]
+    tracemalloc.stop()
+    print(f"    to_frames() adds {grown / 1e6:9.1f} MB to the process ({'peak' if exact else 'resident'} size; "
+          f"goal: at most 150 MB) and allocates {allocated / 1e6:.1f} MB at its peak, for {rows} rows")
 
 
 if __name__ == "__main__":

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The whole run against the I/O floor: floodeval on a generated deck, timed
 # in turn with `dd bs=1024` copying the same report bytes, on every
-# processor and on one (`taskset -c 0`); start-up against /bin/true; peak
+# processor and on one (`taskset -c 0`), where `dd bs=65536` is timed too:
+# the cost of putting the report into the page cache, which holds still
+# where the small blocks' system calls swing with the machine; start-up against /bin/true; peak
 # resident size for several deck sizes; instructions per case from
 # callgrind; a batch of decks run at once (CPU per case). With a second
 # program (an older build, say), the one-processor run and the batch are
@@ -88,32 +90,36 @@ if command -v valgrind >/dev/null; then
   deck "$ir_cases" ir_deck.dat
   with=$(instructions "$floodeval" ir_deck.dat)
   without=$(instructions "$floodeval" end_only.dat)
-  echo "instructions per case (callgrind, $ir_cases cases less an END-only run): $(((with - without) / ir_cases)) (goal: at most 45000)"
+  echo "instructions per case (callgrind, $ir_cases cases less an END-only run): $(((with - without) / ir_cases)) (goal: at most 12000)"
   echo "instructions of an END-only run: $without"
 else
   echo "instructions per case: valgrind not found, skipped"
 fi
 
-# One processor: floodeval and dd in turn on processor 0 (and the other
-# program, if given).
+# One processor: floodeval, dd bs=65536 and dd bs=1024 in turn on
+# processor 0 (and the other program, if given).
 : >one_core.txt
 for ((i = 1; i <= runs; ++i)); do
-  rm -f report.txt copy.txt other.txt
+  rm -f report.txt copy.txt big_copy.txt other.txt
   a=$(taskset -c 0 "$measure" "$floodeval" deck.dat report.txt)
   b=$(taskset -c 0 "$measure" dd if=reference.txt of=copy.txt bs=1024)
   c="0 0 0 0 0"
   if [ -n "$other" ]; then c=$(taskset -c 0 "$measure" "$other" deck.dat other.txt); fi
-  [ "$(field "$a" 5)" = 0 ] && [ "$(field "$b" 5)" = 0 ] && [ "$(field "$c" 5)" = 0 ] ||
+  d=$(taskset -c 0 "$measure" dd if=reference.txt of=big_copy.txt bs=65536)
+  [ "$(field "$a" 5)" = 0 ] && [ "$(field "$b" 5)" = 0 ] && [ "$(field "$c" 5)" = 0 ] && [ "$(field "$d" 5)" = 0 ] ||
     { echo "a one-processor run failed" >&2; exit 1; }
-  echo "$a $b $c" >>one_core.txt
+  echo "$a $b $c $d" >>one_core.txt
 done
-cmp -s report.txt reference.txt && cmp -s copy.txt reference.txt || { echo "a one-processor run wrote another report" >&2; exit 1; }
+cmp -s report.txt reference.txt && cmp -s copy.txt reference.txt && cmp -s big_copy.txt reference.txt ||
+  { echo "a one-processor run wrote another report" >&2; exit 1; }
 if [ -n "$other" ]; then cmp -s other.txt reference.txt || { echo "the other program wrote another report" >&2; exit 1; }; fi
-rm -f report.txt copy.txt other.txt
+rm -f report.txt copy.txt big_copy.txt other.txt
 printf 'one processor (taskset -c 0), median of %d interleaved runs:\n' "$runs"
-printf '  floodeval %.3f s, dd bs=1024 %.3f s, ratio %.3f (goal: at most 1.0)\n' \
-  "$(awk '{ print $1 }' one_core.txt | median)" "$(awk '{ print $6 }' one_core.txt | median)" \
-  "$(awk '{ print $1 / $6 }' one_core.txt | median)"
+printf '  floodeval %.3f s, dd bs=65536 %.3f s, ratio %.3f (goal: at most 1.5)\n' \
+  "$(awk '{ print $1 }' one_core.txt | median)" "$(awk '{ print $16 }' one_core.txt | median)" \
+  "$(awk '{ print $1 / $16 }' one_core.txt | median)"
+printf '  dd bs=1024 %.3f s, floodeval / dd bs=1024 %.3f (a reference, no goal)\n' \
+  "$(awk '{ print $6 }' one_core.txt | median)" "$(awk '{ print $1 / $6 }' one_core.txt | median)"
 if [ -n "$other" ]; then
   printf '  other program %.3f s, floodeval / other %.3f\n' \
     "$(awk '{ print $11 }' one_core.txt | median)" "$(awk '{ print $1 / $11 }' one_core.txt | median)"

@@ -3,7 +3,9 @@
  * A run takes a deck's bytes and gives what the program gives for it: the
  * exit status, the report's bytes, what the run writes to standard output
  * and standard error, and, when asked for, the JSON, CSV and HTML exports
- * and the tables of every value the run stored. Nothing is read from or
+ * and the tables of every value the run stored. A batch runs many decks
+ * and gives each deck's run and a row for each; a comparison takes two
+ * reports and gives what differs between them. Nothing is read from or
  * written to a file or the console, and nothing ends the calling process.
  * Every run keeps its state in its own handle: runs may follow each other
  * and may run on several threads at once.
@@ -95,7 +97,8 @@ enum {
 };
 
 /* The tables, for floodeval_table. A run that asked for FLOODEVAL_TABLES
- * has the first six; a check has FLOODEVAL_FINDINGS. */
+ * has the first six; a check has FLOODEVAL_FINDINGS; a batch
+ * FLOODEVAL_RUNS; a comparison FLOODEVAL_DIFFERENCES. */
 enum {
   FLOODEVAL_CASES = 1, /* case, title, sumbefore: one row for each case begun */
   FLOODEVAL_POINTS,    /* case, point, freq, dmg, avgdmg, disfreq, before: a row for each point card read */
@@ -103,15 +106,19 @@ enum {
   FLOODEVAL_RESIDUALS, /* case, point, level, resid: a row for each point and level of a case, point by point */
   FLOODEVAL_ECONOMICS, /* case, g, i, n, crf, sumratio, alpha: a row for each economic card read */
   FLOODEVAL_YEARS,     /* case, n, grow, disc, ratio: a row for each year computed */
-  FLOODEVAL_FINDINGS   /* line, column, severity, message: floodeval_check_deck's findings, in order */
+  FLOODEVAL_FINDINGS,  /* line, column, severity, message: floodeval_check_deck's findings, in order */
+  FLOODEVAL_RUNS,      /* deck, status, message: floodeval_run_batch's decks, in the order given (since 2.1) */
+  FLOODEVAL_DIFFERENCES /* line, case, row, column, old, new, ulps, kind, new_line: floodeval_compare_reports'
+                           differences, in the order found (since 2.1) */
 };
 
 /* The type of a column's values. */
-enum { FLOODEVAL_INT32 = 1, FLOODEVAL_FLOAT32 = 2, FLOODEVAL_TEXT = 3 };
+enum { FLOODEVAL_INT32 = 1, FLOODEVAL_FLOAT32 = 2, FLOODEVAL_TEXT = 3, FLOODEVAL_INT64 = 4, FLOODEVAL_FLOAT64 = 5 };
 
 typedef struct floodeval_column {
-  const char *name;    /* the JSON export's name for the value */
-  int type;            /* INT32: int32_t[rows]; FLOAT32: float[rows]; TEXT: const char *[rows] */
+  const char *name;    /* the JSON export's name for the value; the name given below for the others */
+  int type;            /* INT32: int32_t[rows]; FLOAT32: float[rows]; TEXT: const char *[rows];
+                          INT64: int64_t[rows]; FLOAT64: double[rows] */
   const void *values;  /* valid until floodeval_free */
 } floodeval_column;
 
@@ -132,7 +139,7 @@ enum {
 FLOODEVAL_API const char *floodeval_version(void);
 
 /* The interface's version of the library loaded:
- * MAJOR * 10000 + MINOR * 100 + PATCH (20000 for 2.0.0). */
+ * MAJOR * 10000 + MINOR * 100 + PATCH (20100 for 2.1.0). */
 FLOODEVAL_API int floodeval_version_number(void);
 
 /* Runs the deck: `size` bytes read as a deck file is read (the same
@@ -162,18 +169,82 @@ FLOODEVAL_API floodeval_run *floodeval_check_deck(const void *deck, size_t size,
  * when memory runs out. */
 FLOODEVAL_API floodeval_run *floodeval_write_deck(const void *study, size_t size, const char *study_name);
 
+/* Runs `count` decks, deck i being `sizes[i]` bytes at `decks[i]`, each
+ * as floodeval_run_deck runs it with `options`, its name in messages
+ * `names[i]` (`names` or a name may be NULL: options->deck_name, then
+ * "deck.dat"). The decks are run `jobs` at once: 1 runs them one after
+ * another on the caller's thread; more runs up to that many on threads the
+ * library starts for the call and ends before it returns (fewer where the
+ * system gives fewer); 0 as many as the processors the process may use.
+ *
+ * When `runs` is not NULL it holds `count` places: runs[i] receives deck
+ * i's run, as floodeval_run_deck would have returned it, for the caller to
+ * free with floodeval_free (NULL for a deck whose run memory ran out for).
+ * Otherwise each run is freed once its row is taken.
+ *
+ * The handle returned is the batch's own: FLOODEVAL_RUNS has a row for each
+ * deck, in the order given: `deck` (its name), `status` (its run's exit
+ * status) and `message` (how it ended, on one line, as --batch's runs.csv
+ * gives it); the status is FLOODEVAL_SUCCESS when every deck's run ended
+ * at its END card and FLOODEVAL_ERROR when any did not; the message is
+ * "3 decks: 2 ran to the stop, 1 failed". With FLOODEVAL_CSV among the
+ * outputs, the batch's FLOODEVAL_CSV is the CSV table of all decks in one,
+ * as --batch's summary.csv (one header; each row starts with its deck's
+ * name and ends with the economic card's g, i and n), beside each deck's
+ * own CSV export. Options that cannot be taken give status FLOODEVAL_USAGE
+ * and no run. Returns NULL only when memory runs out (and then no run is
+ * left in `runs`). Since 2.1. */
+FLOODEVAL_API floodeval_run *floodeval_run_batch(const void *const *decks, const size_t *sizes,
+                                                 const char *const *names, size_t count,
+                                                 const floodeval_options *options, unsigned jobs,
+                                                 floodeval_run **runs);
+
+/* Compares two reports as `floodeval --compare OLD NEW` does: the
+ * archived report OLD with NEW, record by record. What a copy of a report
+ * picks up on its way into an archive does not count: CR LF against LF,
+ * trailing blanks, a final Ctrl-Z, a page eject as a form feed or as "1" in
+ * column 1. The names (NULL: "old" and "new") are labels for the listing.
+ *
+ * The status is 0 when the two agree, 1 when they differ, and
+ * FLOODEVAL_USAGE when either is no report (a NUL byte, a line longer than
+ * 64 MiB: the comparison stops there). FLOODEVAL_STDOUT holds the listing
+ * and its summary line, and FLOODEVAL_STDERR the refusal, as the command
+ * prints them; the message is the summary line, or why the data is no
+ * report. FLOODEVAL_DIFFERENCES has a row for each difference:
+ *   line      INT64  the record's line in OLD; 0 for a record only in NEW
+ *   case      INT32  the case of OLD it stands in, from 1; 0 before the first
+ *   row       TEXT   a number's row: "frequency 10.0000", "year 2", "SUM",
+ *                    a label such as "ALPHA"; "" for a record
+ *   column    TEXT   a number's column heading: "DAMAGE", "50YEAR"; "" for a
+ *                    value by its label and for a record
+ *   old, new  TEXT   the two numbers' fields, or the two records (without
+ *                    line end and trailing blanks, their first 256 bytes);
+ *                    "" for the report a record is not in
+ *   ulps      FLOAT64  NEW less OLD in units of the last digit of the field
+ *                    with more decimals (exact up to 2^53); NaN for
+ *                    asterisks and records
+ *   kind      TEXT   "number", "record", "title", "only in old", "only in new"
+ *   new_line  INT64  the record's line in NEW; 0 for a record only in OLD
+ * Returns NULL only when memory runs out. Since 2.1. */
+FLOODEVAL_API floodeval_run *floodeval_compare_reports(const void *old_report, size_t old_size,
+                                                       const void *new_report, size_t new_size,
+                                                       const char *old_name, const char *new_name);
+
 /* The exit status the program would end with: FLOODEVAL_SUCCESS after the
  * END card, FLOODEVAL_ERROR, FLOODEVAL_MATH_ERROR + nn for a floating-point
  * error M61nn, FLOODEVAL_STARTUP_FAILURE; FLOODEVAL_USAGE for options
  * refused; FLOODEVAL_INTERNAL_ERROR. For a check: 0 or 1; for a deck
- * written: 0 or FLOODEVAL_USAGE. */
+ * written: 0 or FLOODEVAL_USAGE; for a batch: 0, 1 or FLOODEVAL_USAGE; for
+ * a comparison: 0, 1 or FLOODEVAL_USAGE. */
 FLOODEVAL_API int floodeval_status(const floodeval_run *run);
 
 /* How the run ended, as one text: for a run, the stop message or the
  * error reports, their lines joined by line feeds (FLOODEVAL_ENDING); for
  * options refused, why; for a check, "" or what went wrong inside it; for
  * a deck written, "" or the reason (FLOODEVAL_STDERR without its line
- * feed). Never NULL; valid until floodeval_free. */
+ * feed); for a batch, "3 decks: 2 ran to the stop, 1 failed"; for a
+ * comparison, its summary line or why either is no report. Never NULL;
+ * valid until floodeval_free. */
 FLOODEVAL_API const char *floodeval_message(const floodeval_run *run);
 
 /* One of the outputs: its bytes, followed by a NUL byte that is not
@@ -185,10 +256,12 @@ FLOODEVAL_API const char *floodeval_output(const floodeval_run *run, unsigned wh
  * pointer may be NULL). 0 rows for a table not made, with *columns NULL
  * and *count 0; a table made may have 0 rows and still its columns.
  *
- * Columns come in the order the table's name above gives. `case` (from
- * 1), `point`, `level`, `years`, `n` and `line`/`column` are INT32; the
- * title, `severity` ("error", "warning" or "note") and `message` are TEXT;
- * every other column is FLOAT32, the single the run stored, bit for bit.
+ * Columns come in the order the table's name above gives. In the tables
+ * of a run and of a check, `case` (from 1), `point`, `level`, `years`, `n`
+ * and `line`/`column` are INT32; the title, `severity` ("error", "warning"
+ * or "note") and `message` are TEXT; every other column is FLOAT32, the
+ * single the run stored, bit for bit. The columns of FLOODEVAL_RUNS and
+ * FLOODEVAL_DIFFERENCES are given with the functions that make them.
  * A real the run had not stored when it ended is NaN: the damage items
  * before the damage computation, redtv before the total values, crf,
  * sumratio and alpha before their steps. A run cut short has the rows it
@@ -199,6 +272,61 @@ FLOODEVAL_API size_t floodeval_table(const floodeval_run *run, int table, const 
                                      size_t *count);
 
 FLOODEVAL_API void floodeval_free(floodeval_run *run);
+
+/* --- Since 2.1: the option card's value, and decks written from typed
+ * values. */
+
+/* The option card's PVOPT as the run read it: 1, with *pvopt set (when
+ * `pvopt` is not NULL), for a run that asked for FLOODEVAL_TABLES and read
+ * the option card; 0 otherwise (no tables asked for, a run that ended
+ * before the card, a check, a deck written). */
+FLOODEVAL_API int floodeval_pvopt(const floodeval_run *run, int *pvopt);
+
+/* A study as typed values, for floodeval_write_study: the values of the
+ * cards as a caller holds them, the cases one after another. An array is
+ * read for as many values as the counts before it give (it may be NULL
+ * when that is none). `size` comes first and the struct grows only at its
+ * end, as floodeval_options does, under the same rules. */
+typedef struct floodeval_study {
+  size_t size;                  /* sizeof(floodeval_study) as the caller knows it; first, always */
+  long long pvopt;              /* the option card's PVOPT; not 0: every case has its economic card */
+  size_t cases;                 /* the number of cases */
+  const char *const *titles;    /* [cases]: each title's bytes (trailing blanks are dropped) */
+  const size_t *title_sizes;    /* [cases]: their lengths; NULL: each title ends at its NUL byte */
+  const size_t *npt;            /* [cases]: each case's points */
+  const double *freq;           /* [npt[0] + npt[1] + ...]: FREQ of each point, case after case */
+  const double *dmg;            /* the same for DMG */
+  const size_t *nlev;           /* [cases]: each case's protection levels */
+  const long long *years;       /* [nlev[0] + nlev[1] + ...]: YEARS of each level, case after case */
+  const unsigned char *economics; /* [cases]: not 0 for a case with an economic card; NULL: no case has one */
+  const double *g;              /* [cases]: G, I and N of each case, read where economics[k] is not 0 */
+  const double *i;
+  const long long *n;
+} floodeval_study;
+
+/* Every field at its default (no case, PVOPT 0), `size` set. */
+#define FLOODEVAL_STUDY_INIT {sizeof(floodeval_study), 0, 0, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL}
+
+/* Writes a deck from typed values, as floodeval_write_deck writes one from
+ * a study's text. Each real is taken as the single nearest to it (ties to
+ * even); one that no finite single holds but 0, or a whole number beyond
+ * 32 bits, is refused, and so is whatever its card cannot hold. On
+ * success FLOODEVAL_DECK holds the deck's bytes and the status is 0;
+ * otherwise the status is FLOODEVAL_USAGE and floodeval_message (and
+ * FLOODEVAL_STDERR, with a line feed) gives the first fault, naming the
+ * case, the card and the field: "case 2, point card 3: DMG 1e+39 lies
+ * outside the range of a single-precision real". A study that cannot be
+ * read (NULL, a `size` refused, an array missing) is refused the same
+ * way, with the reason. Returns NULL only when memory runs out. */
+FLOODEVAL_API floodeval_run *floodeval_write_study(const floodeval_study *study);
+/* Since 2.1. The card layouts of a deck as JSON text, for a face that
+ * shows a deck's fields: the END title ("END ": columns 1 to 4 of a title
+ * card end the deck), the limits (points, levels and years a case may
+ * hold), and for each card ("option", "title", "count", "point", "level",
+ * "economic") its fields in order, each with its name, first and last
+ * column (from 1), edit descriptor and kind ("integer", "real", "text").
+ * Never NULL; static. */
+FLOODEVAL_API const char *floodeval_card_layouts(void);
 
 /* --- Since 2.1: what each protection level costs. */
 

@@ -24,6 +24,8 @@ class ReadOnlyFile {
   ~ReadOnlyFile();
 
   bool ok() const { return reason_.empty(); }
+  // An ordinary file, which can be opened again and read once more.
+  bool regular() const { return handle_ >= 0 && is_regular_file(handle_); }
   // Why it could not be opened or read, in the system's words.
   const std::string& reason() const { return reason_; }
 

@@ -489,4 +489,24 @@ consteval FormatProgram format(std::string_view text) {
   return lowered;
 }
 
+// The field that edits a layout's value `n` (from 0) on its first pass
+// through the layout: its width, and its decimals (0 for I and A). A
+// layout that keeps a group, or holds fewer values, is not asked.
+struct FieldShape {
+  int width = 0;
+  int decimals = 0;
+};
+
+consteval FieldShape field_of(const FormatProgram& program, int n) {
+  for (int i = 0; i < program.count; ++i) {
+    const FormatItem& item = program.items[static_cast<std::size_t>(i)];
+    if (item.kind == ItemKind::group_begin) format_detail::malformed("a layout with a kept group");
+    if (!item.is_data()) continue;
+    if (n < item.repeat) return {item.width, item.decimals};
+    n -= item.repeat;
+  }
+  format_detail::malformed("the layout holds fewer values");
+  return {};
+}
+
 }  // namespace floodeval::recordio

@@ -409,7 +409,7 @@ namespace compiled_plan {
 template <class... Elements>
 struct ListShape {
   static constexpr int count = static_cast<int>(sizeof...(Elements));
-  using Last = std::tuple_element_t<count == 0 ? 0 : count - 1, std::tuple<Elements..., void>>;
+  using Last = std::tuple_element_t<sizeof...(Elements) == 0 ? 0 : sizeof...(Elements) - 1, std::tuple<Elements..., void>>;
   static constexpr bool has_run = count > 0 && IsRun<Last>::value;
   static constexpr int singles = count - (has_run ? 1 : 0);
   using Run = std::conditional_t<has_run, Last, void>;

@@ -1,9 +1,11 @@
 // The short output fields, Fw.d and Iw of up to 16 columns, laid out
-// with no loop over the digits; and the field editors of the output
-// plan, one for each field shape the plan can know when the program is
-// built, so that a short field's width and decimals are constants there.
+// with no loop over the digits, and the rows' Fw.4 and Iw of up to three
+// columns from digit tables; and the field editors of the output plan,
+// one for each field shape the plan can know when the program is built,
+// so that a short field's width and decimals are constants there.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -138,6 +140,125 @@ inline void put_sign(std::uint64_t& low, std::uint64_t& high, int k) {
   return true;
 }
 
+// The short route's rounding of |v| × 10^d = scaled / 2^f (scaled = m ×
+// 10^d, m the 24-bit significand, f = 150 - biased exponent from 1 on)
+// goes up from a rest of round_up_from[t][f] = ⌈2^(f-1) × (1 -
+// 10^(t-16))⌉ on, t the digits of the whole part ⌊scaled / 2^f⌋. Where
+// that has t ≥ 1 digits, 10^(t-1) × 2^f ≤ scaled < 2^24 × 10^d, so
+// 2^(f-1) × 10^(t-16) < 2^23 × 10^(d-15) < 1 for d up to 8, and the
+// ceiling is the exact half 2^(f-1). Where the whole part is 0 the rest
+// is scaled itself: either the threshold is the half again, or 2^(f-1)
+// ≥ 10^16 lies so far above every scaled (below 2^24 × 10^d) that
+// neither rounds up. So a field with d decimals shows ⌊(scaled +
+// 2^(f-1)) / 2^f⌋: the exact value rounded half up, a tie away from
+// zero. Checked here over the table for every (t, f) that some value
+// reaches.
+constexpr bool rounds_half_up(int d) {
+  using namespace fixed_detail;
+  const std::uint64_t largest = ((std::uint64_t{1} << 24) - 1) * ten_to(d);
+  for (int f = 1; f < 64; ++f) {
+    const std::uint64_t half = std::uint64_t{1} << (f - 1);
+    for (int t = 0; t <= max_shown_digits; ++t) {
+      if (t > 0 && (largest >> f) < ten_to(t - 1)) break;  // no whole part of t digits
+      const std::uint64_t threshold = round_up_from[static_cast<std::size_t>(t)][static_cast<std::size_t>(f)];
+      if (threshold != half && (t > 0 || largest >= std::min(threshold, half))) return false;
+    }
+  }
+  return true;
+}
+
+// The integer part of a field of four decimals, below 1000, in the four
+// columns before the point with its sign: [0][12] is "  12", [1][12]
+// " -12", [0][0] "    " and [1][0] "   -" (a value below 1 shows no 0).
+inline constexpr auto four_decimal_integer_parts = [] {
+  std::array<std::array<std::array<char, 4>, 1000>, 2> table{};
+  for (std::size_t negative = 0; negative < 2; ++negative) {
+    for (std::size_t v = 0; v < 1000; ++v) {
+      std::array<char, 4>& text = table[negative][v];
+      text = {' ', ' ', ' ', ' '};
+      std::size_t at = 4;
+      for (std::size_t rest = v; rest > 0; rest /= 10) text[--at] = static_cast<char>('0' + rest % 10);
+      if (negative != 0) text[--at] = '-';
+    }
+  }
+  return table;
+}();
+
+// For each biased exponent, f - 1 (f the fraction bits of |v| × 10^4 as
+// rounds_half_up has them), or 255 from 2^10 on, where a value has 10^7
+// units or more. From f - 1 = 38 on every value (zeros and subnormals
+// among them, whose missing leading bit changes nothing) shows 0, so 63
+// stands for all of them.
+inline constexpr auto four_decimal_shifts = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (std::size_t biased = 0; biased < table.size(); ++biased) {
+    table[biased] = biased >= 137 ? 255 : static_cast<std::uint8_t>(std::min<std::size_t>(149 - biased, 63));
+  }
+  return table;
+}();
+
+// Fw.4 of 9 to 16 columns (the year and interval rows' F10.4 and F9.4)
+// for a value of fewer than 10^7 units, which always fits: its units
+// ⌊(scaled + 2^(f-1)) / 2^f⌋ = ⌊(⌊scaled / 2^(f-1)⌋ + 1) / 2⌋, rounded
+// half up as rounds_half_up shows, then the integer part and the four
+// decimals from their tables. False (nothing written) for the rest, from
+// 999.99995 on, infinities and NaNs among them, for
+// recordio::edit_fixed_units to lay out. F10.4: 0.03125f -> "     .0313"
+// (a tie, up), -2.5f -> "   -2.5000", -0.00004f -> "     .0000".
+template <int w>
+[[gnu::always_inline]] inline bool edit_four_decimals(std::uint32_t bits, char* out) {
+  static_assert(w >= 9 && w <= max_short_width && rounds_half_up(4));
+  if constexpr (!recordio::short_fields_laid_out) return false;
+  const unsigned shift = four_decimal_shifts[(bits >> 23) & 0xFFu];
+  if (shift == 255) return false;
+  const std::uint64_t scaled = std::uint64_t{(bits & 0x7FFFFFu) | 0x800000u} * 10000u;
+  const auto units = static_cast<std::uint32_t>(((scaled >> shift) + 1) >> 1);
+  if (units >= 10000000u) return false;
+  const std::uint32_t whole = units / 10000u;
+  const char* integer_part = four_decimal_integer_parts[0][whole].data();
+  // Negative values are few, and a zero shows no sign.
+  if ((bits >> 31) != 0 && units != 0) [[unlikely]] integer_part = four_decimal_integer_parts[1][whole].data();
+  if constexpr (w > 9) std::memcpy(out, "       ", w - 9);
+  std::memcpy(out + w - 9, integer_part, 4);
+  out[w - 5] = '.';
+  std::memcpy(out + w - 4, &four_digits[units - whole * 10000u], 4);
+  return true;
+}
+
+// Iw of up to three columns: every value that fits, from -(10^(w-1) - 1)
+// to 10^w - 1, has its text here, by the value less the lowest; I2: -9
+// to 99.
+template <int w>
+inline constexpr std::int32_t lowest_small_integer = w == 1 ? 0 : w == 2 ? -9 : -99;
+template <int w>
+inline constexpr auto small_integer_texts = [] {
+  constexpr std::int32_t highest = w == 1 ? 9 : w == 2 ? 99 : 999;
+  std::array<std::array<char, w>, static_cast<std::size_t>(highest - lowest_small_integer<w> + 1)> table{};
+  for (std::int32_t v = lowest_small_integer<w>; v <= highest; ++v) {
+    std::array<char, w>& text = table[static_cast<std::size_t>(v - lowest_small_integer<w>)];
+    text.fill(' ');
+    int at = w;
+    std::int32_t rest = v < 0 ? -v : v;
+    do {
+      text[static_cast<std::size_t>(--at)] = static_cast<char>('0' + rest % 10);
+      rest /= 10;
+    } while (rest > 0);
+    if (v < 0) text[static_cast<std::size_t>(--at)] = '-';
+  }
+  return table;
+}();
+
+template <int w>
+[[gnu::always_inline]] inline void edit_small_integer(std::int32_t v, char* out) {
+  static_assert(w >= 1 && w <= 3);
+  const std::uint32_t at = static_cast<std::uint32_t>(v) - static_cast<std::uint32_t>(lowest_small_integer<w>);
+  if (at < small_integer_texts<w>.size()) {
+    std::memcpy(out, small_integer_texts<w>[at].data(), w);
+  } else {
+    asterisks(out, w);
+  }
+}
+
 // A short Iw field, |v| below 10^8; false (nothing written) otherwise.
 [[gnu::always_inline]] inline bool edit_integer(std::int32_t v, int w, char* out) {
   if (!recordio::short_fields_laid_out || w > max_short_width || v <= -100000000 || v >= 100000000) return false;
@@ -182,13 +303,23 @@ template <int w>
 [[gnu::always_inline]] inline void integer_of(const char* element, int, int, char* out) {
   std::int32_t v;
   std::memcpy(&v, element, 4);
-  if (!short_fields::edit_integer(v, w, out)) [[unlikely]] edit_integer_digits(v, w, out);
+  if constexpr (w <= 3) {
+    short_fields::edit_small_integer<w>(v, out);
+  } else if (!short_fields::edit_integer(v, w, out)) [[unlikely]] {
+    edit_integer_digits(v, w, out);
+  }
 }
 template <int w, int d>
 [[gnu::always_inline]] inline void fixed_of(const char* element, int, int, char* out) {
   float v;
   std::memcpy(&v, element, 4);
-  if (!short_fields::edit_fixed(v, w, d, out)) [[unlikely]] edit_fixed_units(v, w, d, out);
+  if constexpr (d == 4 && w >= 9) {
+    if (!short_fields::edit_four_decimals<w>(compat::bit_cast<std::uint32_t>(v), out)) [[unlikely]] {
+      edit_fixed_units(v, w, d, out);
+    }
+  } else if (!short_fields::edit_fixed(v, w, d, out)) [[unlikely]] {
+    edit_fixed_units(v, w, d, out);
+  }
 }
 
 // Aw of an element's four bytes: right-justified, or its first w.

@@ -72,10 +72,15 @@ float read_real_item(InputSink& sink, int w, int d);
 void read_character_item(InputSink& sink, int w, char* element);
 
 // The end of a statement: the rest of the record, its line feed
-// included. A file's record mostly ends in the block at hand.
+// included. A file's record mostly ends in the block at hand, and a
+// card's statement mostly stops at its line feed.
 inline void end_input_record(UnitRecord& unit) {
   if (!unit.device && unit.position <= unit.end) {
     const char* at = unit.buffer.data() + unit.position;
+    if (*at == '\n') {
+      ++unit.position;
+      return;
+    }
     if (const void* feed = std::memchr(at, '\n', static_cast<std::size_t>(unit.end - unit.position + 1))) {
       unit.position += static_cast<int>(static_cast<const char*>(feed) - at) + 1;
       return;
@@ -210,28 +215,115 @@ template <int w>
   return true;
 }
 
+// Whether the first n bytes at `at` are blanks, in one comparison.
+template <int n>
+[[gnu::always_inline]] inline bool blanks_at(const char* at) {
+  static_assert(n >= 1 && n <= 8);
+  using Bytes = std::conditional_t<n == 1, std::uint8_t,
+                                   std::conditional_t<n == 2, std::uint16_t,
+                                                      std::conditional_t<n <= 4, std::uint32_t, std::uint64_t>>>;
+  Bytes bytes;
+  std::memcpy(&bytes, at, sizeof bytes);
+  constexpr auto blanks = static_cast<Bytes>(0x2020202020202020u);
+  if constexpr (sizeof(Bytes) == n) {
+    return bytes == blanks;
+  } else {
+    constexpr auto kept = static_cast<Bytes>(~std::uint64_t{0} >> (64 - 8 * n));
+    return ((bytes ^ blanks) & kept) == 0;
+  }
+}
+
+// A plain numeric field of 8 to 16 columns read as one 64-bit word, with
+// no loop over its columns: its last eight hold blanks, then digits and
+// at most one point up to the field's last column, and any columns
+// before those eight are blanks ("     42.69"). What it takes,
+// scan_dense_field takes the same way; anything else (a sign, a blank,
+// tab or record end after the number, a comma, an exponent, a byte of
+// 0x80 or more, more than eight columns of number) answers false, for
+// that scan to decide.
+template <int w>
+[[gnu::always_inline]] inline bool scan_field_word(const char* at, input_detail::PlainField& field) {
+  static_assert(w >= 8 && w <= 16);
+  if constexpr (std::endian::native != std::endian::little) return false;
+  constexpr std::uint64_t ones = 0x0101010101010101u;
+  constexpr std::uint64_t highs = ones * 0x80u;
+  constexpr std::uint64_t blanks = ones * ' ';
+  if constexpr (w > 8) {
+    if (!blanks_at<w - 8>(at)) return false;
+  }
+  // Column j of the last eight is byte j, the field's last column byte 7.
+  std::uint64_t x;
+  std::memcpy(&x, at + w - 8, 8);
+  const std::uint64_t text = x ^ blanks;
+  field.taken = w;
+  if (text == 0) return true;
+  // t holds a digit's value in its byte, 10 or more in any other; a
+  // byte's high bit in `others` marks those, with no carry between bytes.
+  const std::uint64_t t = x ^ (ones * '0');
+  const std::uint64_t others = (((t & ~highs) + ones * 0x76u) | t) & highs;
+  // Of the number, from its first byte that is not a blank on, at most
+  // one byte is not a digit, and that one is the point.
+  const std::uint64_t marks = others & (0 - (text & (0 - text)));
+  if ((marks & (marks - 1)) != 0) return false;
+  // The digits' values, and 0 for a blank (0x10 in t).
+  std::uint64_t values = t & (ones * 0x0Fu);
+  if (marks != 0) {
+    // The bytes before the point's, and the point's own.
+    const std::uint64_t before = (marks >> 7) - 1;
+    if ((x & ((before + 1) * 0xFFu)) != (before + 1) * '.') return false;
+    // The digits before the point one byte on, over it.
+    values = (values & ~before << 8) | (values & before) << 8;
+    field.after_point = (63 - std::countr_zero(marks)) >> 3;
+  }
+  // The eight bytes as one number: pairs, fours, then all.
+  values = (values * 10 + (values >> 8)) & 0x00FF00FF00FF00FFu;
+  values = (values * 100 + (values >> 16)) & 0x0000FFFF0000FFFFu;
+  values = (values * 10000 + (values >> 32)) & 0xFFFFFFFFu;
+  field.digits = static_cast<std::uint32_t>(values);
+  return true;
+}
+
+// Reads a plain field of w columns into `place` by `convert` (the
+// plain_integer or plain_real of its fields): as one word where the
+// field allows, else column by column; false, with nothing taken, where
+// the field is not plain or the conversion does not take it.
+template <int w, class Convert>
+[[gnu::always_inline]] inline bool read_plain(InputSink& sink, Convert convert) {
+  const char* at = sink.contiguous(w);
+  if (at == nullptr) return false;
+  input_detail::PlainField field;
+  if constexpr (w >= 8 && w <= 16) {
+    // What the word takes, the column-by-column scan would take alike.
+    if (scan_field_word<w>(at, field)) {
+      if (!convert(field)) return false;
+      sink.advance_by(w);
+      return true;
+    }
+    field = {};
+  }
+  if (!scan_dense_field<w>(at, field) || !convert(field)) return false;
+  sink.advance_by(w);
+  return true;
+}
+
 // The fields of the plan, each read as its shape and its place's type
-// have it; a field the quick way does not take goes the walk's way.
+// have it; a field the quick ways do not take goes the walk's way.
 template <int w>
 [[gnu::always_inline]] inline void read_integer(InputSink& sink, std::int32_t& place) {
-  if (const char* at = sink.contiguous(w)) {
-    input_detail::PlainField field;
-    if (scan_dense_field<w>(at, field) && input_detail::plain_integer(field, place)) {
-      sink.advance_by(w);
-      return;
-    }
+  if (read_plain<w>(sink, [&place](const input_detail::PlainField& field) {
+        return input_detail::plain_integer(field, place);
+      })) {
+    return;
   }
   place = read_integer_item(sink, w);
 }
 
 template <int w, int d>
 [[gnu::always_inline]] inline void read_real(InputSink& sink, float& place) {
-  if (const char* at = sink.contiguous(w)) {
-    input_detail::PlainField field;
-    if (scan_dense_field<w>(at, field) && input_detail::plain_real(field, d, place)) {
-      sink.advance_by(w);
-      return;
-    }
+  if (read_plain<w>(sink, [&place](const input_detail::PlainField& field) {
+        return input_detail::plain_real(field, d, place);
+      })) {
+    return;
   }
   place = read_real_item(sink, w, d);
 }

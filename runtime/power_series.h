@@ -32,8 +32,11 @@ class SoftPowerSeries {
   std::uint64_t formed() const { return formed_; }
 
  private:
+  void prepare();
+
   Value x_;
   bool formed_here_ = false;  // a base the series forms powers of
+  bool prepared_ = false;     // its logarithm and steps taken
   soft_detail::Wide log2_x_;
   soft_detail::Wide up_step_;    // x
   soft_detail::Wide down_step_;  // 1/x

@@ -70,18 +70,24 @@ SoftPowerSeries::SoftPowerSeries(Value x) : x_(x) {
   // Positive normal bases in [1/2, 2) other than 1: 0 < |log2 x| < 1.
   if (x == SoftExtended::from_int32(1)) return;
   const int biased = x.sign_exponent;
-  if (biased != 0x3FFE && biased != 0x3FFF) return;
-  const soft_detail::Unpacked u = soft_detail::unpack(x);
-  formed_here_ = true;
-  log2_x_ = soft_detail::log2_wide(x);
+  formed_here_ = biased == 0x3FFE || biased == 0x3FFF;
+}
+
+// The logarithm and the steps, taken at the first power the series forms:
+// a series whose powers are all certified elsewhere never needs them.
+void SoftPowerSeries::prepare() {
+  const soft_detail::Unpacked u = soft_detail::unpack(x_);
+  log2_x_ = soft_detail::log2_wide(x_);
   up_step_ = wide(u.significand, u.exponent);
   down_step_ = soft_detail::reciprocal(up_step_);
   up_ = down_ = wide_integer(1);
+  prepared_ = true;
 }
 
 PowerOutcome<SoftExtended::Value> SoftPowerSeries::power(std::int32_t n) {
   using B = SoftExtended;
   if (!formed_here_ || n < 1 || n > longest_series) return power_algorithm<B>(x_, n);
+  if (!prepared_) prepare();
   const auto formed = [&](Value u, std::int32_t i) {
     ++formed_;
     return PowerOutcome<Value>{scaled_unit(u, i)};

@@ -17,6 +17,7 @@ namespace exit_status {
 inline constexpr int success = 0;            // the normal stop
 inline constexpr int error = 1;              // the F family and the power operation's M620t
 inline constexpr int usage = 2;              // the command line's own refusals
+inline constexpr int findings = 1;           // --check: findings that a run would trip on
 inline constexpr int math_error_base = 128;  // plus the exception number of an M61nn report
 inline constexpr int startup_failure = 255;  // the R family
 }  // namespace exit_status

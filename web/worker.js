@@ -2,18 +2,22 @@
 // library's module once and does everything it is sent in it, through the
 // C interface: a deck run, a deck checked, a deck written from a study.
 // A run: the deck's bytes are copied into the module's memory, run
-// under the deck's own name with the JSON, CSV and HTML exports, and the
-// report, the exports, standard output, standard error and the exit
-// status are copied out before the run's handle is freed. Each run keeps
-// its state in its handle, so nothing of one run is left for the next.
+// under the deck's own name with the JSON, CSV and HTML exports and the
+// tables, and the report, the exports, standard output, standard error,
+// the exit status and the values the page draws are copied out before the
+// run's handle is freed. Each run keeps its state in its handle, so
+// nothing of one run is left for the next.
 /* global createFloodeval */
 'use strict';
 
-// The outputs, as include/floodeval.h numbers them.
-const OUTPUT = { report: 1, stdout: 2, stderr: 4, json: 8, csv: 16, html: 32, deck: 256 };
-// The charts of the first cases are shown on the page; the HTML export
-// has them all.
+// The outputs and the tables, as include/floodeval.h numbers them.
+const OUTPUT = { report: 1, stdout: 2, stderr: 4, json: 8, csv: 16, html: 32, deck: 256, tables: 512 };
+const TABLE = { cases: 1, points: 2, levels: 3, residuals: 4, economics: 5, years: 6, findings: 7 };
+const TYPE = { int32: 1, float32: 2, text: 3 };
+// The charts of the first cases are shown on the page, and the summary's
+// first rows; the HTML export has them all.
 const CHARTS_SHOWN = 12;
+const SUMMARY_ROWS = 50;
 
 // The one module of this worker; a run waits for it.
 const library = createFloodeval({ print: () => {}, printErr: () => {} });
@@ -30,97 +34,133 @@ function pageStarts(report) {
   return Uint32Array.from(starts);
 }
 
-// The summary's rows shown on the page; the HTML export has them all.
-const SUMMARY_ROWS = 50;
+// A NUL-terminated text of the module's memory, as UTF-8 (a byte that is
+// none shown as U+FFFD).
+function cString(m, at) {
+  const heap = m.HEAPU8;
+  let end = at;
+  while (heap[end] !== 0) ++end;
+  return new TextDecoder().decode(heap.subarray(at, end));
+}
 
-// What the page shows of the HTML export: its style sheet; for each of
-// the first cases the title, the chart, the chart's legend, the notes on
-// the case (levels that leave the same intervals) and the rates as read;
-// and the summary across cases, cut to its first rows. All of it is the
-// export's own markup, which the page takes apart again.
-function chartsOf(html) {
-  if (!html) return { style: '', charts: [], cases: 0, summary: '', summaryRows: 0 };
-  const text = new TextDecoder().decode(html);
-  const between = (from, open, close, until = text.length) => {
-    const start = text.indexOf(open, from);
-    if (start === -1 || start >= until) return null;
-    const end = text.indexOf(close, start);
-    return end === -1 || end + close.length > until ? null : { text: text.slice(start, end + close.length), end: end + close.length };
+// One table of a run, through floodeval_table: its row count, and its
+// columns by name, read where they lie in the module's memory. `scratch`
+// holds room for the column array's address and the column count. A
+// pointer, an int and a size_t are 32 bits in this module; a
+// floodeval_column is { name, type, values }, 12 bytes.
+function tableOf(m, handle, table, scratch) {
+  const rows = m._floodeval_table(handle, table, scratch, scratch + 4);
+  const memory = new DataView(m.HEAPU8.buffer);
+  const columnsAt = memory.getUint32(scratch, true);
+  const count = memory.getUint32(scratch + 4, true);
+  const columns = new Map();
+  for (let k = 0; k < count; ++k) {
+    const at = columnsAt + 12 * k;
+    columns.set(cString(m, memory.getUint32(at, true)),
+      { type: memory.getInt32(at + 4, true), values: memory.getUint32(at + 8, true) });
+  }
+  // Rows [from, to) of a column: numbers as typed arrays copied out of the
+  // module's memory, texts as strings.
+  const column = (name, from = 0, to = rows) => {
+    const c = columns.get(name);
+    const n = Math.max(0, to - from);
+    if (!c && n === 0) return [];  // a table not made has no rows
+    if (!c) throw new Error(`the library's table ${table} has no column "${name}"`);
+    if (c.type === TYPE.int32) return new Int32Array(m.HEAPU8.buffer, c.values + 4 * from, n).slice();
+    if (c.type === TYPE.float32) return new Float32Array(m.HEAPU8.buffer, c.values + 4 * from, n).slice();
+    const pointers = new Uint32Array(m.HEAPU8.buffer, c.values + 4 * from, n);
+    return Array.from(pointers, (at) => cString(m, at));
   };
-  const style = between(0, '<style>', '</style>');
-  const charts = [];
-  let cases = 0;
-  const caseOpen = '<section class="case"';
-  let summaryAt = text.indexOf('<section class="summary"');
-  if (summaryAt === -1) summaryAt = text.length;
-  for (let at = text.indexOf(caseOpen); at !== -1; at = text.indexOf(caseOpen, at + 1)) {
-    ++cases;
-    if (charts.length === CHARTS_SHOWN) continue;
-    let next = text.indexOf(caseOpen, at + 1);
-    if (next === -1) next = summaryAt;
-    const title = between(at, '<h2>', '</h2>', next);
-    const svg = between(at, '<svg', '</svg>', next);
-    if (!title || !svg) continue;
-    const legend = between(svg.end, '<ul class="legend"', '</ul>', next);
-    const notes = [];
-    for (let from = svg.end, note; (note = between(from, '<p class="note', '</p>', next)); from = note.end) notes.push(note.text);
-    const rates = between(svg.end, '<table class="rates"', '</table>', next);
-    charts.push({ title: title.text, svg: svg.text, legend: legend ? legend.text : '', notes,
-      rates: rates ? rates.text : '' });
+  // The rows of the first `cases` cases: the table's rows stand in case order.
+  const rowsOfCases = (cases) => {
+    if (!rows) return 0;
+    const numbers = new Int32Array(m.HEAPU8.buffer, columns.get('case').values, rows);
+    let end = 0;
+    while (end < rows && numbers[end] <= cases) ++end;
+    return end;
+  };
+  return { rows, column, rowsOfCases };
+}
+
+// The rows [0, until) of a table's columns, each value with its case.
+function rowsOf(t, names, until) {
+  const columns = names.map((name) => t.column(name, 0, until));
+  const out = [];
+  for (let r = 0; r < until; ++r) {
+    const row = {};
+    names.forEach((name, k) => { row[name] = columns[k][r]; });
+    out.push(row);
   }
-  // The summary's head and its first rows.
-  let summary = '';
-  let summaryRows = 0;
-  const table = between(summaryAt, '<table class="summary"', '</table>');
-  if (table) {
-    const body = table.text.indexOf('<tbody>');
-    let cut = body === -1 ? -1 : body + 7;
-    while (cut !== -1 && summaryRows < SUMMARY_ROWS) {
-      const row = table.text.indexOf('<tr>', cut);
-      if (row === -1) break;
-      const end = table.text.indexOf('</tr>', row);
-      if (end === -1) break;
-      cut = end + 5;
-      ++summaryRows;
-    }
-    summary = cut === -1 ? table.text : table.text.slice(0, cut) + '</tbody></table>';
-  }
-  return { style: style ? style.text.slice(7, -8) : '', charts, cases, summary, summaryRows };
+  return out;
+}
+
+// What the page draws of a run, from its tables: every value the single
+// the run stored (NaN where it had stored none). For each of the first
+// cases its title, points, levels with what remains under each, the
+// residual of every point under every level, and its economic card; the
+// summary's first rows: per case the damage before protection and each
+// level's reductions; and the count of cases begun.
+function chartsOf(m, handle, scratch) {
+  const cases = tableOf(m, handle, TABLE.cases, scratch);
+  const summaryCases = Math.min(cases.rows, SUMMARY_ROWS);
+  const chartCases = Math.min(cases.rows, CHARTS_SHOWN);
+  const begun = rowsOf(cases, ['case', 'title', 'sumbefore'], summaryCases);
+  const byCase = (t, names, upTo) => {
+    const grouped = begun.map(() => []);
+    for (const row of rowsOf(t, names, t.rowsOfCases(upTo))) grouped[row.case - 1].push(row);
+    return grouped;
+  };
+  const levels = byCase(tableOf(m, handle, TABLE.levels, scratch), ['case', 'years', 'sumresid', 'redpv', 'redtv'], summaryCases);
+  const points = byCase(tableOf(m, handle, TABLE.points, scratch), ['case', 'freq', 'dmg'], chartCases);
+  const residuals = byCase(tableOf(m, handle, TABLE.residuals, scratch), ['case', 'point', 'level', 'resid'], chartCases);
+  const economics = byCase(tableOf(m, handle, TABLE.economics, scratch), ['case', 'g', 'i', 'n', 'alpha'], chartCases);
+  const strip = ({ case: _, ...rest }) => rest;
+  const summary = begun.map((c, k) => ({ number: c.case, title: c.title, sumbefore: c.sumbefore,
+    levels: levels[k].map(strip) }));
+  const charts = summary.slice(0, chartCases).map((c, k) => ({ ...c,
+    points: points[k].map(strip),
+    // resid[j][k]: point j's residual under level k, from 0.
+    resid: points[k].map((_, j) => residuals[k].filter((r) => r.point === j + 1).map((r) => r.resid)),
+    economics: economics[k].length ? strip(economics[k][0]) : null }));
+  return { cases: cases.rows, charts, summary };
 }
 
 // Bytes and a name into the module's memory for `call`, which gets their
-// addresses and the address of a size_t for floodeval_output, and the
-// handle it returns freed again. The module's memory may grow during a
-// call, which replaces the buffer: its views are taken afresh after every
-// call. A pointer and a size_t are 32 bits in this module.
+// addresses and returns a handle; `read` gets the handle's status, its
+// outputs, its message, the handle itself and 8 bytes of scratch, and the
+// handle is freed again. The module's memory may grow during a call,
+// which replaces the buffer: its views are taken afresh after every call.
+// A pointer and a size_t are 32 bits in this module.
 function withHandle(m, bytes, label, call, read) {
   const name = new TextEncoder().encode(label + '\0');
   const bytesAt = m._malloc(Math.max(bytes.length, 1));
   const nameAt = m._malloc(name.length);
-  const sizeAt = m._malloc(4);
+  const scratch = m._malloc(8);
   try {
-    if (!bytesAt || !nameAt || !sizeAt) throw new Error('the deck does not fit in memory');
+    if (!bytesAt || !nameAt || !scratch) throw new Error('the deck does not fit in memory');
     m.HEAPU8.set(bytes, bytesAt);
     m.HEAPU8.set(name, nameAt);
     const handle = call(bytesAt, bytes.length, nameAt);
     if (!handle) throw new Error('the run does not fit in memory');
     try {
       const output = (which) => {
-        const at = m._floodeval_output(handle, which, sizeAt);
+        const at = m._floodeval_output(handle, which, scratch);
         if (!at) return null;  // not made: the run wrote no record of it
-        const size = new DataView(m.HEAPU8.buffer).getUint32(sizeAt, true);
+        const size = new DataView(m.HEAPU8.buffer).getUint32(scratch, true);
         return m.HEAPU8.slice(at, at + size);
       };
-      return read(m._floodeval_status(handle), output);
+      return read({ status: m._floodeval_status(handle), output, message: () => cString(m, m._floodeval_message(handle)),
+        handle, scratch });
     } finally {
       m._floodeval_free(handle);
     }
   } finally {
-    for (const at of [bytesAt, nameAt, sizeAt]) m._free(at);
+    for (const at of [bytesAt, nameAt, scratch]) m._free(at);
   }
 }
 
-// One deck through floodeval_run_deck, with the JSON, CSV and HTML exports.
+// One deck through floodeval_run_deck, with the JSON, CSV and HTML exports
+// and the tables.
 function runDeck(m, deck, deckName) {
   // floodeval_options: its size, deck_name, report_name (NULL:
   // "report.txt"), outputs.
@@ -133,9 +173,9 @@ function runDeck(m, deck, deckName) {
       options.setUint32(0, optionsSize, true);
       options.setUint32(4, nameAt, true);
       options.setUint32(8, 0, true);
-      options.setUint32(12, OUTPUT.json | OUTPUT.csv | OUTPUT.html, true);
+      options.setUint32(12, OUTPUT.json | OUTPUT.csv | OUTPUT.html | OUTPUT.tables, true);
       return m._floodeval_run_deck(deckAt, size, optionsAt);
-    }, (status, output) => ({
+    }, ({ status, output, handle, scratch }) => ({
       status,
       report: output(OUTPUT.report),
       stdout: output(OUTPUT.stdout),
@@ -143,39 +183,36 @@ function runDeck(m, deck, deckName) {
       json: output(OUTPUT.json),
       csv: output(OUTPUT.csv),
       html: output(OUTPUT.html),
+      charts: chartsOf(m, handle, scratch),
     }));
   } finally {
     m._free(optionsAt);
   }
 }
 
-// The check's findings, "NAME:LINE:COLUMN: error|warning|note: message" a line,
-// taken apart; status 0 when there are none.
+// The check's findings, from its table: line, column, severity ("error",
+// "warning" or "note") and message; status 0 when there are none but notes.
 function checkDeck(m, deck, deckName) {
   return withHandle(m, deck, deckName, (at, size, nameAt) => m._floodeval_check_deck(at, size, nameAt),
-    (status, output) => {
-      const text = new TextDecoder().decode(output(OUTPUT.stdout) || new Uint8Array(0));
-      const findings = [];
-      const prefix = deckName + ':';
-      for (const line of text.split('\n')) {
-        if (!line.startsWith(prefix)) continue;
-        const parts = /^(\d+):(\d+): (error|warning|note): (.*)$/.exec(line.slice(prefix.length));
-        if (parts) findings.push({ line: Number(parts[1]), column: Number(parts[2]), kind: parts[3], message: parts[4] });
-      }
-      return { status, text, findings };
+    ({ status, handle, scratch }) => {
+      const t = tableOf(m, handle, TABLE.findings, scratch);
+      return { status, findings: rowsOf(t, ['line', 'column', 'severity', 'message'], t.rows) };
     });
 }
 
-// A deck from a study's JSON or CSV text: its bytes, or status 2 and why not.
+// A deck from a study's JSON or CSV text: its bytes, or status 2 and why
+// not, "NAME:LINE: ..." as floodeval_message gives it.
 function writeDeck(m, study, studyName) {
   return withHandle(m, study, studyName, (at, size, nameAt) => m._floodeval_write_deck(at, size, nameAt),
-    (status, output) => ({ status, deck: output(OUTPUT.deck), stderr: output(OUTPUT.stderr) }));
+    ({ status, output, message }) => ({ status, deck: output(OUTPUT.deck), stderr: output(OUTPUT.stderr), message: message() }));
 }
 
 // What the page's messages ask for: { deck, deckName } runs the deck,
-// { check, deckName } checks it and { study, studyName } writes a deck.
+// { check, deckName } checks it, { study, studyName } writes a deck and
+// { layouts } gives the library's card layouts, END title and limits.
 async function answer(data) {
   const m = await library;
+  if (data.layouts) return { kind: 'layouts', layouts: JSON.parse(cString(m, m._floodeval_card_layouts())), tag: data.tag };
   if (data.check) return { kind: 'check', ...checkDeck(m, data.check, data.deckName), tag: data.tag };
   if (data.study) return { kind: 'deck', ...writeDeck(m, data.study, data.studyName), tag: data.tag };
   const started = performance.now();
@@ -184,7 +221,6 @@ async function answer(data) {
     kind: 'run',
     ...outputs,
     pageStarts: outputs.report ? pageStarts(outputs.report) : new Uint32Array(0),
-    charts: chartsOf(outputs.html),
     milliseconds: performance.now() - started,
     tag: data.tag,
   };

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "analysis/shortest_real.h"
+#include "analysis/decks/shortest_real.h"
 
 namespace floodeval::analysis {
 namespace {

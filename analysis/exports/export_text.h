@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "analysis/shortest_real.h"
+#include "analysis/decks/shortest_real.h"
 
 namespace floodeval::analysis {
 

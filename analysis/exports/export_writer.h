@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "analysis/level_costs.h"
-#include "analysis/run_tables.h"
+#include "analysis/model/level_costs.h"
+#include "analysis/model/run_tables.h"
 
 namespace floodeval::analysis {
 

@@ -7,11 +7,12 @@
 #include <cstring>
 #include <vector>
 
+#include "analysis/model/damage.h"
 #include "analysis/exports/export_text.h"
-#include "analysis/level_costs.h"
-#include "analysis/level_intervals.h"
-#include "analysis/report_layouts.h"
-#include "analysis/shortest_real.h"
+#include "analysis/model/level_costs.h"
+#include "analysis/model/level_intervals.h"
+#include "analysis/model/report_layouts.h"
+#include "analysis/decks/shortest_real.h"
 #include "recordio/output_editing.h"
 
 namespace floodeval::analysis {
@@ -23,16 +24,20 @@ constexpr double plot_left = 70, plot_right = 620, plot_top = 24, plot_bottom = 
 
 constexpr int level_colours = 5;
 
-// A value as the report edits it (Fw.d), without the field's blanks.
-void report_digits(std::string& out, float v, int w, int d) {
+namespace columns = layouts::columns;
+
+// A value as the report edits it in its column, without the field's blanks.
+void report_digits(std::string& out, float v, recordio::FieldShape column) {
+  const int w = column.width;
   char field[16];
-  recordio::edit_fixed(v, w, d, field);
+  recordio::edit_fixed(v, w, column.decimals, field);
   int first = 0;
   while (first < w && field[first] == ' ') ++first;
   out.append(field + first, static_cast<std::size_t>(w - first));
 }
 
-void report_integer(std::string& out, std::int32_t v, int w) {
+void report_integer(std::string& out, std::int32_t v, recordio::FieldShape column) {
+  const int w = column.width;
   char field[16];
   recordio::edit_integer(v, w, field);
   int first = 0;
@@ -83,6 +88,15 @@ double nice_step(double span) {
 
 bool plottable(float freq) { return std::isfinite(freq) && freq > 0; }
 
+// A level stands at the threshold the damage computation stores for it
+// (THRESH), the frequency from which on it removes an interval: 33.33
+// for 3 years, 0.09 for 1000.
+double level_frequency(const CaseView& c, int k) { return level_threshold(c.YEARS(k)); }
+
+// A return period of 0 or below has no threshold on the axis, nor one
+// beyond 10000 years, whose threshold is cut to 0.
+bool drawn_level(const CaseView& c, int k) { return c.YEARS(k) > 0 && plottable(level_threshold(c.YEARS(k))); }
+
 // The chart's scales: frequency on a logarithmic axis that falls from
 // left to right (rarer floods stand further right, in the order of the
 // table), damage on a linear one.
@@ -109,8 +123,8 @@ ChartFrame frame_for(const CaseView& c, const CaseProgress& p) {
     dmax = std::max(dmax, static_cast<double>(c.DMG(j)));
   }
   for (int k = 1; k <= p.levels; ++k) {
-    if (c.YEARS(k) <= 0) continue;
-    double freq = std::log10(100.0 / c.YEARS(k));
+    if (!drawn_level(c, k)) continue;
+    double freq = std::log10(level_frequency(c, k));
     lo = std::min(lo, freq);
     hi = std::max(hi, freq);
   }
@@ -209,7 +223,7 @@ void shading(std::string& out, const CaseView& c, const CaseProgress& p, const C
     out += "\"><title>Remaining under the ";
     level_name(out, c.YEARS(s.level));
     out += " level: ";
-    report_digits(out, c.SUMRESID(s.level), 9, 4);
+    report_digits(out, c.SUMRESID(s.level), columns::sum);
     out += "</title></path>\n";
   }
 }
@@ -232,9 +246,9 @@ void curve_and_points(std::string& out, const CaseView& c, const CaseProgress& p
     attribute(out, "cx", f.x(c.FREQ(j)));
     attribute(out, "cy", f.y(c.DMG(j)));
     out += " r=\"3.5\"><title>";
-    report_digits(out, c.FREQ(j), 9, 4);
+    report_digits(out, c.FREQ(j), columns::interval);
     out += " % per year: ";
-    report_digits(out, c.DMG(j), 9, 4);
+    report_digits(out, c.DMG(j), columns::interval);
     out += "</title></circle>\n";
   }
 }
@@ -242,8 +256,8 @@ void curve_and_points(std::string& out, const CaseView& c, const CaseProgress& p
 // The levels, at the frequency of their return period.
 void level_lines(std::string& out, const CaseView& c, const CaseProgress& p, const ChartFrame& f) {
   for (int k = 1; k <= p.levels; ++k) {
-    if (c.YEARS(k) <= 0) continue;
-    double lx = f.x(100.0 / c.YEARS(k));
+    if (!drawn_level(c, k)) continue;
+    double lx = f.x(level_frequency(c, k));
     out += "<g class=\"level l";
     append_integer(out, (k - 1) % level_colours + 1);
     out += "\"><line";
@@ -270,9 +284,9 @@ void legend(std::string& out, const CaseView& c, const CaseProgress& p) {
     out += "\">";
     level_name(out, c.YEARS(k));
     out += " level: ";
-    report_digits(out, c.SUMRESID(k), 9, 4);
+    report_digits(out, c.SUMRESID(k), columns::sum);
     out += " of ";
-    report_digits(out, c.SUMBEFORE(), 9, 4);
+    report_digits(out, c.SUMBEFORE(), columns::sum);
     out += " remains</li>";
   }
   out += "</ul>\n";
@@ -283,7 +297,7 @@ void shared_interval_notes(std::string& out, const CaseView& c, const CaseProgre
   if (!p.damage) return;
   for (const std::vector<int>& group : levels_sharing_intervals(c, p.levels, p.points)) {
     out += "<p class=\"note shared\">";
-    append_html_escaped(out, shared_intervals_text(c, group));
+    append_html_escaped(out, shared_intervals_text(c, group, p.points));
     out += "</p>\n";
   }
 }
@@ -291,8 +305,12 @@ void shared_interval_notes(std::string& out, const CaseView& c, const CaseProgre
 void hidden_note(std::string& out, const CaseView& c, const CaseProgress& p, int drawn) {
   const int hidden_points = p.points - drawn;
   int hidden_levels = 0;
-  for (int k = 1; k <= p.levels; ++k) hidden_levels += c.YEARS(k) <= 0;
-  if (hidden_points == 0 && hidden_levels == 0) return;
+  int levels_at_zero = 0;
+  for (int k = 1; k <= p.levels; ++k) {
+    hidden_levels += c.YEARS(k) <= 0;
+    levels_at_zero += c.YEARS(k) > 0 && !drawn_level(c, k);
+  }
+  if (hidden_points == 0 && hidden_levels == 0 && levels_at_zero == 0) return;
   out += "<p class=\"note\">Not drawn on the logarithmic axis:";
   if (hidden_points > 0) {
     out += ' ';
@@ -305,6 +323,12 @@ void hidden_note(std::string& out, const CaseView& c, const CaseProgress& p, int
     append_integer(out, hidden_levels);
     out += hidden_levels == 1 ? " level" : " levels";
     out += " with a return period of 0 or below";
+  }
+  if (levels_at_zero > 0) {
+    out += hidden_points > 0 || hidden_levels > 0 ? "; " : " ";
+    append_integer(out, levels_at_zero);
+    out += levels_at_zero == 1 ? " level" : " levels";
+    out += " at a threshold of 0 (a return period beyond 10000 years)";
   }
   out += ".</p>\n";
 }
@@ -326,9 +350,9 @@ void chart(std::string& out, const CaseView& c, const CaseProgress& p) {
   hidden_note(out, c, p, f.drawn);
 }
 
-void cell(std::string& out, float v, int w, int d) {
+void cell(std::string& out, float v, recordio::FieldShape column) {
   out += "<td>";
-  report_digits(out, v, w, d);
+  report_digits(out, v, column);
   out += "</td>";
 }
 
@@ -360,9 +384,9 @@ void level_worth(std::string& out, const LevelWorth& w, bool best) {
   if (!w.costed) return;
   out += best ? " <strong class=\"worth\">" : " <span class=\"worth\">";
   out += "cost ";
-  fixed_digits(out, w.annual_cost, layouts::decimals::damage_table);
+  fixed_digits(out, w.annual_cost, cost_decimals);
   out += ", net ";
-  fixed_digits(out, w.net_benefit, layouts::decimals::damage_table);
+  fixed_digits(out, w.net_benefit, cost_decimals);
   out += ", BCR ";
   if (std::isfinite(w.bcr)) {
     fixed_digits(out, w.bcr, bcr_decimals);
@@ -390,15 +414,15 @@ void summary_row(std::string& out, const CaseView& c, const CaseProgress& p, con
   }
   const bool worth_known = costs != nullptr && p.total_value;
   const CaseWorth worth = worth_known ? case_worth(c, *costs) : CaseWorth{};
-  cell(out, c.SUMBEFORE(), 9, 4);
+  cell(out, c.SUMBEFORE(), columns::sum);
   for (int k = 1; k <= p.levels; ++k) {
     out += "<td><span class=\"level\">";
     level_name(out, c.YEARS(k));
     out += "</span> ";
-    report_digits(out, c.REDPV(k), 9, 4);
+    report_digits(out, c.REDPV(k), columns::reduction);
     if (p.total_value) {
       out += " <span class=\"tv\">(";
-      report_digits(out, c.REDTV(k), 9, 4);
+      report_digits(out, c.REDTV(k), columns::total_value);
       out += ")</span>";
     }
     if (worth_known) {
@@ -430,27 +454,27 @@ void damage_table(std::string& out, const CaseView& c, const CaseProgress& p) {
   out += "</tr></thead>\n<tbody>\n";
   for (int j = 1; j <= p.points; ++j) {
     out += "<tr>";
-    cell(out, c.FREQ(j), 9, 4);
-    cell(out, c.DMG(j), 9, 4);
+    cell(out, c.FREQ(j), columns::interval);
+    cell(out, c.DMG(j), columns::interval);
     if (p.damage) {
-      cell(out, c.AVGDMG(j), 9, 4);
-      cell(out, c.DISFREQ(j), 9, 4);
-      cell(out, c.BEFORE(j), 9, 4);
-      for (int k = 1; k <= levels; ++k) cell(out, c.RESID_run(j)[k - 1], 9, 4);
+      cell(out, c.AVGDMG(j), columns::interval);
+      cell(out, c.DISFREQ(j), columns::interval);
+      cell(out, c.BEFORE(j), columns::interval);
+      for (int k = 1; k <= levels; ++k) cell(out, c.RESID_run(j)[k - 1], columns::interval);
     }
     out += "</tr>\n";
   }
   out += "</tbody>";
   if (p.damage) {
     out += "\n<tfoot><tr><th colspan=\"4\">Sum</th>";
-    cell(out, c.SUMBEFORE(), 9, 4);
-    for (int k = 1; k <= levels; ++k) cell(out, c.SUMRESID(k), 9, 4);
+    cell(out, c.SUMBEFORE(), columns::sum);
+    for (int k = 1; k <= levels; ++k) cell(out, c.SUMRESID(k), columns::sum);
     out += "</tr>\n<tr><th colspan=\"5\">Reduction (present value)</th>";
-    for (int k = 1; k <= levels; ++k) cell(out, c.REDPV(k), 9, 4);
+    for (int k = 1; k <= levels; ++k) cell(out, c.REDPV(k), columns::reduction);
     out += "</tr>";
     if (p.total_value) {
       out += "\n<tr><th colspan=\"5\">Reduction (total value)</th>";
-      for (int k = 1; k <= levels; ++k) cell(out, c.REDTV(k), 9, 4);
+      for (int k = 1; k <= levels; ++k) cell(out, c.REDTV(k), columns::total_value);
       out += "</tr>";
     }
     out += "</tfoot>";
@@ -464,19 +488,19 @@ void economics_tables(std::string& out, const CaseView& c, const CaseProgress& p
   // .04 for a rate of 0.035 does not look like a misread deck.
   out += "<table class=\"rates\"><thead><tr><th></th><th>Report</th><th>As read</th></tr></thead><tbody>"
          "<tr><th>Rate of income increase</th>";
-  cell(out, c.G(), 10, 2);
+  cell(out, c.G(), columns::income_rate);
   as_read(out, c.G());
   out += "</tr><tr><th>Rate of interest</th>";
-  cell(out, c.I(), 10, 2);
+  cell(out, c.I(), columns::interest_rate);
   as_read(out, c.I());
   out += "</tr><tr><th>Life of facilities (years)</th><td>";
-  report_integer(out, c.N(), 10);
+  report_integer(out, c.N(), columns::life);
   out += "</td><td>";
   append_integer(out, c.N());
   out += "</td></tr>";
   if (p.alpha) {
     out += "<tr><th>ALPHA</th>";
-    cell(out, c.ALPHA(), 10, 4);
+    cell(out, c.ALPHA(), columns::alpha);
     out += "<td></td></tr>";
   }
   out += "</tbody></table>\n";
@@ -485,17 +509,17 @@ void economics_tables(std::string& out, const CaseView& c, const CaseProgress& p
          "<th>(3)=(1)/(2)</th></tr></thead>\n<tbody>\n";
   for (int n = 1; n <= p.years; ++n) {
     out += "<tr><td>";
-    report_integer(out, n, 2);
+    report_integer(out, n, columns::year);
     out += "</td>";
-    cell(out, c.GROW(n), 10, 4);
-    cell(out, c.DISC(n), 10, 4);
-    cell(out, c.RATIO(n), 10, 4);
+    cell(out, c.GROW(n), columns::growth);
+    cell(out, c.DISC(n), columns::discount);
+    cell(out, c.RATIO(n), columns::ratio);
     out += "</tr>\n";
   }
   out += "</tbody>";
   if (p.ratio_sum) {
     out += "<tfoot><tr><th colspan=\"3\">Sum</th>";
-    cell(out, c.SUMRATIO(), 10, 4);
+    cell(out, c.SUMRATIO(), columns::ratio_sum);
     out += "</tr></tfoot>";
   }
   out += "</table>\n";

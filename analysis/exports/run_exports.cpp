@@ -1,6 +1,6 @@
 #include "analysis/exports/run_exports.h"
 
-#include "analysis/run_state.h"
+#include "analysis/model/run_state.h"
 #include "recordio/unit_table.h"
 
 namespace floodeval::analysis {
@@ -51,6 +51,7 @@ void RunExports::stored(const CaseData& c, Stored item, int index) {
   switch (item) {
     case Stored::option_card:
       header_.pvopt = c.PVOPT;
+      tables_->pvopt = c.PVOPT;
       begin();
       break;
     case Stored::title:

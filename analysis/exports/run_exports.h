@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "analysis/exports/export_writer.h"
-#include "analysis/run_observer.h"
+#include "analysis/model/run_observer.h"
 #include "recordio/unit_table.h"
 
 namespace floodeval::analysis {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "analysis/exports/export_text.h"
-#include "analysis/report_layouts.h"
-#include "analysis/shortest_real.h"
+#include "analysis/model/report_layouts.h"
+#include "analysis/decks/shortest_real.h"
 #include "platform/file_patterns.h"
 #include "platform/read_only_file.h"
 
@@ -87,11 +87,11 @@ class WorkbookExport::Book {
     header_ = format();
     format_set_bold(header_);
     integer_ = format(number_format(0));
-    damage_ = format(number_format(layouts::decimals::damage_table));
-    year_factor_ = format(number_format(layouts::decimals::year_factors));
-    ratio_sum_ = format(number_format(layouts::decimals::ratio_sum));
-    alpha_ = format(number_format(layouts::decimals::alpha));
-    rate_ = format(number_format(layouts::decimals::rates));
+    damage_ = format(number_format(layouts::columns::interval.decimals));
+    year_factor_ = format(number_format(layouts::columns::growth.decimals));
+    ratio_sum_ = format(number_format(layouts::columns::ratio_sum.decimals));
+    alpha_ = format(number_format(layouts::columns::alpha.decimals));
+    rate_ = format(number_format(layouts::columns::income_rate.decimals));
     bcr_ = format(number_format(bcr_decimals));
 
     std::vector<Column> summary{{"case", integer_}, {"title", nullptr}, {"sumbefore", damage_}};

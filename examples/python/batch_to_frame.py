@@ -19,20 +19,16 @@ import floodeval
 out = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(".")
 decks = Path(sys.argv[2]) if len(sys.argv) > 2 else Path(__file__).resolve().parent.parent
 
-tables = []
-for path in sorted(decks.glob("*.dat")):
-    run = floodeval.run(path, deck_name=path.name)
+# The decks run on several threads at once; the runs come back in order.
+batch = floodeval.batch(sorted(decks.glob("*.dat")))
+for name, run in zip(batch.decks, batch.runs):
     if run.status != 0:
-        print(f"{path.name}: {run.ending}", file=sys.stderr)
-    frames = run.to_frames()
-    # The level rows with the case's title beside them.
-    levels = frames["levels"].merge(frames["cases"][["case", "title"]], on="case")
-    levels.insert(0, "deck", path.name)
-    tables.append(levels)
-
-table = pd.concat(tables, ignore_index=True)
+        print(f"{name}: {run.ending}", file=sys.stderr)
+frames = batch.to_frames()
+# The level rows with the case's title beside them.
+table = frames["levels"].merge(frames["cases"][["deck", "case", "title"]], on=["deck", "case"])
 out.mkdir(parents=True, exist_ok=True)
 table.to_csv(out / "levels.csv", index=False)
 with pd.option_context("display.width", 120, "display.max_columns", None):
     print(table[["deck", "case", "title", "level", "years", "redpv", "redtv"]])
-print(f"{len(tables)} decks, {len(table)} levels: {out / 'levels.csv'}")
+print(f"{len(batch.runs)} decks, {len(table)} levels: {out / 'levels.csv'}")

@@ -13,11 +13,16 @@ as Python objects and, with pandas, as tables:
     True
 
 run() runs a deck and returns a Run (status, report bytes, messages, the
-cases); check() gives the deck check's findings; Deck builds a deck from
-CaseInputs (its bytes() are the deck file's). Names follow the run's
-JSON export.
+cases and, with pandas, to_frames(): the run's tables); batch() runs many
+decks at once and returns a Batch of their Runs; check() gives the deck
+check's findings; compare() compares a report with an archived one and
+returns a Comparison of typed Differences; Deck builds a deck from
+CaseInputs (its bytes() are the deck file's). Names follow the run's JSON
+export.
 """
 
+from ._batch import Batch, batch
+from ._compare import Comparison, Difference, compare
 from ._deck import CaseInput, Deck
 from ._library import version as _version
 from ._results import Case, Economics, Point, Year
@@ -25,5 +30,5 @@ from ._run import Finding, Run, RunError, check, run
 
 __version__: str = _version()
 
-__all__ = ["run", "check", "Run", "RunError", "Case", "Point", "Economics", "Year", "Finding",
-           "Deck", "CaseInput", "__version__"]
+__all__ = ["run", "check", "batch", "compare", "Run", "RunError", "Batch", "Comparison", "Difference", "Case",
+           "Point", "Economics", "Year", "Finding", "Deck", "CaseInput", "__version__"]

@@ -1,15 +1,15 @@
 """Decks built from Python values: floodeval.Deck and floodeval.CaseInput.
 
-The values go to the library as a study (JSON of a run's inputs) and the
-library punches the cards, the same writer as ``floodeval --write-deck``:
-every value is punched so that a run reads it back as the same single.
+The values go to the library as they are, as arrays of doubles and whole
+numbers (floodeval_write_study), and the library punches the cards, the
+same writer as ``floodeval --write-deck``: every value is punched so that
+a run reads it back as the same single.
 """
 
 from __future__ import annotations
 
 import math
 import numbers
-import re
 from dataclasses import dataclass
 from typing import TYPE_CHECKING, Iterable, Optional, Sequence, Tuple, Union
 
@@ -19,7 +19,8 @@ if TYPE_CHECKING:
     from ._results import Case
     from ._run import Run
 
-_STUDY_NAME = b"deck"
+# A whole number goes to the library in 64 bits.
+_WHOLE_RANGE = range(-2 ** 63, 2 ** 63)
 
 
 def _size(v: numbers.Real) -> str:
@@ -48,12 +49,31 @@ def _real(v: object, what: str) -> float:
 def _whole(v: object, what: str) -> int:
     if isinstance(v, bool) or not isinstance(v, numbers.Integral):
         raise TypeError(f"floodeval: {what} is a whole number (int), not {type(v).__name__}")
-    return int(v)
+    x = int(v)
+    # Past 64 bits no card's field could hold it either; the library
+    # judges the rest.
+    if x not in _WHOLE_RANGE:
+        raise ValueError(f"floodeval: {what} {_size(x)} lies outside the range of a whole number")
+    return x
+
+
+def _rows(values: object, what: str) -> Sequence:
+    """An array's rows as Python values (numpy's and pandas' arrays, a
+    DataFrame): of shape (k, 2) for the points, else refused."""
+    import numpy
+
+    shape = tuple(getattr(values, "shape"))
+    if len(shape) != 2 or shape[1] != 2:
+        raise ValueError(f"floodeval: a case's {what} are (freq, dmg) pairs: an array of them has the shape (k, 2), "
+                         f"not {shape}")
+    return numpy.asarray(values).tolist()
 
 
 def _pair(p: object, what: str) -> Tuple[float, float]:
     if hasattr(p, "freq") and hasattr(p, "dmg"):
         freq, dmg = getattr(p, "freq"), getattr(p, "dmg")
+    elif hasattr(p, "shape") and hasattr(p, "tolist") and tuple(p.shape) == (2,):
+        freq, dmg = p.tolist()  # a row of an array
     elif isinstance(p, (str, bytes)) or not isinstance(p, Sequence) or len(p) != 2:
         raise TypeError(f"floodeval: {what} is a (freq, dmg) pair, not {type(p).__name__} {p!r}")
     else:
@@ -69,13 +89,20 @@ class CaseInput:
     levels in years, and the economic values G, I and N, which every case
     has when the deck's pvopt is not 0 and none has otherwise.
 
-    The values are checked for their types here (TypeError), and a number
-    that no float holds (an int past 1.8e308, a Fraction that would become
-    0.0) is refused here too (ValueError); whether they fit their cards is
-    found when a Deck is built of them (ValueError).
+    ``points`` is any sequence of (freq, dmg) pairs, or an array of shape
+    (k, 2): a numpy array, a DataFrame's ``.values``; a point may also be
+    a run's Point. The values are checked for their types here
+    (TypeError), and a number that no float holds (an int past 1.8e308, a
+    Fraction that would become 0.0), a whole number past 64 bits and an
+    array of another shape are refused here too (ValueError); whether they
+    fit their cards is found when a Deck is built of them (ValueError).
     ``title`` is a str (written as UTF-8, with ``surrogateescape``, so a
-    run's own titles come back as their bytes) or bytes; a point may also
-    be a run's Point.
+    run's own titles come back as their bytes) or bytes.
+
+    Example:
+        >>> import numpy
+        >>> floodeval.CaseInput("RIVER", points=numpy.array([[50, 0], [10, 4.0]]), years=[10]).points
+        ((50.0, 0.0), (10.0, 4.0))
     """
 
     title: Union[str, bytes]
@@ -88,10 +115,13 @@ class CaseInput:
     def __post_init__(self) -> None:
         if not isinstance(self.title, (str, bytes)):
             raise TypeError(f"floodeval: a case's title is a str, not {type(self.title).__name__}")
-        for name in ("points", "years"):
-            if isinstance(getattr(self, name), (str, bytes)) or not isinstance(getattr(self, name), Iterable):
-                raise TypeError(f"floodeval: a case's {name} are a list, not {type(getattr(self, name)).__name__}")
-        object.__setattr__(self, "points", tuple(_pair(p, f"points[{j}]") for j, p in enumerate(self.points)))
+        points = self.points
+        if hasattr(points, "shape"):
+            points = _rows(points, "points")
+        for name, values in (("points", points), ("years", self.years)):
+            if isinstance(values, (str, bytes)) or not isinstance(values, Iterable):
+                raise TypeError(f"floodeval: a case's {name} are a list, not {type(values).__name__}")
+        object.__setattr__(self, "points", tuple(_pair(p, f"points[{j}]") for j, p in enumerate(points)))
         object.__setattr__(self, "years", tuple(_whole(y, f"years[{k}]") for k, y in enumerate(self.years)))
         for name in ("g", "i"):
             if getattr(self, name) is not None:
@@ -112,114 +142,41 @@ class CaseInput:
                    *((e.g, e.i, e.n) if e is not None else ()))
 
 
-# The names of the cards and fields as the library's messages give them,
-# for the places of a study that the library names only by their path.
-_FIELDS = {"freq": "FREQ", "dmg": "DMG", "g": "G", "i": "I", "n": "N"}
-_PATH = re.compile(r"cases\[(\d+)\]\.(?:(title)|points\[(\d+)\]\.(freq|dmg)|years\[(\d+)\]|economics\.([gin]))$")
-
-
-def _place(path: str) -> Optional[str]:
-    """"case 2, point card 3: DMG" for "cases[1].points[2].dmg"."""
-    if path == "pvopt":
-        return "the option card: PVOPT"
-    m = _PATH.match(path)
-    if m is None:
-        return None
-    case = f"case {int(m[1]) + 1}, "
-    if m[2]:
-        return case + "the title card:"
-    if m[3]:
-        return case + f"point card {int(m[3]) + 1}: {_FIELDS[m[4]]}"
-    if m[5]:
-        return case + f"level card {int(m[5]) + 1}: YEARS"
-    return case + f"the economic card: {_FIELDS[m[6]]}"
-
-
-def _whole_text(v: int, path: str) -> str:
-    # The study reader judges the range; an int too long for Python to
-    # write as decimal digits is past it all the same.
+def _title_bytes(title: Union[str, bytes], number: int) -> bytes:
+    if isinstance(title, bytes):
+        return title
     try:
-        return str(v)
-    except ValueError:
-        raise ValueError(f"floodeval: {_place(path)} {_size(v)} lies outside the range of a whole number") from None
+        return title.encode("utf-8", "surrogateescape")
+    except UnicodeEncodeError as e:
+        raise ValueError(f"floodeval: case {number}, the title card: the title cannot be written as UTF-8: {e}") from None
 
 
-def _real_text(v: float, path: str) -> str:
-    # repr gives the shortest decimal of the double, which the study
-    # reader takes to its nearest single: the single the value rounds to.
-    if not math.isfinite(v):
-        raise ValueError(f"floodeval: {_place(path)} {v!r} is not a number a field can hold")
-    return repr(v)
-
-
-def _title_text(title: Union[str, bytes], path: str) -> bytes:
-    if isinstance(title, str):
-        try:
-            title = title.encode("utf-8", "surrogateescape")
-        except UnicodeEncodeError as e:
-            raise ValueError(f"floodeval: {_place(path)} the title cannot be written as UTF-8: {e}") from None
-    return _string_text(title)
-
-
-def _string_text(data: bytes) -> bytes:
-    """The bytes as a JSON string. The study reader keeps every byte from
-    32 on as it stands, so bytes that are not UTF-8 reach the card
-    unchanged."""
-    text = bytearray(b'"')
-    for byte in data:
-        if byte == 0x22 or byte == 0x5C:
-            text += b"\\" + bytes((byte,))
-        elif byte < 32:
-            text += b"\\u%04x" % byte
-        else:
-            text.append(byte)
-    return bytes(text + b'"')
-
-
-def _study(pvopt: int, cases: Sequence[CaseInput], end: Optional[Tuple[int, str]] = None) -> bytes:
-    """The cases as a study: the input part of a run's JSON export, and,
-    for the cases of a run, its end (status and ending), which the library
-    reads first and refuses unless the run ended normally."""
-    parts = [b"{"]
-    if end is not None:
-        parts.append(b'"end": {"status": %d, "text": %s},\n' % (
-            end[0], _string_text(end[1].encode("utf-8", "surrogateescape"))))
-    parts.append(b'"pvopt": %s, "cases": [' % _whole_text(pvopt, "pvopt").encode("ascii"))
+def _punched(pvopt: int, cases: Sequence[CaseInput]) -> bytes:
+    """The deck of the cases, punched by the library; a ValueError naming
+    the case, the card and the field for what cannot be punched."""
+    titles, npt, nlev, freq, dmg, years, g, i, n = [], [], [], [], [], [], [], [], []
+    economics = bytearray(len(cases))
     for k, c in enumerate(cases):
-        at = f"cases[{k}]"
-        points = ", ".join(
-            f'{{"freq": {_real_text(f, f"{at}.points[{j}].freq")}, "dmg": {_real_text(d, f"{at}.points[{j}].dmg")}}}'
-            for j, (f, d) in enumerate(c.points))
-        parts.append(b'%s\n{"title": %s, "points": [%s], "years": [%s]' % (
-            b"," if k else b"", _title_text(c.title, at + ".title"), points.encode("ascii"),
-            ", ".join(_whole_text(y, f"{at}.years[{j}]") for j, y in enumerate(c.years)).encode("ascii")))
+        titles.append(_title_bytes(c.title, k + 1))
+        npt.append(len(c.points))
+        for f, d in c.points:
+            freq.append(f)
+            dmg.append(d)
+        nlev.append(len(c.years))
+        years.extend(c.years)
         if c.has_economics:
             missing = [name for name in ("g", "i", "n") if getattr(c, name) is None]
             if missing:
                 raise ValueError(f"floodeval: case {k + 1}, the economic card: G, I and N are given together; "
                                  f"{' and '.join(m.upper() for m in missing)} missing")
-            parts.append(b', "economics": {"g": %s, "i": %s, "n": %s}' % (
-                _real_text(c.g, at + ".economics.g").encode("ascii"),
-                _real_text(c.i, at + ".economics.i").encode("ascii"),
-                _whole_text(c.n, at + ".economics.n").encode("ascii")))
-        parts.append(b"}")
-    parts.append(b"]}\n")
-    return b"".join(parts)
-
-
-def _fault(stderr: bytes) -> str:
-    """The library's reason, "deck:LINE: PATH: message", as "case 2, point
-    card 3: DMG ..."."""
-    text = stderr.decode("utf-8", "surrogateescape").rstrip("\n")
-    _, _, text = text.partition(":")  # the study's name
-    _, _, text = text.partition(": ")  # its line
-    path, _, message = text.partition(": ")
-    if message.startswith("case ") or message.startswith("the option card") or path == "end":
-        return message  # the writer names the case, the card and the field itself; the run's end is whole
-    place = _place(path)
-    if place is None:
-        raise RuntimeError(f"floodeval: the library did not take the deck's values: {text}")
-    return f"{place} {message}"
+            economics[k] = 1
+        g.append(c.g if c.g is not None else 0.0)
+        i.append(c.i if c.i is not None else 0.0)
+        n.append(c.n if c.n is not None else 0)
+    status, deck, reason = _library.write_study(pvopt, titles, npt, freq, dmg, nlev, years, bytes(economics), g, i, n)
+    if status != 0:
+        raise ValueError("floodeval: " + reason)
+    return deck or b""
 
 
 class Deck:
@@ -259,13 +216,7 @@ class Deck:
             if not isinstance(c, CaseInput):
                 raise TypeError(f"floodeval: a deck's case is a CaseInput, not {type(c).__name__}")
         self._pvopt: int = _whole(pvopt, "pvopt")
-        self._punch(None)
-
-    def _punch(self, end: Optional[Tuple[int, str]]) -> None:
-        status, deck, reason = _library.write_deck(_study(self._pvopt, self._cases, end), _STUDY_NAME)
-        if status != 0:
-            raise ValueError("floodeval: " + _fault(reason or b""))
-        self._bytes: bytes = deck or b""
+        self._bytes: bytes = _punched(self._pvopt, self._cases)
 
     # Read-only, as the bytes punched from them are.
     @property
@@ -283,11 +234,13 @@ class Deck:
         """The deck of a run's inputs, rebuilt from its cases: it gives the
         same report, byte for byte. The run must have ended normally: a
         ValueError names how it ended otherwise."""
-        deck = cls.__new__(cls)
-        deck._cases = tuple(CaseInput.from_case(c) for c in run.cases)
-        deck._pvopt = run.pvopt or 0
-        deck._punch((run.status, run.ending))
-        return deck
+        if run.status != 0:
+            # Its cases stop where the run did: no deck of them gives its
+            # report. The library refuses the run's own JSON, in its words.
+            status, reason = _library.write_deck(run.json.encode("utf-8", "surrogateescape"), b"run.json")
+            if status != 0:
+                raise ValueError("floodeval: " + reason[reason.find(" end: ") + 6:])
+        return cls([CaseInput.from_case(c) for c in run.cases], run.pvopt or 0)
 
     def __bytes__(self) -> bytes:
         return self._bytes

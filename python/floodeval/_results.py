@@ -1,4 +1,4 @@
-"""A run's results as Python objects, read from the run's JSON export.
+"""A run's results as Python objects, built from the run's tables.
 
 The names are those of the JSON export (and of the report's symbols, in
 lower case). Every real is the single the run stored, widened to a Python
@@ -7,31 +7,15 @@ float without change; None stands where the run stored nothing.
 
 from __future__ import annotations
 
-import json
-import struct
+import gc
+import math
 from array import array
+from bisect import bisect_left
+from itertools import accumulate
 from dataclasses import dataclass, field
-from typing import Any, Dict, List, Optional
+from typing import Dict, List, Optional, Sequence
 
-_single = struct.Struct("<f")
-_pack, _unpack = _single.pack, _single.unpack
-
-
-def _one(v: Optional[float]) -> Optional[float]:
-    # The export writes the shortest decimal that reads back as the same
-    # single; read as a double and rounded to a single, it gives the
-    # stored value exactly (a test holds this for singles of every kind).
-    return None if v is None else _unpack(_pack(v))[0]
-
-
-def _singles(vs: List[Any]) -> List[Optional[float]]:
-    """Numbers of the export as singles, all at once; a None (a value the
-    export could not write as a number) stays None."""
-    try:
-        return array("f", vs).tolist()
-    except TypeError:
-        return [_one(v) for v in vs]
-
+from . import _library
 
 @dataclass
 class Point:
@@ -99,49 +83,112 @@ class Case:
     economics: Optional[Economics] = None
 
 
-def _list(vs: Optional[List[Any]]) -> Optional[List[Optional[float]]]:
-    return None if vs is None else _singles(vs)
+def _reals(data: bytes) -> List[float]:
+    return array("f", data).tolist()
 
 
-def _points(ps: List[Dict[str, Any]]) -> List[Point]:
-    # Within a case either every point has its interval values or none has.
-    if ps and "avgdmg" in ps[0]:
-        v = _singles([x for p in ps for x in (p["freq"], p["dmg"], p["avgdmg"], p["disfreq"], p["before"])])
-        return [Point(v[5 * j], v[5 * j + 1], v[5 * j + 2], v[5 * j + 3], v[5 * j + 4], _list(p.get("resid")))
-                for j, p in enumerate(ps)]
-    v = _singles([x for p in ps for x in (p["freq"], p["dmg"])])
-    return [Point(v[2 * j], v[2 * j + 1]) for j in range(len(ps))]
+def _wholes(data: bytes) -> List[int]:
+    return array("i", data).tolist()
 
 
-def _economics(e: Dict[str, Any]) -> Economics:
-    ys = e.get("years", ())
-    v = _singles([x for y in ys for x in (y["grow"], y["disc"], y["ratio"])])
-    return Economics(
-        _one(e.get("g")), _one(e.get("i")), e.get("n"), _one(e.get("crf")),
-        [Year(y["n"], v[3 * k], v[3 * k + 1], v[3 * k + 2]) for k, y in enumerate(ys)],
-        _one(e.get("sumratio")), _one(e.get("alpha")), _list(e.get("redtv")),
-    )
+def _stored(v: float) -> Optional[float]:
+    return None if math.isnan(v) else v
 
 
-def _case(c: Dict[str, Any], title: str) -> Case:
-    e = c.get("economics")
-    return Case(
-        title,
-        c.get("years", []),
-        _points(c.get("points", [])),
-        _one(c.get("sumbefore")),
-        _list(c.get("sumresid")),
-        _list(c.get("redpv")),
-        _economics(e) if e is not None else None,
-    )
+def _starts(numbers: Sequence[int], count: int) -> List[int]:
+    """Where each case's rows begin in a table whose `case` column is
+    `numbers` (rows in the cases' order), and where the last one ends."""
+    return [bisect_left(numbers, number) for number in range(1, count + 2)]
 
 
-def parse_export(text: bytes, titles: bytes):
-    """The pvopt and the cases of a run's JSON export, with the titles'
-    bytes from the run's list of titles (one a line, as the cards hold
-    them), which the JSON shows as text."""
-    doc = json.loads(text)
-    cases = doc.get("cases", [])
-    names = [t.decode("utf-8", "surrogateescape") for t in titles.split(b"\n")[: len(cases)]]
-    names += [c.get("title", "") for c in cases[len(names):]]
-    return doc.get("pvopt"), [_case(c, t) for c, t in zip(cases, names)]
+class _Columns:
+    """A table's columns by name, read into Python lists on first use."""
+
+    def __init__(self, table: _library.Table) -> None:
+        self.rows = table.rows
+        self._at = {name: (kind, values) for name, kind, values in zip(table.names, table.types, table.values)}
+
+    def __getitem__(self, name: str) -> list:
+        kind, values = self._at[name]
+        return _wholes(values) if kind == _library.INT32 else _reals(values)
+
+
+def cases_from_tables(tables: Dict[int, _library.Table], titles: bytes, pvopt: Optional[int]) -> List[Case]:
+    """The cases of a run from its tables, with the titles' bytes from the
+    run's list of titles (one a line, as the cards hold them).
+
+    What each case had stored when the run left it follows from the NaNs
+    of the tables: the damage items from SUMBEFORE, the economic steps from
+    CRF, SUMRATIO, ALPHA and REDTV. A case without levels has no REDTV to
+    tell by; its total values, none, follow ALPHA at once."""
+    if not tables:
+        return []
+    # Some 40 objects a case, none of them in a cycle: the collector's
+    # passes over them would take as long as making them.
+    collecting = gc.isenabled()
+    gc.disable()
+    try:
+        return _cases(tables, titles, pvopt)
+    finally:
+        if collecting:
+            gc.enable()
+
+
+def _cases(tables: Dict[int, _library.Table], titles: bytes, pvopt: Optional[int]) -> List[Case]:
+    cases = _Columns(tables[_library.CASES])
+    count = cases.rows
+    names = [t.decode("utf-8", "surrogateescape") for t in titles.split(b"\n")[:count]]
+    names += [""] * (count - len(names))
+    sumbefore = cases["sumbefore"]
+    damage = [not math.isnan(v) for v in sumbefore]
+
+    levels = _Columns(tables[_library.LEVELS])
+    level_rows = _starts(levels["case"], count)
+    level_years, sumresid, redpv, redtv = levels["years"], levels["sumresid"], levels["redpv"], levels["redtv"]
+
+    # Every point at once; those of a case whose damage items were not
+    # computed have none of them.
+    points = _Columns(tables[_library.POINTS])
+    point_case = points["case"]
+    point_rows = _starts(point_case, count)
+    avgdmg, disfreq, before = points["avgdmg"], points["disfreq"], points["before"]
+    widths = [level_rows[c] - level_rows[c - 1] for c in point_case]
+    resid = _Columns(tables[_library.RESIDUALS])["resid"]
+    resids: List[Optional[list]] = [resid[at - w:at] for at, w in zip(accumulate(widths), widths)]
+    for k in range(count):
+        if not damage[k]:
+            p0, p1 = point_rows[k], point_rows[k + 1]
+            for column in (avgdmg, disfreq, before, resids):
+                column[p0:p1] = [None] * (p1 - p0)
+    point_list = list(map(Point, points["freq"], points["dmg"], avgdmg, disfreq, before, resids))
+
+    economics = _Columns(tables[_library.ECONOMICS])
+    economic_row = {number: row for row, number in enumerate(economics["case"])}
+    g, i, n = economics["g"], economics["i"], economics["n"]
+    crf, sumratio, alpha = economics["crf"], economics["sumratio"], economics["alpha"]
+    years = _Columns(tables[_library.YEARS])
+    year_rows = _starts(years["case"], count)
+    year_list = list(map(Year, years["n"], years["grow"], years["disc"], years["ratio"]))
+    economics_on = bool(pvopt)
+
+    out = []
+    for k in range(count):
+        l0, l1 = level_rows[k], level_rows[k + 1]
+        case = Case(names[k], level_years[l0:l1], point_list[point_rows[k]:point_rows[k + 1]])
+        if damage[k]:
+            case.sumbefore = sumbefore[k]
+            case.sumresid = sumresid[l0:l1]
+            case.redpv = redpv[l0:l1]
+            if economics_on:
+                row = economic_row.get(k + 1)
+                e = Economics()
+                if row is not None:
+                    e.g, e.i, e.n = g[row], i[row], n[row]
+                    e.crf, e.sumratio, e.alpha = _stored(crf[row]), _stored(sumratio[row]), _stored(alpha[row])
+                    e.years = year_list[year_rows[k]:year_rows[k + 1]]
+                    totals = redtv[l0:l1]
+                    if (not math.isnan(totals[0])) if totals else e.alpha is not None:
+                        e.redtv = totals
+                case.economics = e
+        out.append(case)
+    return out

@@ -3,11 +3,12 @@
 from __future__ import annotations
 
 import os
+from array import array
 from dataclasses import dataclass
 from typing import TYPE_CHECKING, Any, Dict, List, Optional, SupportsBytes, Union
 
 from . import _library
-from ._results import Case, parse_export
+from ._results import Case, cases_from_tables
 
 if TYPE_CHECKING:
     import pandas
@@ -62,27 +63,49 @@ def _text(b: bytes) -> str:
     return b.decode("utf-8", "surrogateescape")
 
 
-# What a Run keeps of its run, in the order of Run's arguments after the
-# names and the deck.
-_KEPT = (_library.REPORT, _library.STDOUT, _library.STDERR, _library.ENDING, _library.JSON, _library.TITLES)
+def _names_of(deck: DeckSource, deck_name: Any, report_name: Any) -> tuple:
+    """The deck's and the report's names in messages. A deck read from a
+    file is named by its path as given, as the command line names it, and
+    its report, as --batch names each deck's, by the deck's stem with
+    ".report", here beside the deck; a deck given as bytes is "deck.dat"
+    with "report.txt"."""
+    if isinstance(deck, (str, os.PathLike)):
+        path = os.fsdecode(deck)
+        if deck_name is None:
+            deck_name = path
+        if report_name is None:
+            folder, name = os.path.split(path)
+            dot = name.rfind(".")
+            report_name = os.path.join(folder, (name[:dot] if dot > 0 else name) + ".report")
+    return ("deck.dat" if deck_name is None else deck_name,
+            "report.txt" if report_name is None else report_name)
+
+
+# What a Run keeps of its run's outputs, in the order of Run's arguments
+# after the names and the deck.
+_KEPT = (_library.REPORT, _library.STDOUT, _library.STDERR, _library.ENDING, _library.TITLES)
 
 
 class Run:
     """The result of a run of a deck, as the program would have given it.
 
-    A Run holds its outputs as bytes, copied out of the library when the
-    run ends, and nothing of the library itself: copy.copy, copy.deepcopy
-    and pickle give a Run with the same outputs, in this process or in
-    another (so runs can be handed between processes, as
-    ``multiprocessing.Pool.map(floodeval.run, paths)`` does). The cases
-    are read from the JSON export when first wanted, the HTML export is
-    made when first wanted, and a copy makes both again for itself.
+    A Run holds its outputs as bytes and its tables (every value the run
+    stored, a buffer of 4-byte values per column), copied out of the
+    library when the run ends, and nothing of the library itself:
+    copy.copy, copy.deepcopy and pickle give a Run with the same outputs
+    and tables, in this process or in another (so runs can be handed
+    between processes, as ``multiprocessing.Pool.map(floodeval.run,
+    paths)`` does). The cases are built from the tables when first wanted;
+    the JSON and HTML exports are made when first wanted, by running the
+    deck again with that export (a run is a function of its deck, so it
+    gives the same results), and a copy makes them again for itself.
 
     Attributes:
         status: the exit status: 0 after the END card, 1 for an error of the
             record layer, the input or the power operation, 128 + nn for a
             floating-point error M61nn, -1 when an internal check of the
             library failed.
+        deck_name, report_name: the names the run's messages give them.
         report: the bytes the report file holds afterwards (empty when the
             run wrote no record, and so made no file).
         stdout: what the run writes to standard output (the stop message).
@@ -94,10 +117,11 @@ class Run:
     """
 
     __slots__ = ("status", "deck_name", "report_name", "_deck", "_report", "_stdout", "_stderr", "_ending",
-                 "_json", "_titles", "_parsed", "_html")
+                 "_titles", "_pvopt", "_tables", "_cases", "_json", "_html")
 
     def __init__(self, status: int, deck_name: Any, report_name: Any, deck: bytes, report: bytes,
-                 stdout: bytes, stderr: bytes, ending: bytes, json: bytes, titles: bytes) -> None:
+                 stdout: bytes, stderr: bytes, ending: bytes, titles: bytes, pvopt: Optional[int],
+                 tables: Dict[int, _library.Table]) -> None:
         self.status: int = status
         self.deck_name = deck_name
         self.report_name = report_name
@@ -106,16 +130,25 @@ class Run:
         self._stdout = stdout
         self._stderr = stderr
         self._ending = ending
-        self._json = json
         self._titles = titles
-        self._parsed: Optional[tuple] = None
+        self._pvopt = pvopt
+        self._tables = tables
+        self._cases: Optional[List[Case]] = None
+        self._json: Optional[str] = None
         self._html: Optional[str] = None
 
+    @classmethod
+    def _of(cls, taken: _library.Taken, deck: bytes, deck_name: Any, report_name: Any) -> "Run":
+        """The Run of what a run of the library gave (run_deck with _KEPT
+        and the run's tables)."""
+        return cls(taken.status, deck_name, report_name, deck, *(b"" if o is None else o for o in taken.outputs),
+                   taken.pvopt, taken.tables)
+
     def __reduce__(self) -> tuple:
-        # The outputs alone, which are plain bytes: what is made of them is
-        # made again on first use.
+        # The outputs and the tables alone, which are plain bytes: what is
+        # made of them is made again on first use.
         return (Run, (self.status, self.deck_name, self.report_name, self._deck, self._report, self._stdout,
-                      self._stderr, self._ending, self._json, self._titles))
+                      self._stderr, self._ending, self._titles, self._pvopt, self._tables))
 
     @property
     def report(self) -> bytes:
@@ -138,28 +171,36 @@ class Run:
         """The stop message or the error report, its lines joined by "\\n"."""
         return _text(self._ending)
 
+    def _again(self, export: int) -> str:
+        # The deck run once more for an export: the same results, by the
+        # same names.
+        taken = _library.run_deck(self._deck, _label(self.deck_name, "deck_name"),
+                                  _label(self.report_name, "report_name"), export, (export,))
+        return _text(taken.outputs[0] or b"")
+
     @property
     def json(self) -> str:
-        """The text of the run's JSON export."""
-        return _text(self._json)
+        """The text of the run's JSON export.
 
-    def _results(self) -> tuple:
-        # The export is read on first use, so that a loop of runs that looks
-        # only at the reports pays nothing for it.
-        if self._parsed is None:
-            self._parsed = parse_export(self._json or b"{}", self._titles)
-        return self._parsed
+        Made on first use, by running the deck again with that export; a
+        run that only looks at its values or its frames never makes it."""
+        if self._json is None:
+            self._json = self._again(_library.JSON)
+        return self._json
 
     @property
     def pvopt(self) -> Optional[int]:
         """The present-value option of the first card; None when the run
         ended before it was read."""
-        return self._results()[0]
+        return self._pvopt
 
     @property
     def cases(self) -> List[Case]:
-        """The deck's cases, in order, each as far as the run got with it."""
-        return self._results()[1]
+        """The deck's cases, in order, each as far as the run got with it;
+        built from the run's tables on first use."""
+        if self._cases is None:
+            self._cases = cases_from_tables(self._tables, self._titles, self._pvopt)
+        return self._cases
 
     @property
     def ok(self) -> bool:
@@ -173,29 +214,41 @@ class Run:
         Made on first use, by running the deck again with that export: a
         run is a function of its deck, so it gives the same results."""
         if self._html is None:
-            _, (html,) = _library.run_deck(self._deck, _label(self.deck_name, "deck_name"),
-                                           _label(self.report_name, "report_name"), _library.HTML, (_library.HTML,))
-            self._html = _text(html or b"")
+            self._html = self._again(_library.HTML)
         return self._html
 
     def _repr_html_(self) -> str:
         return self.html
 
     def to_frames(self) -> "Dict[str, pandas.DataFrame]":
-        """The results as pandas DataFrames (pandas must be installed).
+        """The run's tables as pandas DataFrames (pandas and numpy must be
+        installed): every value the run stored, a row for every case,
+        point, level, residual, economic card and year it reached.
 
-        Returns a dict of four frames:
-            "cases": one row per case (``case`` numbers them from 1);
-            "points": one row per case and point, with ``resid_1`` ... one
-                column per protection level;
-            "levels": one row per case and protection level: ``years``,
-                ``sumresid``, ``redpv`` and ``redtv``;
-            "years": one row per case and year of the economic section.
-        Values that the run did not store are NaN.
+        Returns a dict of six frames; each has a ``case`` column (from 1)
+        and the names of the JSON export:
+            "cases": case, title, sumbefore, and npt and nlev, the points
+                and levels read;
+            "points": case, point, freq, dmg, avgdmg, disfreq, before;
+            "levels": case, level, years, sumresid, redpv, redtv;
+            "residuals": case, point, level, resid (RESID of each point and
+                level, point by point);
+            "economics": case, g, i, n, crf, sumratio, alpha (a row for each
+                economic card read);
+            "years": case, n, grow, disc, ratio.
+        Reals are float32, the singles the run stored, bit for bit; numbers
+        (case, point, level, years, n, npt, nlev) are int32, in an empty
+        frame too, so the frames of runs cut short stack with full ones.
+        A real the run did not store is NaN. Each column is read by
+        numpy.frombuffer from the Run's buffers and copied once, by pandas,
+        into the frame, which may be changed without changing the Run.
+
+        The wide form of the residuals, a column per level:
+            ``f["residuals"].pivot(index=["case", "point"], columns="level", values="resid")``
         """
         from ._frames import frames
 
-        return frames(self.cases)
+        return frames(self._tables, self._titles)
 
     def raise_for_status(self) -> "Run":
         """Raises RunError unless the run ended normally; returns the run."""
@@ -227,7 +280,7 @@ class RunError(Exception):
         return self.run.status
 
 
-def run(deck: DeckSource, *, deck_name: str = "deck.dat", report_name: str = "report.txt",
+def run(deck: DeckSource, *, deck_name: Optional[str] = None, report_name: Optional[str] = None,
         check: bool = False) -> Run:
     """Runs a deck as the program does, in memory, and returns the Run.
 
@@ -235,9 +288,13 @@ def run(deck: DeckSource, *, deck_name: str = "deck.dat", report_name: str = "re
         deck: the path of a deck file (str or os.PathLike), the deck's bytes,
             or an object whose bytes() is a deck. A str is always a path:
             a deck's text must be given as bytes.
-        deck_name: the deck's name in the run's messages and exports.
-        report_name: the report's name in the run's messages. No file is
-            read or written under either name.
+        deck_name: the deck's name in the run's messages and exports; by
+            default the path as given, as ``floodeval PATH REPORT`` names it
+            (for bytes: "deck.dat").
+        report_name: the report's name in the run's messages; by default
+            the deck's stem with ".report", beside the deck, as --batch names
+            each deck's report (for bytes: "report.txt"). No file is read or
+            written under either name.
         check: raise RunError when the run does not end normally, at the
             END card. Without it such a run is returned like any other,
             with its status and its error report.
@@ -256,9 +313,10 @@ def run(deck: DeckSource, *, deck_name: str = "deck.dat", report_name: str = "re
         (0, [0.49999988079071045, 1.3149998188018799, 1.5550498962402344])
     """
     data = _deck_bytes(deck)
-    status, outputs = _library.run_deck(data, _label(deck_name, "deck_name"), _label(report_name, "report_name"),
-                                        _library.JSON | _library.TITLES, _KEPT)
-    result = Run(status, deck_name, report_name, data, *(b"" if o is None else o for o in outputs))
+    deck_name, report_name = _names_of(deck, deck_name, report_name)
+    taken = _library.run_deck(data, _label(deck_name, "deck_name"), _label(report_name, "report_name"),
+                              _library.TITLES | _library.TABLES, _KEPT, _library.RUN_TABLES)
+    result = Run._of(taken, data, deck_name, report_name)
     if check:
         result.raise_for_status()
     return result
@@ -280,23 +338,20 @@ class Finding:
         return f"{self.line}:{self.column}: {self.severity}: {self.message}"
 
 
-def check(deck: DeckSource, *, deck_name: str = "deck.dat") -> List[Finding]:
+def check(deck: DeckSource, *, deck_name: Optional[str] = None) -> List[Finding]:
     """Checks a deck as ``floodeval --check`` does, without running it.
 
-    Takes the deck as run() does. Returns the findings in the deck's order;
+    Takes the deck as run() does, and names it as run() does (a path as
+    given; bytes as "deck.dat"). Returns the findings in the deck's order;
     an empty list when nothing was found.
     """
     data = _deck_bytes(deck)
-    label = _label(deck_name, "deck_name")
-    status, found = _library.check_deck(data, label)
-    if status == _library.INTERNAL_ERROR:
-        raise RuntimeError(f"floodeval: an internal check of the library failed while checking {deck_name}")
-    prefix = label + b":"
-    findings = []
-    for line in (found or b"").splitlines():
-        if not line.startswith(prefix):
-            raise RuntimeError(f"floodeval: a finding that names another deck: {_text(line)!r}")
-        where_line, where_column, severity, message = line[len(prefix):].split(b":", 3)
-        findings.append(Finding(int(where_line), int(where_column), _text(severity.strip()),
-                                _text(message[1:] if message.startswith(b" ") else message)))
-    return findings
+    deck_name, _ = _names_of(deck, deck_name, None)
+    taken = _library.check_deck(data, _label(deck_name, "deck_name"))
+    if taken.status == _library.INTERNAL_ERROR:
+        raise RuntimeError(f"floodeval: an internal check of the library failed while checking {deck_name}: "
+                           f"{_text(taken.message)}")
+    found = taken.tables[_library.FINDINGS]
+    lines, columns, severities, messages = found.values
+    return [Finding(line, column, _text(severity), _text(message))
+            for line, column, severity, message in zip(array("i", lines), array("i", columns), severities, messages)]

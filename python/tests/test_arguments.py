@@ -89,7 +89,7 @@ def test_a_deck_of_the_wrong_type_is_a_type_error(deck, error, words):
 
 @pytest.mark.parametrize("names, error", [
     ({"deck_name": 1}, TypeError),
-    ({"report_name": None}, TypeError),
+    ({"report_name": 3.5}, TypeError),
     ({"deck_name": "a\0b"}, ValueError),
     ({"report_name": b"r\0"}, ValueError),
 ])

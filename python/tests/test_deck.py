@@ -203,9 +203,8 @@ def case(**changes):
     (case(points=[(-1.23456789e-25, 1)]), 0, "case 2, point card 1: FREQ .* has no text that fits in columns 1-10"),
     (case(years=[10, 100000]), 0, r"case 2, level card 2: YEARS 100000 does not fit in columns 1-5 \(I5\)"),
     (case(years=[2 ** 40]), 0, "case 2, level card 1: YEARS 1099511627776 lies outside the range of a whole"),
-    # Past the digits Python writes as decimal (3.11 on), or spelled out.
-    (case(years=[10, 10 ** 5000]), 0, r"case 2, level card 2: YEARS (about 10\*\*5000|10{5000}) lies outside the range"),
-    (case(g=0.03, i=0.08, n=-10 ** 5000), 1, r"case 2, the economic card: N (about -10\*\*5000|-10{5000}) lies outside"),
+    (case(years=[10, 2 ** 63 - 1]), 0, "case 2, level card 2: YEARS 9223372036854775807 lies outside the range"),
+    (case(g=0.03, i=0.08, n=-2 ** 63), 1, "case 2, the economic card: N -9223372036854775808 lies outside"),
     (case(g=0.03, i=0.08, n=81), 1, "case 2, the economic card: N 81 is above the limit of 80 years"),
     (case(g=0.03, i=float("inf"), n=5), 1, "case 2, the economic card: I inf is not a number"),
     (case(g=1e39, i=0.08, n=5), 1, "case 2, the economic card: G 1e\\+39 lies outside the range"),
@@ -223,8 +222,8 @@ def test_a_value_that_cannot_be_punched_names_the_case_the_card_and_the_field(se
 @pytest.mark.parametrize("pvopt, words", [
     (100000, r"the option card: PVOPT 100000 does not fit in columns 1-5 \(I5\)"),
     (-2 ** 31 - 1, "the option card: PVOPT -2147483649 lies outside the range of a whole number"),
-    pytest.param(10 ** 5000, r"the option card: PVOPT (about 10\*\*5000|10{5000}) lies outside the range of a whole number",
-                 id="10**5000"),
+    # Past 64 bits, refused before the library sees it.
+    pytest.param(10 ** 5000, r"pvopt about 10\*\*5000 lies outside the range of a whole number", id="10**5000"),
 ])
 def test_an_option_that_cannot_be_punched_names_the_option_card(pvopt, words):
     with pytest.raises(ValueError, match=f"^floodeval: {words}"):
@@ -242,6 +241,18 @@ def test_an_option_that_cannot_be_punched_names_the_option_card(pvopt, words):
 ])
 def test_a_number_that_no_float_holds_is_a_value_error(make, words):
     with pytest.raises(ValueError, match=f"^floodeval: {words}lies outside the range of a float$"):
+        make()
+
+
+@pytest.mark.parametrize("make, words", [
+    # Past the digits Python writes as decimal (3.11 on), and just past 64 bits.
+    (lambda: CaseInput("X", years=[10, 10 ** 5000]), r"years\[1\] about 10\*\*5000 "),
+    (lambda: CaseInput("X", years=[2 ** 63]), r"years\[0\] about 10\*\*19 "),
+    (lambda: CaseInput("X", g=0.03, i=0.08, n=-10 ** 5000), r"n about -10\*\*5000 "),
+    (lambda: CaseInput("X", g=0.03, i=0.08, n=-2 ** 63 - 1), r"n about -10\*\*19 "),
+])
+def test_a_whole_number_past_64_bits_is_a_value_error(make, words):
+    with pytest.raises(ValueError, match=f"^floodeval: {words}lies outside the range of a whole number$"):
         make()
 
 
@@ -301,3 +312,43 @@ def test_points_may_be_a_runs_points():
     r = floodeval.run(floodeval.Deck([case()]))
     again = CaseInput("T", points=r.cases[0].points, years=[10])
     assert again.points == ((50.0, 0.0), (10.0, 4.0))
+
+
+def test_points_may_be_an_array_of_pairs():
+    np = pytest.importorskip("numpy")
+    pd = pytest.importorskip("pandas")
+    pairs = [(50, 0), (10, 4.0), (1, 22.5)]
+    table = pd.DataFrame(pairs, columns=["freq", "dmg"])
+    given = {
+        "float64 array": np.array(pairs),
+        "float32 array": np.array(pairs, dtype=np.float32),
+        "int array": np.array([(50, 0), (10, 4)]),
+        "DataFrame.values": table.values,
+        "DataFrame.to_numpy()": table.to_numpy(),
+        "DataFrame": table,
+        "list of rows": list(np.array(pairs)),
+        "empty (0, 2)": np.empty((0, 2)),
+    }
+    got = {name: CaseInput("T", points=points).points for name, points in given.items()}
+    want = ((50.0, 0.0), (10.0, 4.0), (1.0, 22.5))
+    assert got == {**{name: want for name in given}, "int array": want[:2], "empty (0, 2)": ()}
+    assert all(type(v) is float for p in got["int array"] for v in p)
+    # An array punches as the pairs do.
+    assert bytes(floodeval.Deck([CaseInput("T", points=table.values, years=[10])])) == \
+        bytes(floodeval.Deck([CaseInput("T", points=pairs, years=[10])]))
+
+
+@pytest.mark.parametrize("shape", [(3,), (3, 3), (2, 2, 2), (0,)])
+def test_an_array_of_another_shape_is_a_value_error(shape):
+    np = pytest.importorskip("numpy")
+    with pytest.raises(ValueError, match=rf"^floodeval: a case's points are \(freq, dmg\) pairs: .* \(k, 2\), "
+                                         rf"not {re.escape(str(shape))}$"):
+        CaseInput("T", points=np.zeros(shape))
+
+
+def test_an_array_of_booleans_or_texts_is_a_type_error():
+    np = pytest.importorskip("numpy")
+    with pytest.raises(TypeError, match=r"points\[0\] freq is a real number .* not bool"):
+        CaseInput("T", points=np.array([[True, False]]))
+    with pytest.raises(TypeError, match=r"points\[0\] freq is a real number .* not str"):
+        CaseInput("T", points=np.array([["50", "0"]]))

@@ -1,5 +1,6 @@
-"""Run.to_frames: the cases as pandas tables; without pandas, a clear
-error and nothing else lost."""
+"""Run.to_frames: the run's tables as pandas frames, each value the stored
+single; numbers stay int32 whatever the run reached; without pandas, a
+clear error and nothing else lost."""
 
 from __future__ import annotations
 
@@ -11,53 +12,96 @@ import pytest
 import floodeval
 from conftest import GOLDEN
 
+COLUMNS = {
+    "cases": ["case", "title", "sumbefore", "npt", "nlev"],
+    "points": ["case", "point", "freq", "dmg", "avgdmg", "disfreq", "before"],
+    "levels": ["case", "level", "years", "sumresid", "redpv", "redtv"],
+    "residuals": ["case", "point", "level", "resid"],
+    "economics": ["case", "g", "i", "n", "crf", "sumratio", "alpha"],
+    "years": ["case", "n", "grow", "disc", "ratio"],
+}
+WHOLE = {"case", "point", "level", "years", "n", "npt", "nlev"}
+
+
+def dtypes(f) -> dict:
+    return {name: {c: str(t) for c, t in frame.dtypes.items()} for name, frame in f.items()}
+
+
+def expected_dtypes() -> dict:
+    return {name: {c: "object" if c == "title" else "int32" if c in WHOLE else "float32" for c in columns}
+            for name, columns in COLUMNS.items()}
+
+
+def deck(folder: str) -> bytes:
+    return (GOLDEN / folder / "files" / "deck.dat").read_bytes()
+
+
+def nan_as_none(v):
+    return None if isinstance(v, float) and math.isnan(v) else v
+
 
 def test_the_frames_hold_every_value_of_the_cases():
-    pd = pytest.importorskip("pandas")
-    deck = (GOLDEN / "exports_several_cases" / "files" / "deck.dat").read_bytes()
-    r = floodeval.run(deck)
+    pytest.importorskip("pandas")
+    r = floodeval.run(deck("exports_several_cases"))
     f = r.to_frames()
-    assert sorted(f) == ["cases", "levels", "points", "years"]
+    assert {name: list(frame.columns) for name, frame in f.items()} == COLUMNS
+    assert dtypes(f) == expected_dtypes()
     cases = r.cases
-    assert list(f["cases"]["case"]) == list(range(1, len(cases) + 1))
-    assert list(f["cases"]["title"]) == [c.title for c in cases]
-    assert len(f["points"]) == sum(len(c.points) for c in cases)
-    assert len(f["levels"]) == sum(len(c.years) for c in cases)
-    assert len(f["years"]) == sum(len(c.economics.years) for c in cases if c.economics)
-    for row in f["points"].itertuples():
-        p = cases[row.case - 1].points[row.point - 1]
-        assert (row.freq, row.dmg, row.avgdmg, row.disfreq, row.before) == (p.freq, p.dmg, p.avgdmg, p.disfreq, p.before)
-        for k, v in enumerate(p.resid, 1):
-            assert getattr(row, f"resid_{k}") == v
-    for row in f["levels"].itertuples():
-        c = cases[row.case - 1]
-        assert (row.years, row.sumresid, row.redpv) == (c.years[row.level - 1], c.sumresid[row.level - 1],
-                                                       c.redpv[row.level - 1])
-        if c.economics:
-            assert row.redtv == c.economics.redtv[row.level - 1]
-    for row in f["years"].itertuples():
-        y = cases[row.case - 1].economics.years[row.n - 1]
-        assert (row.grow, row.disc, row.ratio) == (y.grow, y.disc, y.ratio)
-    assert f["points"]["freq"].dtype == "float64"
+    assert [tuple(row) for row in f["cases"].itertuples(index=False)] == [
+        (k, c.title, c.sumbefore, len(c.points), len(c.years)) for k, c in enumerate(cases, 1)]
+    assert [tuple(row) for row in f["points"].itertuples(index=False)] == [
+        (k, j, p.freq, p.dmg, p.avgdmg, p.disfreq, p.before)
+        for k, c in enumerate(cases, 1) for j, p in enumerate(c.points, 1)]
+    assert [tuple(row) for row in f["residuals"].itertuples(index=False)] == [
+        (k, j, level, v) for k, c in enumerate(cases, 1) for j, p in enumerate(c.points, 1)
+        for level, v in enumerate(p.resid, 1)]
+    assert [tuple(map(nan_as_none, row)) for row in f["levels"].itertuples(index=False)] == [
+        (k, level, c.years[level - 1], c.sumresid[level - 1], c.redpv[level - 1],
+         c.economics.redtv[level - 1] if c.economics else None)
+        for k, c in enumerate(cases, 1) for level in range(1, len(c.years) + 1)]
+    assert [tuple(row) for row in f["economics"].itertuples(index=False)] == [
+        (k, e.g, e.i, e.n, e.crf, e.sumratio, e.alpha) for k, e in enumerate((c.economics for c in cases), 1) if e]
+    assert [tuple(row) for row in f["years"].itertuples(index=False)] == [
+        (k, y.n, y.grow, y.disc, y.ratio) for k, c in enumerate(cases, 1) if c.economics for y in c.economics.years]
+    assert len(f["years"]) > 0 and len(f["economics"]) > 0
 
 
-def test_what_was_not_stored_is_missing():
+def test_what_was_not_stored_is_nan():
     pytest.importorskip("pandas")
-    deck = (GOLDEN / "exports_deck_ends_mid_case" / "files" / "deck.dat").read_bytes()
-    f = floodeval.run(deck).to_frames()
+    r = floodeval.run(deck("exports_deck_ends_mid_case"))
+    f = r.to_frames()
     cut = f["points"][f["points"]["case"] == 2]
-    assert list(cut["dmg"]) == [0.0, floodeval.run(deck).cases[1].points[1].dmg]
-    assert cut["avgdmg"].isna().all() and cut["resid_1"].isna().all()
+    assert list(cut["dmg"]) == [0.0, r.cases[1].points[1].dmg]
+    assert cut["avgdmg"].isna().all() and cut["before"].isna().all()
     assert math.isnan(f["cases"]["sumbefore"][1])
-    assert f["cases"]["n"].isna().all()  # no economic section in this deck
     assert list(f["cases"]["nlev"]) == [1, 0]
+    assert len(f["economics"]) == 0  # no economic section in this deck
+    overflow = floodeval.run(deck("exports_factor_overflow")).to_frames()
+    assert overflow["economics"]["sumratio"].isna().all() and not overflow["economics"]["crf"].isna().any()
 
 
-def test_an_empty_run_gives_empty_frames():
+def test_frames_of_runs_cut_short_or_empty_stack_with_full_ones():
+    pd = pytest.importorskip("pandas")
+    runs = [floodeval.run(b"    0\nEND\n"), floodeval.run(b""), floodeval.run(deck("exports_zero_interest")),
+            floodeval.run(deck("exports_example"))]
+    frames = [r.to_frames() for r in runs]
+    assert all(len(frame) == 0 for frame in frames[0].values())
+    for f in frames:
+        assert dtypes(f) == expected_dtypes()
+    stacked = {name: pd.concat([f[name] for f in frames], ignore_index=True) for name in COLUMNS}
+    assert dtypes(stacked) == expected_dtypes()
+    assert len(stacked["years"]) == len(frames[3]["years"]) > 0
+
+
+def test_a_frame_changed_leaves_the_run_as_it_was():
     pytest.importorskip("pandas")
-    f = floodeval.run(b"    0\nEND\n").to_frames()
-    assert all(len(frame) == 0 for frame in f.values())
-    assert "title" in f["cases"].columns
+    r = floodeval.run(deck("exports_example"))
+    f = r.to_frames()
+    first = r.cases[0].points[0].freq
+    f["points"].loc[0, "freq"] = 99.0
+    f["points"]["dmg"] *= 2
+    assert r.to_frames()["points"]["freq"][0] == first == floodeval.run(deck("exports_example")).cases[0].points[0].freq
+    assert r.to_frames()["points"]["dmg"].equals(floodeval.run(deck("exports_example")).to_frames()["points"]["dmg"])
 
 
 def test_without_pandas_to_frames_says_what_is_missing(monkeypatch, example_deck):

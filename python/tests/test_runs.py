@@ -4,6 +4,7 @@ threads at once."""
 
 from __future__ import annotations
 
+import pathlib
 import threading
 
 import floodeval
@@ -97,3 +98,32 @@ def test_the_library_lets_other_threads_run_during_a_run(example_deck):
         counter.join()
     assert r.status == 0 and len(r.cases) == 3000
     assert during > 1000
+
+
+def test_a_deck_file_is_named_as_the_program_names_it(golden_runs, monkeypatch):
+    # Run where the program ran, by the path it was given: the same
+    # messages, with no name given.
+    found = []
+    for golden in golden_runs:
+        monkeypatch.chdir(golden.path.parent)
+        for deck in (golden.deck_name, pathlib.Path(golden.deck_name)):
+            r = floodeval.run(deck, report_name=golden.report_name)
+            if r.deck_name != golden.deck_name or differences(golden, r):
+                found.append(f"{golden.name} {type(deck).__name__}")
+    assert found == []
+
+
+def test_a_deck_files_report_is_named_by_its_stem_beside_it(tmp_path, monkeypatch, example_deck):
+    monkeypatch.chdir(tmp_path)
+    (tmp_path / "sub").mkdir()
+    for name in ("sub/study.dat", "sub/study", "sub/.hidden", "sub/a.b.dat"):
+        (tmp_path / name).write_bytes(b"    0\nT\n")
+    got = {name: (r.deck_name, r.report_name, r.ending.splitlines()[0])
+           for name in ("sub/study.dat", "sub/study", "sub/.hidden", "sub/a.b.dat")
+           for r in [floodeval.run(pathlib.Path(name))]}
+    assert got == {name: (name, report, f"run-time error F6501: READ({name})") for name, report in [
+        ("sub/study.dat", "sub/study.report"), ("sub/study", "sub/study.report"), ("sub/.hidden", "sub/.hidden.report"),
+        ("sub/a.b.dat", "sub/a.b.report")]}
+    # Bytes have no name of their own.
+    r = floodeval.run(example_deck)
+    assert (r.deck_name, r.report_name) == ("deck.dat", "report.txt")

@@ -72,6 +72,39 @@ def test_every_value_is_the_exports(name):
     assert as_export(r) == want
 
 
+def every_golden_deck():
+    """The deck of every whole-program case: the first of its run's
+    arguments that names a file of the case."""
+    for folder in sorted(GOLDEN.iterdir()):
+        args = folder / "args"
+        if not args.is_file():
+            continue
+        for arg in args.read_text().splitlines():
+            if arg and not arg.startswith("-") and (folder / "files" / arg).is_file():
+                yield folder.name, (folder / "files" / arg).read_bytes()
+                break
+
+
+def without_titles(doc: dict) -> dict:
+    return {**doc, "cases": [{k: v for k, v in c.items() if k != "title"} for c in doc["cases"]]}
+
+
+def test_every_golden_decks_cases_hold_what_its_json_holds():
+    # The cases are built from the tables; the JSON, made apart from them,
+    # must hold the same values. (The JSON shows a title's bytes as text;
+    # the titles have tests of their own.)
+    compared = 0
+    found = []
+    for name, deck in every_golden_deck():
+        r = floodeval.run(deck)
+        doc = json.loads(r.json)
+        if without_titles(as_export(r)) != without_titles(singles({"pvopt": doc["pvopt"], "cases": doc["cases"]})):
+            found.append(name)
+        compared += 1
+    assert found == []
+    assert compared > 50
+
+
 def test_a_real_is_the_stored_single_not_the_nearest_double_to_its_digits(example_deck):
     c = floodeval.run(example_deck).cases[0]
     # DISFREQ(2) = 0.2 of 50 - 20 stored as the single 0x3E999999, which the

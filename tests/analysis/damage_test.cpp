@@ -1,6 +1,6 @@
 // The damage computation on the worked example and its edge cases, value
 // by value as single-precision bit patterns.
-#include "analysis/damage.h"
+#include "analysis/model/damage.h"
 
 #include <bit>
 #include <cstdint>
@@ -63,8 +63,10 @@ TEST(Damage, WorkedExampleValueByValue) {
   EXPECT_EQ(bits(c.REDPV(1)), bits(0.499999881f));
   EXPECT_EQ(bits(c.REDPV(2)), bits(1.31499982f));
   EXPECT_EQ(bits(c.REDPV(3)), bits(1.5550499f));
-  // The threshold of the last level evaluated.
-  EXPECT_EQ(bits(c.THRESH), bits(0.19f));
+  // Each level's threshold, kept for those who judge the levels after.
+  EXPECT_EQ(bits(c.THRESH(1)), bits(10.0f));
+  EXPECT_EQ(bits(c.THRESH(2)), bits(1.0f));
+  EXPECT_EQ(bits(c.THRESH(3)), bits(0.19f));
 }
 
 TEST(Damage, BeforeUsesTheUnroundedDiscreteFrequency) {

@@ -1,4 +1,4 @@
-#include "analysis/deck_check.h"
+#include "analysis/check/deck_check.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -142,6 +142,9 @@ const Mistake mistakes[] = {
     {"damage_falls", 6, "       1.0       2.0", 0, 6, 18, W, {"DMG 2 falls from 4 on line 5"}},
     {"level_removes_nothing", 8, "    1", 0, 8, 5, W, {"1 year", "100.00", "removes nothing"}},
     {"level_removes_everything", 9, " 2000", 0, 9, 2, W, {"2000 years", "0.04", "rarest point (0.1 on line 7)"}},
+    // The run's threshold of 1000 years is 0.09, below the point at 0.1.
+    {"level_threshold_below_the_rarest_point", 9, " 1000", 0, 9, 2, W,
+     {"1000 years", "0.09", "below the curve's rarest point (0.1 on line 7)", "removes every interval"}},
     {"negative_return_period", 9, " -100", 0, 9, 2, W, {"negative return period", "-100 years"}},
     {"zero_return_period", 8, "    0", 0, 8, 5, E, {"0 years", "M6103"}},
     {"levels_share_an_interval", 8, "  200", 0, 9, 3, W,

@@ -1,4 +1,4 @@
-#include "analysis/deck_writer.h"
+#include "analysis/decks/deck_writer.h"
 
 #include <charconv>
 #include <cmath>
@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "analysis/deck_check.h"
+#include "analysis/check/deck_check.h"
 #include "recordio/input_editing.h"
 
 namespace floodeval::analysis {

@@ -1,7 +1,7 @@
 // The economic section's values, computed in-process: each economic card
 // is the whole deck on unit 1, and the report goes to memory on unit 2.
 // Every value is compared by its stored bits.
-#include "analysis/economics.h"
+#include "analysis/model/economics.h"
 
 #include <array>
 #include <bit>
@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "analysis/model/card_layouts.h"
 #include "runtime/termination.h"
 #include "tests/memory_units.h"
 
@@ -37,13 +38,16 @@ CaseData with_reductions() {
   return c;
 }
 
-// Runs the economic section on `card` alone, with the run's arithmetic.
+// Runs the economic section on `card` alone, with the run's arithmetic:
+// the card read as the run reads it, the section written to the report.
 CaseData run_card(const char* card) {
   const runtime::ArithmeticScope arithmetic;
   testing_files::MemoryUnits memory(card);
   RunState run{*memory.units};
   run.c = with_reductions();
-  economic_section(run);
+  recordio::read_statement<cards::economic_card>(run.units, input_unit, run.c.G, run.c.I, run.c.N);
+  EconomicProgress at;
+  compute_economics(run.c, EconomicReport{run}, at);
   memory.units->close_all_units();
   return run.c;
 }

@@ -12,13 +12,13 @@
 
 #include <gtest/gtest.h>
 
-#include "analysis/damage.h"
+#include "analysis/model/damage.h"
 #include "analysis/exports/csv_export.h"
 #include "analysis/exports/export_text.h"
 #include "analysis/exports/html_export.h"
 #include "analysis/exports/json_export.h"
 #include "analysis/exports/run_exports.h"
-#include "analysis/shortest_real.h"
+#include "analysis/decks/shortest_real.h"
 
 namespace floodeval::analysis {
 namespace {
@@ -355,6 +355,37 @@ TEST(HtmlExport, PointsAndLevelsOffTheLogarithmicAxisAreNamed) {
             std::string::npos);
   EXPECT_EQ(page.find("nan"), std::string::npos);
   EXPECT_EQ(page.find("inf"), std::string::npos);
+}
+
+// The value of `name` in the first tag that starts with `tag`, after `from`.
+std::string attribute_of(const std::string& page, const std::string& tag, const std::string& name,
+                         std::size_t from = 0) {
+  std::size_t at = page.find(tag, from);
+  if (at == std::string::npos) return {};
+  at = page.find(" " + name + "=\"", at);
+  if (at == std::string::npos) return {};
+  at += name.size() + 3;
+  return page.substr(at, page.find('"', at) - at);
+}
+
+// A level's line stands at the threshold the computation removes by: the
+// 500-year level's is 0.19, and the point at 0.19 that it removes lies on
+// the line (at 100/500 = 0.2 the line stood left of the point). A level
+// whose threshold is cut to 0 is not drawn, and is named.
+TEST(HtmlExport, DrawsEachLevelAtItsThreshold) {
+  CaseData c = worked_example("THRESHOLDS");
+  c.YEARS(2) = 20000;
+  compute_damage(c);
+  HtmlExport html;
+  html.write_case(RunTables().add_case(c, computed_case(9, 3)));
+  const std::string& page = html.text();
+  std::size_t eighth = 0;
+  for (int j = 1; j <= 8; ++j) eighth = page.find("<circle class=\"point\"", eighth + 1);
+  const std::string point_x = attribute_of(page, "<circle", "cx", eighth);
+  ASSERT_FALSE(point_x.empty());
+  EXPECT_EQ(attribute_of(page, "<g class=\"level l3\"", "x1"), point_x);
+  EXPECT_EQ(count(page, "<g class=\"level l"), 2u);
+  EXPECT_NE(page.find("1 level at a threshold of 0 (a return period beyond 10000 years)"), std::string::npos);
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "analysis/level_costs.h"
-#include "analysis/run_tables.h"
+#include "analysis/model/level_costs.h"
+#include "analysis/model/run_tables.h"
 
 namespace floodeval::analysis {
 namespace {
@@ -62,6 +62,8 @@ TEST(LevelCosts, RefusesEachMistakeAtItsLine) {
        "2: [0].cost: unknown member \"cost\"; a row has case,years,first_cost,annual_om"},
       {"c.json", "[{\"case\": 1, \"years\": 10, \"first_cost\": null, \"annual_om\": 1}]",
        "1: [0].first_cost: is null; a number is needed here"},
+      {"c.json", "[{\"case\": 1, \"years\": 10, \"first_cost\": \"2\", \"annual_om\": 1}]",
+       "1: [0].first_cost: \"2\" is a string; a number is written without quotes"},
       {"c.json", "[\n{\"case\": 1, \"years\": 10,\n \"first_cost\": 2, \"annual_om\": -1}]",
        "2: annual_om -1 is negative: a cost is 0 or more"},
       {"c.json", "[{\"case\": 1, \"years\": 10, \"first_cost\": 2, \"annual_om\": 1}] x", "1: text after the end of the JSON document"},

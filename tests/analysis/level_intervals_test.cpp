@@ -1,6 +1,6 @@
 // Levels that leave the same intervals of a curve, and what a reader is
 // told about them.
-#include "analysis/level_intervals.h"
+#include "analysis/model/level_intervals.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/damage.h"
+#include "analysis/model/damage.h"
 #include "analysis/exports/html_export.h"
 
 namespace floodeval::analysis {
@@ -68,11 +68,11 @@ TEST(LevelsSharingIntervals, CountsOutsideTheTables) {
 
 TEST(LevelsSharingIntervals, TheNoteNamesTheLevelsAndWhereAPointWouldHelp) {
   const CaseData c = computed({10, 2, 0.1f}, {100, 200});
-  EXPECT_EQ(shared_intervals_text(c, {1, 2}),
+  EXPECT_EQ(shared_intervals_text(c, {1, 2}, c.NPT),
             "The 100-year and 200-year levels (at 1% and 0.5% per year) leave the same intervals: each interval "
             "is removed whole, and their thresholds lie in the same interval of the curve, so their results are "
             "the same. Add a point between 1% and 0.5% to tell them apart.");
-  EXPECT_EQ(shared_intervals_text(c, {1, 2}, TextForm::clause),
+  EXPECT_EQ(shared_intervals_text(c, {1, 2}, c.NPT, TextForm::clause),
             "the 100-year and 200-year levels (at 1% and 0.5% per year) leave the same intervals: each interval "
             "is removed whole, and their thresholds lie in the same interval of the curve, so their results are "
             "the same; add a point between 1% and 0.5% to tell them apart");

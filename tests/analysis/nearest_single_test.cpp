@@ -1,4 +1,4 @@
-#include "analysis/nearest_single.h"
+#include "analysis/decks/nearest_single.h"
 
 #include <charconv>
 #include <cmath>

@@ -12,7 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "analysis/run.h"
+#include "analysis/model/run.h"
 #include "platform/file_system.h"
 #include "tests/file_contents.h"
 #include "tests/floating_point_modes.h"

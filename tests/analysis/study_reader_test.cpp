@@ -1,4 +1,4 @@
-#include "analysis/study_reader.h"
+#include "analysis/decks/study_reader.h"
 
 #include <filesystem>
 #include <ostream>
@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "analysis/deck_check.h"
-#include "analysis/deck_writer.h"
+#include "analysis/check/deck_check.h"
+#include "analysis/decks/deck_writer.h"
 #include "tests/file_contents.h"
 
 namespace floodeval::analysis {
@@ -177,6 +177,22 @@ INSTANTIATE_TEST_SUITE_P(
                   "1: cases[0].points[0].freq: expected a number, found '.'"},
         ErrorCase{"{\"cases\": [{\"title\": \"A\", \"points\": [], \"years\": [10.0]}]}",
                   "1: cases[0].years[0]: 10.0 is not a whole number"},
+        // Text where a number is needed is named, a number in quotes told so.
+        ErrorCase{"{\"cases\": [{\"title\": \"A\", \"points\": [{\"freq\": \"3,5\", \"dmg\": 0}], \"years\": []}]}",
+                  "1: cases[0].points[0].freq: \"3,5\" is not a number (decimals are written with a point: 0.5, not 0,5)"},
+        ErrorCase{"{\"cases\": [{\"title\": \"A\", \"points\": [], \"years\": [], \"economics\": {\"g\": 0, \"i\": \"5%\", "
+                  "\"n\": 5}}]}",
+                  "1: cases[0].economics.i: \"5%\" is not a number"},
+        ErrorCase{"{\"cases\": [{\"title\": \"A\", \"points\": [{\"freq\": \"\", \"dmg\": 0}], \"years\": []}]}",
+                  "1: cases[0].points[0].freq: \"\" is not a number"},
+        ErrorCase{"{\"cases\": [{\"title\": \"A\", \"points\": [{\"freq\": \"0.5\", \"dmg\": 0}], \"years\": []}]}",
+                  "1: cases[0].points[0].freq: \"0.5\" is a string; a number is written without quotes"},
+        ErrorCase{"{\"cases\": [{\"title\": \"A\", \"points\": [], \"years\": [\"100\"]}]}",
+                  "1: cases[0].years[0]: \"100\" is a string; a number is written without quotes"},
+        ErrorCase{"{\"cases\": [{\"title\": \"A\", \"points\": [], \"years\": [\"1e2\"]}]}",
+                  "1: cases[0].years[0]: \"1e2\" is not a whole number"},
+        ErrorCase{"{\"cases\": [{\"title\": \"A\", \"points\": [], \"years\": [\"10\\n\"]}]}",
+                  "1: cases[0].years[0]: \"10\\n\" is not a whole number"},
         ErrorCase{"{\"cases\": [{\"title\": \"A\", \"points\": []}]}",
                   "1: cases[0]: the case has no \"years\" list (the return periods of its levels; [] for none)"},
         ErrorCase{"{\"cases\": [{\"title\": \"A\", \"points\": [], \"years\": [], \"economics\": {\"g\": 0, \"i\": 0.1}}]}",
@@ -286,6 +302,68 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"freq,dmg\n\"1\"2,3\n", "2: text after the closing quote of a cell"},
         // A message stays one line.
         ErrorCase{"\"a\r\nb\",freq,dmg\n", "1: unknown column \"a\\r\\nb\"; the columns are case,title,freq,dmg,years,g,i,n"}));
+
+// A study's text one byte at a time: the cases read one by one are the
+// cases read whole, and so is the error, also where it is found only on a
+// second look from the start (a run that did not end normally).
+class ByteByByte final : public StudyText {
+ public:
+  explicit ByteByByte(std::string text) : text_(std::move(text)) {}
+  std::size_t read(char* buffer, std::size_t size) override {
+    if (at_ >= text_.size() || size == 0) return 0;
+    buffer[0] = text_[at_++];
+    return 1;
+  }
+  bool rewind() override {
+    at_ = 0;
+    return true;
+  }
+
+ private:
+  std::string text_;
+  std::size_t at_ = 0;
+};
+
+TEST(StudyCases, OneByOneAsReadWhole) {
+  const std::string pass = "{\"pvopt\": 1, \"cases\": [{\"title\": \"A\", \"points\": [{\"freq\": 1, \"dmg\": 2}], "
+                           "\"years\": [10], \"economics\": {\"g\": 0.5, \"i\": 0.05, \"n\": 3}}, "
+                           "{\"title\": \"B\", \"points\": [], \"years\": [], \"economics\": {\"g\": 0, \"i\": 0, \"n\": 1}}]}";
+  for (const std::string& study : {
+           pass,
+           "\xEF\xBB\xBF" + pass,
+           std::string("{\"cases\": [{\"title\": \"A\", \"points\": [], \"years\": []}], \"pvopt\": 0}"),
+           std::string("{\"cases\": [{\"title\": \"A\", \"points\": [], \"years\": [], \"economics\": null}]}"),
+           std::string("{\"pvopt\": null, \"cases\": [], \"end\": {\"status\": 3, \"text\": \"F3\"}}"),
+           std::string("{\"pvopt\": 0, \"cases\": [{\"title\": \"A\"}]}"),
+           std::string("case,title,freq,dmg,years,g,i,n\nA,T,1,2,10,0,0.05,3\nA,,0.5,3,,,,\nB,,1,1,,0,0,2\n"),
+           std::string("case,freq,dmg,g,i,n\nA,1,2,0,0,1\nB,1,1,,,\n"),
+           std::string("case,freq,dmg\nA,1,2\nB,1,1\nA,1,1\n"),
+           std::string("   \n"),
+       }) {
+    SCOPED_TRACE(study);
+    const Study whole = read_study(study, "study");
+    ByteByByte text(study);
+    StudyCases cases(text, "study");
+    std::vector<StudyCase> read;
+    for (StudyCase c; cases.next(c);) read.push_back(c);
+    EXPECT_EQ(cases.error(), whole.error);
+    EXPECT_EQ(cases.json(), whole.json);
+    if (!whole.error.empty()) continue;
+    EXPECT_EQ(cases.pvopt(), whole.pvopt);
+    EXPECT_EQ(cases.pvopt_line(), whole.pvopt_line);
+    ASSERT_EQ(read.size(), whole.cases.size());
+    for (std::size_t k = 0; k < read.size(); ++k) {
+      EXPECT_EQ(read[k].title, whole.cases[k].title);
+      EXPECT_EQ(read[k].points.size(), whole.cases[k].points.size());
+      EXPECT_EQ(read[k].years, whole.cases[k].years);
+      EXPECT_EQ(read[k].point_lines, whole.cases[k].point_lines);
+      EXPECT_EQ(read[k].has_economics, whole.cases[k].has_economics);
+      EXPECT_EQ(read[k].g, whole.cases[k].g);
+      EXPECT_EQ(read[k].n, whole.cases[k].n);
+      EXPECT_EQ(read[k].line, whole.cases[k].line);
+    }
+  }
+}
 
 // The writer's faults, where the study holds the value.
 TEST(StudyFaultText, PointsAtTheValue) {

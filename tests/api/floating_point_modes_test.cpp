@@ -1,7 +1,8 @@
 // The C interface under whatever floating-point modes its caller has set:
 // each golden deck's bytes, the JSON of subnormal values, the deck check's
-// findings and a written deck are the same, and the caller's modes and
-// flags are as they were when each call returns.
+// findings, a written deck and a batch's runs on threads of its own are the
+// same, and the caller's modes and flags are as they were when each call
+// returns.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -45,9 +46,18 @@ std::vector<std::string> other_outputs(const std::string& study, const std::stri
   const Handle run(floodeval_run_deck(deck.data(), deck.size(), &json), floodeval_free);
   const Handle written(floodeval_write_deck(study.data(), study.size(), "study.json"), floodeval_free);
   const Handle check(floodeval_check_deck(checked.data(), checked.size(), "deck.dat"), floodeval_free);
+  // Both decks at once, one of them on this thread.
+  const void* decks[] = {deck.data(), checked.data()};
+  const size_t sizes[] = {deck.size(), checked.size()};
+  const floodeval_options csv = {sizeof(floodeval_options), nullptr, nullptr, FLOODEVAL_JSON | FLOODEVAL_CSV};
+  floodeval_run* runs[2] = {};
+  const Handle batch(floodeval_run_batch(decks, sizes, nullptr, 2, &csv, 2, runs), floodeval_free);
+  const Handle first(runs[0], floodeval_free);
+  const Handle second(runs[1], floodeval_free);
   return {output(run, FLOODEVAL_JSON), std::to_string(floodeval_status(written.get())),
           output(written, FLOODEVAL_DECK) + output(written, FLOODEVAL_STDERR),
-          std::to_string(floodeval_status(check.get())) + output(check, FLOODEVAL_STDOUT)};
+          std::to_string(floodeval_status(check.get())) + output(check, FLOODEVAL_STDOUT),
+          output(first, FLOODEVAL_JSON) + output(second, FLOODEVAL_JSON) + output(batch, FLOODEVAL_CSV)};
 }
 
 TEST(CallersFloatingPointModes, ChangeNoOutputOfAnyEntryAndAreGivenBack) {

@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "analysis/deck_check.h"
-#include "analysis/run.h"
+#include "analysis/check/deck_check.h"
+#include "analysis/model/run.h"
 #include "tests/file_contents.h"
 #include "tests/run_reports.h"
 

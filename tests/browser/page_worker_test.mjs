@@ -4,8 +4,9 @@
 // deck.dat and report.txt, with or without the exports, no other file
 // and nothing set up beforehand), one after another in the one module, gives the status,
 // messages, report and exports its case expects, byte for byte; decks the
-// golden cases lack give what the program gives under node; decks checked
-// and studies written give what --check and --write-deck give.
+// golden cases lack give what the program gives under node; the values the
+// page draws are those the run's JSON export holds; decks checked and
+// studies written give what --check and --write-deck give.
 //
 //   node page_worker_test.mjs [PAGE_BUILD_FOLDER]
 import assert from 'node:assert/strict';
@@ -175,9 +176,10 @@ test('decks checked and written in the worker as the program checks and writes t
     const cli = underNode(work, { 'pasted.dat': deck }, ['--check', 'pasted.dat']);
     assert.equal(r.kind, 'check');
     assert.equal(r.status, cli.status, `${title}: status`);
-    assert.equal(r.text, cli.stdout.toString(), `${title}: findings`);
     assert.deepEqual(Array.from(r.findings, (f) => f.line), found, `${title}: lines`);
-    for (const f of r.findings) assert.ok(cli.stdout.toString().includes(`pasted.dat:${f.line}:${f.column}: ${f.kind}: ${f.message}\n`));
+    // The typed findings are the lines --check prints, every one of them.
+    assert.equal(r.findings.map((f) => `pasted.dat:${f.line}:${f.column}: ${f.severity}: ${f.message}\n`).join(''),
+      cli.stdout.toString(), `${title}: findings`);
   }
   // A study of the examples, one whose value does not fit its field, and
   // one that is no JSON.
@@ -192,6 +194,51 @@ test('decks checked and written in the worker as the program checks and writes t
     if (cli.out) same(`${name}: the deck`, r.deck, cli.out);
     else assert.equal(r.deck, null, `${name}: a deck written`);
     same(`${name}: standard error`, r.stderr, cli.stderr);
+    assert.equal(r.message, cli.stderr.toString().replace(/\n$/, ''), `${name}: the message`);
+  }
+  assert.equal(scope.instances, 1);
+});
+
+// The example's option card, then its cases `count` times over.
+function repeatedExample(count) {
+  const text = example.toString('latin1');
+  const optionCard = text.slice(0, text.indexOf('\n') + 1);
+  return Buffer.from(optionCard + text.slice(optionCard.length, text.search(/^END/m)).repeat(count) + 'END\n', 'latin1');
+}
+
+// What the page draws comes from the run's tables: every value the single
+// the run stored, NaN where it stored none, as the JSON export of the
+// same run has them; the first 12 cases charted, the summary's first 50.
+test('the values the page draws are the singles the run stored, as its JSON export gives them', async () => {
+  const scope = workerScope();
+  const golden = (name) => readFileSync(join(goldenDir, name, 'files/deck.dat'));
+  const decks = [['the example', example], ['levels sharing an interval', readFileSync(join(root, 'tests/browser/shared-levels.dat'))],
+    ['no economic section', readFileSync(join(root, 'tests/browser/two-cases.dat'))],
+    ['an overflow in the economic section', golden('factor_overflow')], ['a letter in the count card', golden('letter_in_count_card')],
+    ['60 cases', repeatedExample(60)]];
+  const stored = (v) => (v === undefined || v === null ? NaN : Math.fround(v));
+  for (const [title, deck] of decks) {
+    // Cloned as the worker's message is, into this context's objects.
+    const r = structuredClone(await runInWorker(scope, deck, 'deck.dat'));
+    const { cases } = JSON.parse(Buffer.from(r.json).toString('utf8'));
+    assert.equal(r.charts.cases, cases.length, `${title}: cases`);
+    assert.equal(r.charts.summary.length, Math.min(cases.length, 50), `${title}: summary rows`);
+    assert.equal(r.charts.charts.length, Math.min(cases.length, 12), `${title}: charts`);
+    r.charts.summary.forEach((got, k) => {
+      const c = cases[k];
+      const where = `${title}, case ${k + 1}`;
+      assert.deepEqual([got.number, got.title, got.sumbefore], [k + 1, c.title, stored(c.sumbefore)], where);
+      assert.deepEqual(got.levels, (c.years ?? []).map((years, l) => ({ years, sumresid: stored(c.sumresid?.[l]),
+        redpv: stored(c.redpv?.[l]), redtv: stored(c.economics?.redtv?.[l]) })), `${where}: levels`);
+    });
+    r.charts.charts.forEach((got, k) => {
+      const c = cases[k];
+      const where = `${title}, case ${k + 1}`;
+      assert.deepEqual(got.points, (c.points ?? []).map((p) => ({ freq: stored(p.freq), dmg: stored(p.dmg) })), `${where}: points`);
+      assert.deepEqual(got.resid, (c.points ?? []).map((p) => (p.resid ?? []).map(stored)), `${where}: residuals`);
+      const e = c.economics;
+      assert.deepEqual(got.economics, e ? { g: stored(e.g), i: stored(e.i), n: e.n, alpha: stored(e.alpha) } : null, `${where}: economics`);
+    });
   }
   assert.equal(scope.instances, 1);
 });

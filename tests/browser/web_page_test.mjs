@@ -5,10 +5,11 @@
 // one worker and its one module; a long deck leaves the page responsive.
 //
 // The example deck at a click, the deck editor's ruler and field names,
-// the check's findings on their lines, the form that writes the deck, and
-// the chart's legend, notes, rates as read and the summary: the decks the
-// form writes and the findings are those of the program (FLOODEVAL, the
-// program of this machine's build).
+// the check's findings on their lines and the deck they name, the form that
+// writes the deck and shows a wrong entry at its box, and the chart's
+// points, legend, rates as read and the summary: the decks the form writes,
+// its messages, the findings and the values drawn are those of the program
+// (FLOODEVAL, the program of this machine's build).
 //
 //   node web_page_test.mjs [PAGE [FLOODEVAL]]
 import assert from 'node:assert/strict';
@@ -70,8 +71,12 @@ const ways = {
   async paste(page, name, bytes) {
     // Opened once: a second click on its summary would close it again.
     if (!(await page.$eval('#paste-box', (d) => d.open))) await page.click('#paste-box summary');
-    // The text an editor shows of the file.
-    await page.$eval('#paste', (t, text) => { t.value = text; }, bytes.toString('utf8'));
+    // The text an editor shows of the file, pasted over the whole deck.
+    await page.$eval('#paste', (t, text) => {
+      t.select();
+      t.dispatchEvent(new ClipboardEvent('paste', { bubbles: true }));
+      t.value = text;
+    }, bytes.toString('utf8'));
     await page.click('#run-paste');
   },
 };
@@ -373,9 +378,59 @@ const shownBeside = (page) => page.evaluate(() => {
     figures: [...(root?.querySelectorAll('figure') ?? [])].map((f) => ({
       legend: [...f.querySelectorAll('ul.legend li')].map((li) => [li.className, li.textContent]),
       notes: [...f.querySelectorAll('p.note')].map((p) => p.textContent),
-      rates: [...f.querySelectorAll('table.rates tbody tr')].map(cells) })),
+      rates: [...f.querySelectorAll('table.rates tbody tr')].map(cells),
+      points: [...f.querySelectorAll('svg circle.point title')].map((t) => t.textContent),
+      shadings: f.querySelectorAll('svg path.resid').length })),
   };
 });
+
+// The run's JSON export, as the program of this machine writes it for the deck.
+function runJson(file) {
+  const run = program({ 'deck.dat': readFileSync(file) }, ['--json', 'out.json', 'deck.dat', 'report.txt']);
+  return JSON.parse(run.file('out.json').toString('utf8'));
+}
+
+// A value shown on the page is the single the run stored: its text reads
+// back to the same single as the JSON's.
+function storedAs(shown, value, where) {
+  assert.ok(Math.fround(Number(shown)) === Math.fround(value), `${where}: ${shown} shown for ${value}`);
+}
+
+// What the page shows of a case, against the run's JSON of it: the
+// summary's row, the chart's points, the legend and the rates as read.
+function checkShownCase(row, figure, c, where) {
+  assert.equal(row[1], c.title, `${where}: title`);
+  storedAs(row[2], c.sumbefore, `${where}: before`);
+  assert.equal(row.length, 3 + c.years.length, `${where}: levels in the summary`);
+  c.years.forEach((years, k) => {
+    const m = /^(\d+)-year (\S+)(?: \((\S+)\))?$/.exec(row[3 + k]);
+    assert.ok(m, `${where}: ${row[3 + k]}`);
+    assert.equal(Number(m[1]), years);
+    storedAs(m[2], c.redpv[k], `${where}: reduction of level ${k + 1}`);
+    if (c.economics?.redtv) storedAs(m[3], c.economics.redtv[k], `${where}: total value of level ${k + 1}`);
+    else assert.equal(m[3], undefined);
+  });
+  assert.equal(figure.points.length, c.points.length, `${where}: points drawn`);
+  figure.points.forEach((text, j) => {
+    const [freq, dmg] = text.split(' % per year: ');
+    storedAs(freq, c.points[j].freq, `${where}: point ${j + 1}, frequency`);
+    storedAs(dmg, c.points[j].dmg, `${where}: point ${j + 1}, damage`);
+  });
+  assert.equal(figure.legend.length, c.years.length, `${where}: legend`);
+  figure.legend.forEach(([className, text], k) => {
+    const m = /^(\d+)-year level: (\S+) of (\S+) remains$/.exec(text);
+    assert.ok(m, `${where}: ${text}`);
+    assert.deepEqual([className, Number(m[1])], [`l${k + 1}`, c.years[k]]);
+    storedAs(m[2], c.sumresid[k], `${where}: what remains under level ${k + 1}`);
+    storedAs(m[3], c.sumbefore, `${where}: before`);
+  });
+  if (c.economics) {
+    assert.deepEqual(figure.rates.map((r) => r[0]), ['Rate of income increase', 'Rate of interest', 'Life of facilities (years)', 'ALPHA']);
+    for (const [k, key] of ['g', 'i', 'n', 'alpha'].entries()) storedAs(figure.rates[k][1], c.economics[key], `${where}: ${key}`);
+  } else {
+    assert.deepEqual(figure.rates, []);
+  }
+}
 
 // Waits for the next run of the page to be wholly on screen, after `act`.
 async function nextRun(page, act) {
@@ -398,14 +453,15 @@ test('the example deck at a click: in the editor, run, its report, legend, rates
   const r = await shownBeside(page);
   assert.equal(r.checkStatus, 'The check of example.dat found nothing to warn of.');
   assert.deepEqual([r.findings, r.gutter], [[], []]);
-  // The figures of the report: its SUM and REDUCTION lines, its rates.
-  assert.deepEqual(r.summary, [['1', 'FLOOD DAMAGE EXAMPLE', '1.5960',
-    '10-year .5000 (.5444)', '100-year 1.3150 (1.4317)', '500-year 1.5550 (1.6930)']]);
+  // The values the run stored, as its JSON gives them.
+  const json = runJson(join(root, 'examples/example.dat'));
+  assert.equal(r.summary.length, 1);
   assert.equal(r.figures.length, 1);
-  assert.deepEqual(r.figures[0].legend, [['l1', '10-year level: 1.0960 of 1.5960 remains'],
-    ['l2', '100-year level: .2810 of 1.5960 remains'], ['l3', '500-year level: .0409 of 1.5960 remains']]);
-  assert.deepEqual(r.figures[0].rates.slice(0, 3), [['Rate of income increase', '.03', '0.03'],
-    ['Rate of interest', '.08', '0.08'], ['Life of facilities (years)', '5', '5']]);
+  checkShownCase(r.summary[0], r.figures[0], json.cases[0], 'the example');
+  assert.deepEqual(r.figures[0].rates.slice(0, 3), [['Rate of income increase', '0.03'],
+    ['Rate of interest', '0.08'], ['Life of facilities (years)', '5']]);
+  // Each level shades the intervals whose damage remains under it.
+  assert.equal(r.figures[0].shadings, 3);
   // The legend's swatches are the colours of the chart's shadings.
   const colours = await page.evaluate(() => {
     const root = document.getElementById('charts').shadowRoot;
@@ -418,19 +474,23 @@ test('the example deck at a click: in the editor, run, its report, legend, rates
   await page.close();
 });
 
-test('levels that share an interval are noted, a rate is shown as read, and the summary covers every case', async () => {
+test('levels that share an interval are found by the check, a rate is shown as read, and every case is charted', async () => {
   const { page } = await openPage();
-  const r0 = await runDeck(page, 'drop', join(import.meta.dirname, 'shared-levels.dat'));
+  const deck = join(import.meta.dirname, 'shared-levels.dat');
+  const r0 = await runDeck(page, 'drop', deck);
   assert.equal(r0.status, 0);
   const r = await shownBeside(page);
-  assert.deepEqual(r.summary.map((row) => row.slice(0, 3)),
-    [['1', 'SHARED LEVELS', '2.2940'], ['2', 'FLOOD DAMAGE EXAMPLE', '1.5960'], ['3', 'MILL CREEK & <LOWER> WARD', r.summary[2][2]]]);
-  assert.deepEqual(r.summary[0].slice(3), ['100-year 1.9700 (2.1502)', '200-year 1.9700 (2.1502)']);
+  const json = runJson(deck);
+  assert.deepEqual(r.summary.map((row) => row[0]), ['1', '2', '3']);
   assert.equal(r.figures.length, 3);
-  assert.equal(r.figures[0].notes.filter((n) => /100-year and 200-year levels/.test(n)).length, 1);
-  assert.ok(r.figures[1].notes.every((n) => !/leave the same intervals/.test(n)));
-  // 0.035 is printed .04 in the report, and shown as read beside it.
-  assert.deepEqual(r.figures[0].rates[1], ['Rate of interest', '.04', '0.035']);
+  json.cases.forEach((c, k) => checkShownCase(r.summary[k], r.figures[k], c, `case ${k + 1}`));
+  // The check tells of the levels that leave the same intervals, on the line of the second.
+  const cli = program({ 'shared-levels.dat': readFileSync(deck) }, ['--check', 'shared-levels.dat']);
+  const shared = r.findings.filter((f) => /100-year and 200-year levels .* leave the same intervals/.test(f.text));
+  assert.equal(shared.length, 1);
+  assert.ok(cli.stdout.includes(`shared-levels.dat:${shared[0].line}:`) && cli.stdout.includes(shared[0].text));
+  // 0.035, printed .04 in the report, is shown as read.
+  assert.deepEqual(r.figures[0].rates[1], ['Rate of interest', '0.035']);
   assert.deepEqual(r.figures.map((f) => f.legend.length), [2, 3, 2]);
   await page.close();
 });
@@ -523,10 +583,10 @@ test('the check\'s findings are shown on their lines, before the run and beside 
   await page.close();
 });
 
-// The form filled as a user would: the points, the levels, the rates in
-// per cent. Returns the study the same values make for --write-deck.
-async function fillForm(page, { title, points, years, g, i, n }) {
-  await page.click('#form-box summary');
+// The form filled as a user would: the points, the levels, the rates as
+// fractions.
+async function fillForm(page, { title, points, years, g, i, n }, { open = true } = {}) {
+  if (open && !(await page.$eval('#form-box', (d) => d.open))) await page.click('#form-box summary');
   await page.type('#f-title', title);
   for (let k = 1; k < points.length; ++k) await page.click('#f-add-point');
   for (const [k, [freq, dmg]] of points.entries()) {
@@ -544,12 +604,12 @@ const formStudy = (c, rates) => JSON.stringify({ pvopt: 1, cases: [{ title: c.ti
   years: c.years.map(Number), economics: rates }] });
 
 test('the form writes a deck through the deck writer, which runs as the program\'s own', async () => {
-  // 15 points, a rate of 3.5% and one of 7.25%.
+  // 15 points, a rate of 0.035 and one of 0.0725.
   // Every level in an interval of its own.
   const points = ['60', '50', '40', '30', '20', '15', '10', '5', '3', '2', '1', '0.5', '0.3', '0.15', '0.05']
     .map((freq, k) => [freq, String(1.5 * k * k)]);
   const values = { title: 'FORM CASE', points,
-    years: ['10', '100', '250', '500', '1000'], g: '3.5', i: '7.25', n: '30' };
+    years: ['10', '100', '250', '500', '1000'], g: '0.035', i: '0.0725', n: '30' };
   const { page, problems } = await openPage();
   await fillForm(page, values);
   await nextRun(page, () => page.click('#f-write'));
@@ -562,7 +622,7 @@ test('the form writes a deck through the deck writer, which runs as the program\
   assert.equal(got.name, 'form.report');
   assert.ok(got.bytes.equals(run.file('report.txt')), 'the report of the form\'s deck differs from the program\'s');
   assert.equal((await shownBeside(page)).checkStatus, 'The check of form.dat found nothing to warn of.');
-  // A value that fits no field: no deck, and the writer's reason.
+  // A value that fits no field: no deck, and the writer's reason at its box.
   await page.$eval('#f-points tbody tr:nth-child(15) td:nth-child(2) input', (box) => {
     box.value = '123456789012';
     box.dispatchEvent(new Event('input'));
@@ -572,10 +632,11 @@ test('the form writes a deck through the deck writer, which runs as the program\
   const wide = program({ 'form.json': formStudy({ ...values, points: [...values.points.slice(0, 14), ['0.05', '123456789012']] },
     { g: 0.035, i: 0.0725, n: 30 }) }, ['--write-deck', 'form.json', 'deck.dat']);
   assert.equal(wide.status, 2);
-  assert.match(wide.stderr, /cases\[0\]\.points\[14\]\.dmg/);
-  // The line of the JSON differs: the page's study is laid out otherwise.
-  const reason = (text) => text.trimEnd().replace(/^form\.json:\d+: /, '');
-  assert.equal(reason((await page.$eval('#f-error', (e) => e.textContent)).replace(/^No deck written: /, '')), reason(wide.stderr));
+  const reason = /^form\.json:\d+: cases\[0\]\.points\[14\]\.dmg: case 1, point card 15: (.*)\n$/.exec(wide.stderr);
+  assert.ok(reason, wide.stderr);
+  const shownAt = await formFault(page);
+  assert.deepEqual(shownAt, { box: 'Damage of point 15', text: `Damage of point 15: '123456789012' \u2014 ${reason[1]}`,
+    below: `No deck written: Damage of point 15: '123456789012' \u2014 ${reason[1]}` });
   assert.deepEqual(problems, []);
   await page.close();
 });
@@ -584,6 +645,8 @@ test('the last run\'s deck taken into the form writes a deck of the same report'
   const { page } = await openPage();
   await nextRun(page, () => page.click('#try-example'));
   await page.click('#f-from-run');
+  // The library takes the run's JSON as a study, and the form is filled.
+  await page.waitForFunction(() => document.getElementById('f-title').value !== '');
   const form = await page.evaluate(() => ({ title: document.getElementById('f-title').value,
     points: [...document.querySelectorAll('#f-points tbody tr')].map((r) => [...r.querySelectorAll('input')].map((i) => i.value)),
     years: [...document.querySelectorAll('#f-levels input')].map((i) => i.value),
@@ -592,7 +655,7 @@ test('the last run\'s deck taken into the form writes a deck of the same report'
   assert.equal(form.points.length, 9);
   assert.deepEqual(form.points[7], ['0.19', '41']);
   assert.deepEqual(form.years, ['10', '100', '500', '', '']);
-  assert.deepEqual(form.rates, ['3', '8', '5']);
+  assert.deepEqual(form.rates, ['0.03', '0.08', '5']);
   await nextRun(page, () => page.click('#f-write'));
   const got = await download(page, '#download-report');
   assert.ok(got.bytes.equals(exampleReport), 'the form\'s deck gives another report');
@@ -614,6 +677,193 @@ test('a study opened in the form gives the deck --write-deck gives', async () =>
     assert.ok(got.bytes.equals(exampleReport), `${name}: the deck gives another report`);
   }
   assert.equal(await page.$eval('#f-title', (t) => t.value), 'FLOOD DAMAGE EXAMPLE');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// The wrong entry the form shows: the name of the box marked, the message
+// at it (which the box names as its error message) and the line below the
+// button.
+const formFault = (page) => page.evaluate(() => {
+  const boxes = [...document.querySelectorAll('#form-box input[aria-invalid=true]')];
+  const shown = [...document.querySelectorAll('#form-box .box-error')].filter((e) => !e.hidden && e.textContent);
+  for (const b of boxes) {
+    if (document.getElementById(b.getAttribute('aria-errormessage')) !== shown[0]) throw new Error('the box names another message');
+  }
+  return { box: boxes.map((b) => b.getAttribute('aria-label') ?? b.closest('label').firstChild.textContent.trim()).join(),
+    text: shown.map((e) => e.textContent).join(' | '), below: document.getElementById('f-error').textContent };
+});
+const setBox = (page, selector, text) => page.$eval(selector, (box, v) => {
+  box.value = v;
+  box.dispatchEvent(new Event('input', { bubbles: true }));
+}, text);
+
+// The case the wrong entries start from, and its study as the page writes it.
+const entryCase = { title: 'ENTRIES', points: [['10', '1'], ['1', '20']], years: ['100'], g: '0.03', i: '0.08', n: '30' };
+// The study with the value at `path` (a member of the case's object, as
+// ['points', 1, 'freq']) given as the JSON text `json`.
+function entryStudy(path, json) {
+  const c = { title: entryCase.title, points: entryCase.points.map(([freq, dmg]) => ({ freq: Number(freq), dmg: Number(dmg) })),
+    years: entryCase.years.map(Number), economics: { g: 0.03, i: 0.08, n: 30 } };
+  let at = c;
+  for (const key of path.slice(0, -1)) at = at[key];
+  at[path[path.length - 1]] = '\u0000';
+  return JSON.stringify({ pvopt: 1, cases: [c] }).replace('"\\u0000"', json);
+}
+
+const point = (j, field) => [`#f-points tbody tr:nth-child(${j}) td:nth-child(${field === 'freq' ? 1 : 2}) input`,
+  `${field === 'freq' ? 'Frequency' : 'Damage'} of point ${j}`, ['points', j - 1, field]];
+const level = (k) => [`#f-levels input:nth-child(${k})`, `Return period of level ${k}`, ['years', k - 1]];
+const economic = (key, name) => [`#f-${key}`, name, ['economics', key]];
+const titleBox = ['#f-title', 'Title', ['title']];
+// Every box, each wrong in the ways it is got wrong: the text typed, and
+// either how the page says to put it right, or the JSON the study then
+// holds there, whose message from the study reader or the deck writer (as
+// the program gives it) the box shows.
+const wrongEntries = [
+  [titleBox, 'END OF THE RIVER', { json: '"END OF THE RIVER"' }],
+  [titleBox, '\u00c9'.repeat(41), { json: JSON.stringify('\u00c9'.repeat(41)) }],
+  [point(2, 'freq'), '', { fix: 'empty \u2014 write a frequency in per cent per year, e.g. 1 for once in 100 years' }],
+  [point(2, 'freq'), 'x1', { json: '"x1"' }],
+  [point(2, 'freq'), '0,5', { fix: "'0,5' \u2014 write 0.5" }],
+  [point(2, 'freq'), '1 %', { fix: "'1 %' \u2014 frequencies and damages are written without %: write 1" }],
+  [point(2, 'freq'), '1e39', { json: '1e39' }],
+  [point(2, 'freq'), '12345678901', { json: '12345678901' }],
+  [point(1, 'dmg'), '', { fix: 'empty \u2014 write a damage in 10**6, e.g. 4.5' }],
+  [point(1, 'dmg'), '1,5', { fix: "'1,5' \u2014 write 1.5" }],
+  [point(1, 'dmg'), 'lots', { json: '"lots"' }],
+  [point(1, 'dmg'), '-0', { json: '-0' }],
+  [level(1), '100.5', { json: '100.5' }],
+  [level(1), '1,000', { fix: "'1,000' \u2014 write 1000" }],
+  [level(1), 'ten', { json: '"ten"' }],
+  [level(1), '5%', { json: '"5%"' }],
+  [level(1), '123456', { json: '123456' }],
+  [economic('g', 'Rate of income increase'), '', { fix: 'empty \u2014 write a fraction, e.g. 0.03 for 3%' }],
+  [economic('g', 'Rate of income increase'), '3%', { fix: "'3%' \u2014 rates are fractions: write 0.03" }],
+  [economic('g', 'Rate of income increase'), '0,03', { fix: "'0,03' \u2014 write 0.03" }],
+  [economic('g', 'Rate of income increase'), 'abc', { json: '"abc"' }],
+  [economic('g', 'Rate of income increase'), '1e39', { json: '1e39' }],
+  [economic('i', 'Rate of interest'), '3,5', { fix: "'3,5' \u2014 write 3.5" }],
+  [economic('i', 'Rate of interest'), '5%', { fix: "'5%' \u2014 rates are fractions: write 0.05" }],
+  [economic('i', 'Rate of interest'), '', { fix: 'empty \u2014 write a fraction, e.g. 0.08 for 8%' }],
+  [economic('n', 'Life of the facilities'), '', { fix: 'empty \u2014 write a whole number of years, e.g. 30' }],
+  [economic('n', 'Life of the facilities'), '30.5', { json: '30.5' }],
+  [economic('n', 'Life of the facilities'), '100', { json: '100' }],
+  [economic('n', 'Life of the facilities'), 'thirty', { json: '"thirty"' }],
+];
+
+test('a wrong entry in the form is shown at its box, with what the library says is wrong or how to put it right', async () => {
+  const { page, problems } = await openPage();
+  await fillForm(page, entryCase);
+  // The case as it stands writes a deck; so does an empty title.
+  await nextRun(page, () => page.click('#f-write'));
+  await setBox(page, '#f-title', '');
+  await nextRun(page, () => page.click('#f-write'));
+  assert.equal((await page.$eval('#paste', (t) => t.value)).split('\n')[1], '');
+  await setBox(page, '#f-title', entryCase.title);
+  for (const [[selector, name, path], text, expected] of wrongEntries) {
+    const where = `${name}: '${text}'`;
+    let shown;
+    if (expected.fix) {
+      shown = `${name}: ${expected.fix}`;
+    } else {
+      // The program's message for the same value at the same place.
+      const cli = program({ 'form.json': entryStudy(path, expected.json) }, ['--write-deck', 'form.json', 'deck.dat']);
+      assert.equal(cli.status, 2, `${where}: the program took it`);
+      const jsonPath = 'cases[0].' + path.map((p) => (typeof p === 'number' ? `[${p}]` : p)).join('.').replace(/\.\[/g, '[');
+      const m = /^form\.json:\d+: (\S+): (?:case 1, [^:]*: )?(.*)\n$/.exec(cli.stderr);
+      assert.ok(m && m[1] === jsonPath, `${where}: ${cli.stderr}`);
+      shown = `${name}: '${text}' \u2014 ${m[2]}`;
+    }
+    await setBox(page, selector, text);
+    await page.click('#f-write');
+    await page.waitForFunction(() => document.body.dataset.formError !== undefined);
+    assert.deepEqual(await formFault(page), { box: name, text: shown, below: `No deck written: ${shown}` }, where);
+    // Put right, the box loses its message.
+    const value = path[0] === 'points' ? entryCase.points[path[1]][path[2] === 'freq' ? 0 : 1]
+      : path[0] === 'years' ? entryCase.years[path[1]] : path[0] === 'economics' ? entryCase[path[1]] : entryCase.title;
+    await setBox(page, selector, value);
+    assert.deepEqual((await formFault(page)).text, '', `${where}: put right`);
+  }
+  // A wrong entry in another case than the one on screen: the form turns to it.
+  await page.click('#f-add-case');
+  await fillForm(page, { ...entryCase, title: 'SECOND', i: '4,5' }, { open: false });
+  await page.select('#f-case', '0');
+  await page.click('#f-write');
+  await page.waitForFunction(() => document.body.dataset.formError !== undefined);
+  assert.equal(await page.$eval('#f-case', (s) => s.value), '1');
+  assert.deepEqual(await formFault(page), { box: 'Rate of interest', text: "Rate of interest: '4,5' \u2014 write 4.5",
+    below: "No deck written: case 2, Rate of interest: '4,5' \u2014 write 4.5" });
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// The deck the page holds after it is replaced: dropped, picked, written
+// from the form, or bytes the editor cannot hold as they stand.
+test('after the deck is replaced, the check and the run name the deck the page holds', async () => {
+  const { page, problems } = await openPage();
+  const held = () => page.evaluate(() => ({ check: document.getElementById('check-status').textContent,
+    state: document.getElementById('state').textContent, console: document.getElementById('console').textContent,
+    editor: document.getElementById('paste').value }));
+  // A change at the end of the deck in the editor, checked and run.
+  const typed = async () => {
+    await page.$eval('#paste', (t) => t.setSelectionRange(t.value.length, t.value.length));
+    await nextRun(page, () => page.type('#paste', ' '));
+    return held();
+  };
+  await nextRun(page, () => page.click('#try-example'));
+  assert.equal((await held()).check, 'The check of example.dat found nothing to warn of.');
+  // Dropped: in the editor under its own name, and so is a change to it.
+  await nextRun(page, () => ways.drop(page, 'mistakes.dat', Buffer.from(mistakes, 'latin1')));
+  let r = await held();
+  assert.deepEqual([r.editor, r.check], [mistakes, 'The check of mistakes.dat found 3 warnings:']);
+  r = await typed();
+  assert.equal(r.check, 'The check of mistakes.dat found 3 warnings:');
+  assert.match(r.state, /^mistakes\.dat: done/);
+  // Picked: its error report names it, also after a change.
+  const countCard = golden('letter_in_count_card', 'files/deck.dat');
+  const counts = join(renamed, 'counts.dat');
+  copyFileSync(countCard, counts);
+  await nextRun(page, async () => (await page.$('#pick')).uploadFile(counts));
+  r = await typed();
+  assert.match(r.check, /^The check of counts\.dat found/);
+  assert.equal(r.console, shown(readFileSync(golden('letter_in_count_card', 'stderr'))).replace('READ(deck.dat)', 'READ(counts.dat)'));
+  // Written from the form: form.dat.
+  await fillForm(page, entryCase);
+  await nextRun(page, () => page.click('#f-write'));
+  r = await typed();
+  assert.match(r.check, /^The check of form\.dat found/);
+  assert.match(r.state, /^form\.dat: done/);
+  // Bytes that are no UTF-8 text run as they stand, under their name; the
+  // editor is left empty, and a deck written there is a pasted one.
+  const latin = Buffer.from(exampleDeck.replace('FLOOD DAMAGE EXAMPLE', 'FL\xd6\xd6D DAMAGE EXAMPLE'), 'latin1');
+  await nextRun(page, () => ways.drop(page, 'latin.dat', latin));
+  r = await held();
+  assert.equal(r.editor, '');
+  assert.match(r.check, /^The check of latin\.dat found/);
+  assert.match(await page.$eval('#paste', (t) => t.placeholder), /^latin\.dat ran as it stands, but is not shown here: its bytes are not UTF-8 text/);
+  r = await typed();
+  assert.match(r.check, /^The check of pasted\.dat found/);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// The library refuses the JSON of a run that did not end normally as a
+// study: the form is left as it was, with the library's reason.
+test('the deck of a run that ended on an error is not taken into the form', async () => {
+  const { page, problems } = await openPage();
+  const deck = golden('letter_in_count_card', 'files/deck.dat');
+  const r = await runDeck(page, 'pick', deck);
+  assert.equal(r.status, 1);
+  await page.click('#f-from-run');
+  await page.waitForFunction(() => document.body.dataset.formError !== undefined);
+  const run = program({ 'deck.dat': readFileSync(deck) }, ['--json', 'out.json', 'deck.dat', 'report.txt']);
+  const refused = program({ 'deck.json': run.file('out.json') }, ['--write-deck', 'deck.json', 'new.dat']);
+  assert.equal(refused.status, 2);
+  const reason = /^deck\.json:\d+: end: (.*)\n$/.exec(refused.stderr);
+  assert.ok(reason, refused.stderr);
+  assert.equal(await page.$eval('#f-error', (e) => e.textContent), `Not taken into the form: ${reason[1]}`);
+  assert.equal(await page.$eval('#f-title', (t) => t.value), '');
   assert.deepEqual(problems, []);
   await page.close();
 });

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "analysis/deck_check.h"
+#include "analysis/check/deck_check.h"
 #include "runtime/termination.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

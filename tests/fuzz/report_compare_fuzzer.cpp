@@ -1,4 +1,4 @@
-// Fuzzes the report comparison of --compare on two reports cut from one
+// Fuzzes the report comparison on two reports cut from one
 // input: its first two bytes give the size of each read (1 to 256 bytes)
 // of the old and the new report, the old one runs to the first 0xff byte
 // after them and the new one is the rest. The comparison ends, in lines of
@@ -11,11 +11,11 @@
 #include <string>
 #include <string_view>
 
-#include "app/report_compare.h"
+#include "analysis/compare/report_compare.h"
 
 namespace {
 
-using namespace floodeval::app;
+using namespace floodeval::analysis;
 
 ByteSource pieces(std::string_view text, std::size_t piece) {
   return [text, piece, at = std::size_t{0}](char* buffer, std::size_t size) mutable -> long {
@@ -35,8 +35,9 @@ struct Listing {
 Listing compare(std::string_view old_text, std::size_t old_piece, std::string_view new_text, std::size_t new_piece) {
   Listing l;
   l.result = compare_reports("old", pieces(old_text, old_piece), "new", pieces(new_text, new_piece),
-                             [&](std::string_view line) {
-                               // One line a call, with its line feed, and a record shown cut.
+                             [&](const Difference& d) {
+                               // One line for each, with its line feed, and a record shown cut.
+                               const std::string line = listing_line("old", "new", d);
                                if (line.empty() || line.find('\n') != line.size() - 1) std::abort();
                                if (line.size() > 16 * record_kept_length) std::abort();
                                ++l.lines;

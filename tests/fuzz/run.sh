@@ -15,9 +15,8 @@ if ! command -v clang++ >/dev/null || ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux
   apt-get update -qq && apt-get install -y -qq clang libclang-rt-dev >/dev/null
 fi
 command -v clang++ >/dev/null || { echo "clang++ is missing and could not be installed" >&2; exit 1; }
-CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DFLOODEVAL_FUZZ=ON -DFLOODEVAL_TESTS=OFF \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$(nproc)" >/dev/null
+# The fuzz preset: clang, the harnesses, no tests. BUILD_JOBS sets the build's jobs.
+(cd "$top" && cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j "${BUILD_JOBS:-$(nproc)}" >/dev/null)
 
 for harness in $harnesses; do
   corpus="$build/corpus/$harness"

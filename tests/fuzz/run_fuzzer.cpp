@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "analysis/run.h"
+#include "analysis/model/run.h"
 
 namespace {
 

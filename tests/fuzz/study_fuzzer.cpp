@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "analysis/deck_check.h"
-#include "analysis/deck_writer.h"
-#include "analysis/study_reader.h"
+#include "analysis/check/deck_check.h"
+#include "analysis/decks/deck_writer.h"
+#include "analysis/decks/study_reader.h"
 
 namespace {
 

@@ -101,6 +101,36 @@ int main(int argc, char **argv) {
            "a study refused names itself");
     floodeval_free(written);
   }
+  /* The same deck from typed values. */
+  {
+    static const char *const titles[] = {"T"};
+    static const size_t npt[] = {1}, nlev[] = {1};
+    static const double freq[] = {50}, dmg[] = {1.5};
+    static const long long years[] = {100};
+    floodeval_study study = FLOODEVAL_STUDY_INIT;
+    floodeval_run *written;
+    const char *deck_bytes;
+    size_t deck_size;
+    int pvopt = 1;
+    study.cases = 1;
+    study.titles = titles;
+    study.npt = npt;
+    study.freq = freq;
+    study.dmg = dmg;
+    study.nlev = nlev;
+    study.years = years;
+    written = floodeval_write_study(&study);
+    expect(floodeval_status(written) == 0 &&
+               strcmp(floodeval_output(written, FLOODEVAL_DECK, NULL),
+                      "    0\nT\n    1    1\n       50.       1.5\n  100\nEND\n") == 0,
+           "a deck written from typed values");
+    deck_bytes = floodeval_output(written, FLOODEVAL_DECK, &deck_size);
+    options.outputs = FLOODEVAL_TABLES;
+    run = floodeval_run_deck(deck_bytes, deck_size, &options);
+    expect(floodeval_pvopt(run, &pvopt) == 1 && pvopt == 0, "the option card's value");
+    floodeval_free(run);
+    floodeval_free(written);
+  }
   free(deck);
   return status;
 }

@@ -19,63 +19,23 @@
 
 #include "floodeval.h"
 #include "tests/file_contents.h"
+#include "tests/library/library_calls.h"
 #include "tests/support/json_document.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using floodeval::testing_files::file_contents;
+using floodeval::testing_library::golden_decks;
+using floodeval::testing_library::GoldenDeck;
+using floodeval::testing_library::output;
+using floodeval::testing_library::run_deck;
+using floodeval::testing_library::RunHandle;
+using floodeval::testing_library::Table;
 using floodeval::testing_json::Json;
 using floodeval::testing_json::Parser;
 
-using RunHandle = std::unique_ptr<floodeval_run, decltype(&floodeval_free)>;
-
-RunHandle run_deck(const std::string& deck, unsigned outputs, const char* name = "deck.dat") {
-  floodeval_options options = FLOODEVAL_OPTIONS_INIT;
-  options.deck_name = name;
-  options.outputs = outputs;
-  return RunHandle(floodeval_run_deck(deck.data(), deck.size(), &options), floodeval_free);
-}
-
-std::string output(const RunHandle& run, unsigned which) {
-  std::size_t size = 0;
-  const char* bytes = floodeval_output(run.get(), which, &size);
-  return bytes != nullptr ? std::string(bytes, size) : std::string();
-}
-
 std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
-
-// One table of a run, its columns looked up by name.
-class Table {
- public:
-  Table(const RunHandle& run, int table) { rows_ = floodeval_table(run.get(), table, &columns_, &count_); }
-  std::size_t rows() const { return rows_; }
-  std::size_t count() const { return count_; }
-  const floodeval_column* columns() const { return columns_; }
-
-  std::int32_t integer(const char* name, std::size_t row) const {
-    return static_cast<const std::int32_t*>(column(name, FLOODEVAL_INT32))[row];
-  }
-  float real(const char* name, std::size_t row) const {
-    return static_cast<const float*>(column(name, FLOODEVAL_FLOAT32))[row];
-  }
-  std::string text(const char* name, std::size_t row) const {
-    return static_cast<const char* const*>(column(name, FLOODEVAL_TEXT))[row];
-  }
-
- private:
-  const void* column(const char* name, int type) const {
-    for (std::size_t i = 0; i < count_; ++i) {
-      if (std::strcmp(columns_[i].name, name) == 0 && columns_[i].type == type) return columns_[i].values;
-    }
-    // Ends the test: there is no value to read.
-    throw std::runtime_error(std::string("no column ") + name + " of type " + std::to_string(type));
-  }
-
-  const floodeval_column* columns_ = nullptr;
-  std::size_t count_ = 0;
-  std::size_t rows_ = 0;
-};
 
 // The tables a run makes, with their columns in order.
 struct TableLayout {
@@ -137,26 +97,6 @@ const Json* item(const Json* list, std::size_t i) {
 std::int32_t integer(const Json& json) {
   EXPECT_EQ(json.kind, Json::number);
   return static_cast<std::int32_t>(std::strtol(json.text.c_str(), nullptr, 10));
-}
-
-struct GoldenDeck {
-  fs::path folder;
-  std::string deck;
-};
-
-// Every deck of the whole-program cases: the first of its run's arguments
-// that names a file of the case.
-std::vector<GoldenDeck> golden_decks() {
-  std::vector<GoldenDeck> decks;
-  for (const fs::directory_entry& entry : fs::directory_iterator(FLOODEVAL_GOLDEN_DIR)) {
-    std::istringstream args(file_contents(entry.path() / "args"));
-    for (std::string arg; std::getline(args, arg);) {
-      if (arg.empty() || arg.starts_with('-') || !fs::is_regular_file(entry.path() / "files" / arg)) continue;
-      decks.push_back({entry.path(), file_contents(entry.path() / "files" / arg)});
-      break;
-    }
-  }
-  return decks;
 }
 
 // Each table of the run holds exactly what the JSON export `json_text`
@@ -244,6 +184,75 @@ void expect_tables_match_json(const RunHandle& run, const std::string& json_text
 
 // The JSON is the run's own, which the tree's expected JSON of a case
 // stands for where the program's run of the case ended as this one did.
+// A deck punched at the columns the card layouts give is read back as
+// punched, and the limits they give are the run's: a count at a limit is
+// taken, one beyond it ends the run.
+class CardPunch {
+ public:
+  CardPunch() : text_(floodeval_card_layouts()), parser_(text_), layouts_(parser_.document()) {}
+  bool ok() const { return parser_.ok(); }
+  const Json& layouts() const { return layouts_; }
+  int limit(const char* name) const { return std::atoi(layouts_["limits"][name].text.c_str()); }
+
+  // One card, each value at its field's columns, right-aligned.
+  std::string card(const char* kind, const std::vector<std::string>& values) const {
+    std::string line;
+    const std::vector<Json>& fields = layouts_["cards"][kind].items;
+    for (std::size_t n = 0; n < fields.size() && n < values.size(); ++n) {
+      const std::size_t first = static_cast<std::size_t>(std::atoi(fields[n]["first"].text.c_str()));
+      const std::size_t last = static_cast<std::size_t>(std::atoi(fields[n]["last"].text.c_str()));
+      const std::string& v = values[n];
+      line.resize(std::max(line.size(), last), ' ');
+      line.replace(last - v.size(), v.size(), v);
+      EXPECT_GE(last - v.size() + 1, first) << kind;
+    }
+    return line + "\n";
+  }
+
+ private:
+  std::string text_;
+  Parser parser_;
+  Json layouts_;
+};
+
+TEST(LibraryCardLayouts, ADeckPunchedAtTheirColumnsReadsBackAndTheLimitsHold) {
+  const CardPunch punch;
+  ASSERT_TRUE(punch.ok());
+  const std::string end = punch.layouts()["end_title"].text;
+  for (const int extra : {0, 1}) {
+    const int points = punch.limit("points") + extra;
+    const int levels = punch.limit("levels");
+    const int years = punch.limit("years") + extra;
+    std::string deck = punch.card("option", {"1"}) + "A CASE\n" +
+                       punch.card("count", {std::to_string(points), std::to_string(levels)});
+    for (int j = 0; j < points; ++j) deck += punch.card("point", {std::to_string(99 - j) + ".", std::to_string(j) + ".5"});
+    for (int k = 0; k < levels; ++k) deck += punch.card("level", {std::to_string(10 * (k + 1))});
+    deck += punch.card("economic", {"0.03", "0.08", std::to_string(years)}) + end + "\n";
+    const RunHandle run = run_deck(deck, FLOODEVAL_TABLES);
+    ASSERT_NE(run, nullptr);
+    if (extra == 1) {
+      // The points' limit ends the run at the count card.
+      EXPECT_NE(floodeval_status(run.get()), FLOODEVAL_SUCCESS) << deck;
+      EXPECT_EQ(Table(run, FLOODEVAL_POINTS).rows(), 0u);
+      continue;
+    }
+    ASSERT_EQ(floodeval_status(run.get()), FLOODEVAL_SUCCESS) << floodeval_message(run.get()) << "\n" << deck;
+    const Table p(run, FLOODEVAL_POINTS);
+    ASSERT_EQ(p.rows(), static_cast<std::size_t>(points));
+    EXPECT_EQ(p.real("freq", 1), 98.0f);
+    EXPECT_EQ(p.real("dmg", 1), 1.5f);
+    const Table l(run, FLOODEVAL_LEVELS);
+    ASSERT_EQ(l.rows(), static_cast<std::size_t>(levels));
+    EXPECT_EQ(l.integer("years", 4), 50);
+    const Table e(run, FLOODEVAL_ECONOMICS);
+    ASSERT_EQ(e.rows(), 1u);
+    EXPECT_EQ(e.real("g", 0), 0.03f);
+    EXPECT_EQ(e.real("i", 0), 0.08f);
+    EXPECT_EQ(e.integer("n", 0), years);
+    EXPECT_EQ(Table(run, FLOODEVAL_YEARS).rows(), static_cast<std::size_t>(years));
+  }
+}
+
 TEST(LibraryTables, EveryGoldenDecksTablesHoldWhatItsJsonHolds) {
   int decks = 0, against_the_tree = 0;
   for (const GoldenDeck& golden : golden_decks()) {
@@ -302,7 +311,7 @@ TEST(LibraryTables, RunsCutShortHoldTheRowsTheyReached) {
 TEST(LibraryTables, NotMadeUnlessAskedFor) {
   const std::string deck = file_contents(fs::path(FLOODEVAL_GOLDEN_DIR) / "exports_example" / "files" / "deck.dat");
   const RunHandle plain = run_deck(deck, FLOODEVAL_JSON);
-  for (int table = 0; table <= FLOODEVAL_FINDINGS + 1; ++table) expect_not_made(plain, table);
+  for (int table = 0; table <= FLOODEVAL_DIFFERENCES + 1; ++table) expect_not_made(plain, table);
   // A run has no findings, a check nothing but.
   const RunHandle tables = run_deck(deck, FLOODEVAL_TABLES);
   EXPECT_EQ(Table(tables, FLOODEVAL_CASES).rows(), 1u);

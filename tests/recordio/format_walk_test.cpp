@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "analysis/report_layouts.h"
+#include "analysis/model/report_layouts.h"
 
 namespace floodeval::recordio {
 namespace {
@@ -385,9 +385,10 @@ TEST(OutputPlan, CompiledFieldsShowWhatTheWalkShows) {
   for (int row = 0; row < rows; ++row) {
     float reals[10];
     for (float& r : reals) {
-      // Mostly values the fields show, near 1 to 10^6 and below; the rest anywhere.
+      // Mostly values the fields show, from 2^-19 to 2^21 (biased
+      // exponents 108 to 147); the rest anywhere.
       const std::uint32_t b = next_bits();
-      r = std::bit_cast<float>((b & 3u) == 0 ? b : (b & 0x80FFFFFFu) | ((0x30u + (b >> 24) % 0x28u) << 23));
+      r = std::bit_cast<float>((b & 3u) == 0 ? b : (b & 0x807FFFFFu) | ((108u + (b >> 24) % 40u) << 23));
     }
     const std::int32_t year = static_cast<std::int32_t>(next_bits()) >> (next_bits() % 32);
     const ListEntry interval[] = {values(reals, 10)};

@@ -266,15 +266,29 @@ const std::string record_texts[] = {
     "  12 \x1a 34",
     std::string(200, ' ') + "5",
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+    // Where a field of ten is read as one word of its last eight columns,
+    // and just past that: eight and nine columns of number, a sign in
+    // them, the point first and last, bytes beside the digits' and of
+    // 0x80 and more, more digits than a single holds.
+    "  12345.67 123456.78",
+    "  -1234.56 -12345.67",
+    "      -125     +12.5",
+    "      .125      125.",
+    "  99999999  16777217",
+    "      12/4      1:23",
+    "     \xb5""12.5     12.5\xb5",
+    "  12.5    1 2.5     ",
+    "        0.   0000000",
 };
 
 // Every statement against the walk over every record: at the start of
-// the deck and with its fields across a block's end; followed by another
-// record, or last in the deck with no line end, with a Ctrl-Z or with
-// NUL bytes after it.
+// the deck, within a block (where a statement finds its first field's
+// columns at hand) and with its fields across a block's end; followed
+// by another record, or last in the deck with no line end, with a Ctrl-Z
+// or with NUL bytes after it.
 TEST(CompiledReadStatement, ReadsWhatTheWalkReads) {
   const std::string endings[] = {"\nNEXT\n", "", "\r\n\x1a", "\n\0\0\0"s};
-  const std::size_t fillers[] = {0, 1016, 1021};
+  const std::size_t fillers[] = {0, 512, 1016, 1021};
   for (const std::string& record : record_texts) {
     for (const std::string& ending : endings) {
       for (std::size_t filler : fillers) {
@@ -289,6 +303,40 @@ TEST(CompiledReadStatement, ReadsWhatTheWalkReads) {
       }
     }
   }
+}
+
+// A field read as one word is one the column-by-column scan reads the
+// same way, in every width the word takes: random fields of blanks and
+// then digits, points, signs and the bytes beside them, more or fewer
+// than the eight columns of the word.
+TEST(CompiledReadStatement, AFieldReadAsAWordIsReadAsItsColumnsAre) {
+  constexpr std::string_view body = "0123456789012345678901234567890123456789....--+ /:\t\x80\xff";
+  std::uint64_t state = 5;
+  const auto below = [&state](std::uint64_t n) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    return (state >> 33) % n;
+  };
+  int words = 0;
+  int trials = 0;
+  [&]<int... k>(std::integer_sequence<int, k...>) {
+    const auto width = [&]<int w>() {
+      for (int trial = 0; trial < 20000; ++trial, ++trials) {
+        std::string field(w, ' ');
+        for (std::size_t i = below(w + 1); i < field.size(); ++i) field[i] = body[below(body.size())];
+        input_detail::PlainField by_word;
+        if (!compiled_input::scan_field_word<w>(field.data(), by_word)) continue;
+        ++words;
+        input_detail::PlainField by_columns;
+        ASSERT_TRUE(compiled_input::scan_dense_field<w>(field.data(), by_columns)) << '"' << field << '"';
+        EXPECT_EQ(by_word.digits, by_columns.digits) << '"' << field << '"';
+        EXPECT_EQ(by_word.after_point, by_columns.after_point) << '"' << field << '"';
+        EXPECT_EQ(by_word.negative, by_columns.negative) << '"' << field << '"';
+        EXPECT_EQ(by_word.taken, by_columns.taken) << '"' << field << '"';
+      }
+    };
+    (width.template operator()<8 + k>(), ...);
+  }(std::make_integer_sequence<int, 9>());
+  EXPECT_GT(words, trials / 4);  // the word takes about two in five
 }
 
 }  // namespace

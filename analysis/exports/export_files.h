@@ -1,0 +1,51 @@
+// The export options (--json, --csv, --html, --xlsx): their files are opened and
+// held before the run starts, follow it as the driver stores each item,
+// and are completed after the run end, whatever the ending.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/model/run.h"
+#include "platform/file_system.h"
+#include "recordio/reserved_files.h"
+
+namespace floodeval::analysis {
+
+// An export asked for: its kind, its file and how messages name the
+// request ("--json").
+struct ExportFileRequest {
+  ExportKind kind;
+  std::string file;
+  std::string option;
+};
+
+class ExportFiles {
+ public:
+  ExportFiles();
+  ~ExportFiles();
+
+  // Nothing to do when no export is asked for. Otherwise opens the files
+  // and adds them to `request`, held against the run's units. `run_files`
+  // are the deck's and the report's names as the command gave them.
+  // Returns the text of a usage error (without a line end) when a file
+  // cannot be used: it cannot be created, another run holds it, or it
+  // would take the place of a file the run reads or writes; every file is
+  // then as it was. Empty on success.
+  std::string set_up(const std::vector<ExportFileRequest>& asked, const std::vector<std::string>& run_files,
+                     RunRequest& request);
+
+  // After the run: writes what is held and closes every file. Returns
+  // for each file that could not be written whole the text that says so
+  // (without a line end); none when every file is whole.
+  std::vector<std::string> close();
+
+ private:
+  class FileSink;
+  recordio::ReservedFiles held_;
+  std::vector<std::unique_ptr<FileSink>> sinks_;
+  std::vector<platform::Handle> scratch_handles_;
+};
+
+}  // namespace floodeval::analysis
