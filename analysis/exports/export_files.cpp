@@ -209,9 +209,6 @@ std::string ExportFiles::set_up(const std::vector<ExportFileRequest>& requested,
       asked.push_back({r.file, r.option, r.kind});
       continue;
     }
-    if (!workbook_in_build) {
-      return "--xlsx is not in this build of floodeval: it was built without libxlsxwriter, the workbook's library";
-    }
     asked.push_back({r.file, r.option, r.kind, -1, false, platform::partial_name(r.file)});
   }
   if (asked.empty()) return {};

@@ -29,12 +29,7 @@
 
 namespace floodeval::analysis {
 
-// Whether this build has the workbook's library.
-inline constexpr bool workbook_in_build = FLOODEVAL_WORKBOOK != 0;
-
 inline constexpr int charted_cases = 200;
-
-#if FLOODEVAL_WORKBOOK
 
 class WorkbookExport final : public ExportWriter {
  public:
@@ -50,7 +45,5 @@ class WorkbookExport final : public ExportWriter {
   class Book;
   std::unique_ptr<Book> book_;
 };
-
-#endif
 
 }  // namespace floodeval::analysis
