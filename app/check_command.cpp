@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "analysis/check/deck_check.h"
+#include "app/deck_file.h"
 #include "platform/console.h"
 #include "platform/read_only_file.h"
 #include "recordio/file_naming.h"
@@ -16,16 +17,6 @@ int refuse(const std::string& text) {
   platform::write_text(platform::standard_error, "floodeval: " + text + "\n");
   return runtime::exit_status::usage;
 }
-
-// The deck as it is read, block by block.
-class DeckFile final : public recordio::DeckReader {
- public:
-  explicit DeckFile(platform::ReadOnlyFile& file) : file_(file) {}
-  platform::ReadResult read(char* buffer, std::size_t size) override { return file_.read(buffer, size); }
-
- private:
-  platform::ReadOnlyFile& file_;
-};
 
 }  // namespace
 

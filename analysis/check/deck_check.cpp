@@ -445,8 +445,8 @@ struct DeckLost {};
 // stored.
 class Checker {
  public:
-  Checker(recordio::UnitTable& units, const WatchedDeck& deck, const FindingSink& found)
-      : units_(units), deck_(deck), found_(found) {}
+  Checker(recordio::UnitTable& units, const WatchedDeck& deck, const FindingSink& found, const CaseSink& cases)
+      : units_(units), deck_(deck), found_(found), cases_(cases) {}
 
   void run();
 
@@ -510,6 +510,9 @@ class Checker {
   void economic_card(const Card& card);
   // What a title says, once it is known not to be the END card.
   void title();
+  // The case handed to cases_, once its levels and (with PVOPT set) its
+  // economic card are read, or the deck ends where that card should be.
+  void case_read(bool economic_card);
   void after_end_card();
   // The faults of the walk's steps, told at their place; false where the
   // walk goes on without the step.
@@ -525,6 +528,9 @@ class Checker {
   recordio::UnitTable& units_;
   const WatchedDeck& deck_;
   const FindingSink& found_;
+  const CaseSink& cases_;
+  int cases_read_ = 0;
+  std::vector<std::int32_t> case_years_;  // YEARS of the case's levels as read
   std::vector<Pending> pending_;
   // The record read last, and how many have been read.
   std::string text_;
@@ -792,6 +798,7 @@ const Record& Checker::economic_record() {
           "the deck ends where the economic card of the case on line " + std::to_string(title_line_) +
               " should be (PVOPT is set on the option card): the run stops with F6501 end of file" + data_stop());
     }
+    case_read(false);
     throw DeckLost{};
   }
   return *r;
@@ -852,17 +859,23 @@ void Checker::read(int index, Places&&... places) {
   }
 }
 
-void Checker::stored(Stored item, int) {
+void Checker::stored(Stored item, int index) {
   switch (item) {
     case Stored::title: title(); break;
+    case Stored::level: case_years_.push_back(c_.YEARS(index)); break;
     case Stored::damage:
       // What the levels remove is judged on a curve of points all read.
       if (curve_unread_) break;
       levels_judged(c_.level_count());
       shared_intervals();
       break;
+    case Stored::case_end: case_read(c_.PVOPT != 0); break;
     default: break;
   }
+}
+
+void Checker::case_read(bool economic_card) {
+  if (cases_) cases_({++cases_read_, case_years_, c_.PVOPT != 0, economic_card});
 }
 
 template <class Step>
@@ -901,6 +914,7 @@ void Checker::option_card(const Card& card) {
 // A title that is not the END card; the record read last is its own.
 void Checker::title() {
   const Record* title = &record_;
+  case_years_.clear();
   case_cut_ = false;
   curve_unread_ = false;
   title_line_ = title->line;
@@ -1035,7 +1049,10 @@ void Checker::level_card(const Card& card, int k) {
 }
 
 void Checker::economic_card(const Card& card) {
-  if (!fields_convert(card, "the economic card", true)) throw DeckLost{};
+  if (!fields_convert(card, "the economic card", true)) {
+    case_read(false);
+    throw DeckLost{};
+  }
   economic_ = card;
 }
 
@@ -1254,7 +1271,7 @@ void Checker::run() {
 
 // The deck on unit 1 of a unit table of its own, which reads nothing
 // else and writes nowhere.
-void check_unit(WatchedDeck& deck, const FindingSink& found) {
+void check_unit(WatchedDeck& deck, const FindingSink& found, const CaseSink& cases) {
   // The run's numeric model, for the computations.
   const runtime::ArithmeticScope arithmetic;
   recordio::MemoryFile file;
@@ -1269,20 +1286,20 @@ void check_unit(WatchedDeck& deck, const FindingSink& found) {
   sources.console = &no_console;
   sources.console_is_the_process = false;
   recordio::UnitTable units(sources);
-  Checker(units, deck, found).run();
+  Checker(units, deck, found, cases).run();
 }
 
 }  // namespace
 
-void check_deck(recordio::DeckReader& deck, const FindingSink& found) {
+void check_deck(recordio::DeckReader& deck, const FindingSink& found, const CaseSink& cases) {
   WatchedDeck watched(deck);
-  check_unit(watched, found);
+  check_unit(watched, found, cases);
 }
 
 std::vector<Finding> check_deck(std::string_view deck) {
   WatchedDeck watched(deck);
   std::vector<Finding> findings;
-  check_unit(watched, [&](const Finding& f) { findings.push_back(f); });
+  check_unit(watched, [&](const Finding& f) { findings.push_back(f); }, nullptr);
   return findings;
 }
 
