@@ -22,6 +22,7 @@
 #include "analysis/batch/batch_row.h"
 #include "analysis/compare/report_compare.h"
 #include "analysis/model/card_layouts.h"
+#include "analysis/model/level_costs.h"
 #include "analysis/check/deck_check.h"
 #include "analysis/decks/deck_writer.h"
 #include "analysis/model/run.h"
@@ -205,7 +206,7 @@ struct BatchPart {
 // A run of a deck in memory with the options, as floodeval_run_deck makes
 // it; for a batch, also the deck's rows of the summary and its row.
 std::unique_ptr<floodeval_run> run_in_memory(const void* deck, std::size_t size, const Options& o,
-                                             BatchPart* part = nullptr) {
+                                             BatchPart* part = nullptr, const analysis::LevelCosts* costs = nullptr) {
   auto run = std::make_unique<floodeval_run>();
   if (!o.refused.empty()) {
     run->status = FLOODEVAL_USAGE;
@@ -213,6 +214,7 @@ std::unique_ptr<floodeval_run> run_in_memory(const void* deck, std::size_t size,
     return run;
   }
   analysis::RunRequest request;
+  request.costs = costs;
   request.deck_bytes = std::string_view(static_cast<const char*>(deck), deck == nullptr ? 0 : size);
   request.report_in_memory = true;
   if (o.fields.deck_name != nullptr) request.deck_label = o.fields.deck_name;
@@ -437,6 +439,27 @@ int floodeval_version_number(void) { return FLOODEVAL_VERSION_NUMBER; }
 floodeval_run* floodeval_run_deck(const void* deck, size_t size, const floodeval_options* options) {
   try {
     return run_in_memory(deck, size, read_options(options)).release();
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+floodeval_run* floodeval_run_priced(const void* deck, size_t size, const floodeval_options* options, const void* costs,
+                                    size_t costs_size, const char* costs_name) {
+  try {
+    const std::string name = costs_name != nullptr ? costs_name : "costs.csv";
+    const std::string_view text(static_cast<const char*>(costs), costs == nullptr ? 0 : costs_size);
+    analysis::LevelCosts table = analysis::LevelCosts::read(text, name);
+    if (table.ok()) table.match_deck(std::string_view(static_cast<const char*>(deck), deck == nullptr ? 0 : size));
+    if (!table.ok()) {
+      auto run = std::make_unique<floodeval_run>();
+      run->status = FLOODEVAL_USAGE;
+      run->message = name + ":" + table.error();
+      run->outputs[slot(FLOODEVAL_STDERR)] = run->message + "\n";
+      run->made = FLOODEVAL_STDERR;
+      return run.release();
+    }
+    return run_in_memory(deck, size, read_options(options), nullptr, &table).release();
   } catch (...) {
     return nullptr;
   }

@@ -13,6 +13,7 @@
 #include "app/batch_command.h"
 #include "app/check_command.h"
 #include "app/compare_command.h"
+#include "app/costs_file.h"
 #include "app/options.h"
 #include "app/write_deck_command.h"
 #include "platform/command_line.h"
@@ -36,6 +37,15 @@ int run_from_command_line(const floodeval::app::Options& options) {
   request.standard_error = &standard_error;
   request.console = &console;
   request.console_is_the_process = true;
+  // The costs are matched to the deck before any file is touched.
+  floodeval::analysis::LevelCosts costs;
+  if (!options.costs_file.empty()) {
+    if (const std::string error = floodeval::app::read_costs(options, costs); !error.empty()) {
+      platform::write_text(platform::standard_error, error + "\n");
+      return floodeval::runtime::exit_status::usage;
+    }
+    request.costs = &costs;
+  }
   floodeval::analysis::ExportFiles exports;
   if (const std::string error = exports.set_up(floodeval::app::exports_asked(options), options.files, request);
       !error.empty()) {

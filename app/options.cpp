@@ -9,7 +9,7 @@
 namespace floodeval::app {
 namespace {
 
-constexpr std::array<OptionRow, 11> rows{{
+constexpr std::array<OptionRow, 13> rows{{
     {"help", "-h", "", nullptr, Action::help, "show this help and exit"},
     {"version", "-V", "", nullptr, Action::version, "show the version and exit"},
     {"check", "", "DECK", &Options::check_deck, Action::check,
@@ -19,6 +19,9 @@ constexpr std::array<OptionRow, 11> rows{{
     {"json", "", "FILE", &Options::json_file, Action::run, "also write the run's values to FILE as JSON"},
     {"csv", "", "FILE", &Options::csv_file, Action::run, "also write a summary table to FILE as CSV"},
     {"html", "", "FILE", &Options::html_file, Action::run, "also write a page of charts and tables to FILE"},
+    {"xlsx", "", "FILE", &Options::xlsx_file, Action::run, "also write a workbook of sheets and charts to FILE"},
+    {"costs", "", "COSTS", &Options::costs_file, Action::run,
+     "with an export: each level's cost from COSTS (CSV or JSON)"},
     {"batch", "", "OUTDIR", &Options::batch_folder, Action::batch,
      "run every DECK, each report to OUTDIR/<stem>.report"},
     {"jobs", "-j", "N", &Options::jobs, Action::run, "with --batch: N runs at once (default: every processor)"},
@@ -169,6 +172,18 @@ Options parse_options(std::span<const std::string_view> arguments) {
     if (o.files.size() != 1) return usage_error("--compare takes the archived report OLD and one report NEW");
     if (exports) return usage_error("--compare writes no --json, --csv or --html file");
   }
+  // The workbook and the costs belong to one run's exports.
+  if (!o.xlsx_file.empty() && o.action != Action::run && o.action != Action::write_deck) {
+    return usage_error(action_option(o.action) + " writes no --xlsx file: a workbook is one run's export");
+  }
+  if (!o.costs_file.empty() && o.action != Action::write_deck) {
+    if (o.action != Action::run) {
+      return usage_error(action_option(o.action) + " takes no --costs: the costs price the levels of one run");
+    }
+    if (!exports && o.xlsx_file.empty()) {
+      return usage_error("--costs needs an export (--json, --csv, --html or --xlsx): the report does not change");
+    }
+  }
   if (o.action != Action::batch && !o.compare_archive.empty()) return usage_error("--compare-with needs --batch");
   if (o.action != Action::batch && !o.jobs.empty()) return usage_error("--jobs needs --batch");
   if (o.action == Action::batch && o.files.empty()) return usage_error("--batch needs at least one DECK");
@@ -224,6 +239,7 @@ std::vector<analysis::ExportFileRequest> exports_asked(const Options& options) {
       }
     }
   }
+  if (!options.xlsx_file.empty()) asked.push_back({analysis::ExportKind::workbook, options.xlsx_file, "--xlsx"});
   return asked;
 }
 

@@ -33,6 +33,8 @@ struct Options {
   std::string json_file;           // --json FILE: the run as one JSON document
   std::string csv_file;            // --csv FILE: the summary table
   std::string html_file;           // --html FILE: the page of charts and tables
+  std::string xlsx_file;           // --xlsx FILE: the workbook of sheets and charts
+  std::string costs_file;          // --costs COSTS: what each level costs, for the exports
   std::string batch_folder;        // --batch OUTDIR: every file name a deck, run into OUTDIR
   std::string compare_old;         // --compare OLD NEW: the archived report (NEW is the file name)
   std::string compare_archive;     // --compare-with ARCHIVE: with --batch, the reports to compare with

@@ -164,7 +164,8 @@ class PunchedDeck final : public recordio::DeckReader {
 int write_deck_command(const Options& options) {
   const std::string& study_name = options.write_deck_study;
   if (options.files.size() != 1 || !options.check_deck.empty() || !options.json_file.empty() ||
-      !options.csv_file.empty() || !options.html_file.empty()) {
+      !options.csv_file.empty() || !options.html_file.empty() || !options.xlsx_file.empty() ||
+      !options.costs_file.empty()) {
     return refuse("floodeval: --write-deck takes a study and the name of the deck to write, and no other option "
                   "(see 'floodeval --help')");
   }

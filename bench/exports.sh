@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The export options against the plain run: a run with --json and --csv
 # timed in turn with the same run without them, on one generated deck; the
-# sizes of the files; then --html on a smaller deck, with the page's size
+# sizes of the files; a run with --xlsx, its time and peak resident size;
+# then --html on a smaller deck, with the page's size
 # and the time the system's headless Chromium takes to open it.
 #
 #   bench/exports.sh [BUILD_DIR]
@@ -42,7 +43,17 @@ printf '  ratio wall %.3f (goal: at most 1.5), ratio cpu %.3f\n' \
   "$(awk '{ print $1 / $6 }' pairs.txt | median)" "$(awk '{ print ($2 + $3) / ($7 + $8) }' pairs.txt | median)"
 printf '  report %d bytes, JSON %d bytes, CSV %d bytes\n' \
   "$(size reference.txt)" "$(size out.json)" "$(size out.csv)"
-rm -f deck.dat reference.txt report.txt plain.txt out.json out.csv
+# The workbook, once: its time and peak resident size against the plain
+# run's (its library's constant-memory mode keeps one row a sheet).
+a=$("$measure" "$floodeval" --xlsx out.xlsx deck.dat report.txt)
+b=$("$measure" "$floodeval" deck.dat plain.txt)
+if [ "$(field "$a" 5)" = 0 ]; then
+  printf '  run with --xlsx  wall %.3f s, peak %d KiB (plain run %.3f s, %d KiB), workbook %d bytes\n' \
+    "$(field "$a" 1)" "$(field "$a" 4)" "$(field "$b" 1)" "$(field "$b" 4)" "$(size out.xlsx)"
+else
+  echo "  --xlsx: not in this build"
+fi
+rm -f deck.dat reference.txt report.txt plain.txt out.json out.csv out.xlsx
 
 echo "page: $html_cases cases"
 deck "$html_cases" page_deck.dat

@@ -328,6 +328,26 @@ FLOODEVAL_API floodeval_run *floodeval_write_study(const floodeval_study *study)
  * Never NULL; static. */
 FLOODEVAL_API const char *floodeval_card_layouts(void);
 
+/* --- Since 2.1: what each protection level costs. */
+
+/* Runs a deck as floodeval_run_deck does, with what each protection level
+ * costs, as `floodeval --costs` takes it: `costs_size` bytes of CSV with
+ * the header case,years,first_cost,annual_om, or of JSON, a list of
+ * objects with those four members (JSON when `costs_name` ends in ".json"
+ * or the text begins with '['), in the deck's units of 10**6. The JSON,
+ * CSV and HTML outputs then give each priced level's annual_cost
+ * (first_cost × CRF + annual_om), net_benefit (REDTV − annual_cost) and
+ * bcr (REDTV / annual_cost), and each case's best level; the report is as
+ * without. The table is matched to the deck's cases before the run: one
+ * that cannot be read or does not fit the deck (a case or a level the
+ * deck lacks, a deck without the economic section, a negative cost, a
+ * second row for a level) gives status FLOODEVAL_USAGE, no output but
+ * FLOODEVAL_STDERR, and the reason in floodeval_message, "NAME:LINE: ...".
+ * `costs_name` may be NULL ("costs.csv"). Returns NULL only when memory
+ * runs out. */
+FLOODEVAL_API floodeval_run *floodeval_run_priced(const void *deck, size_t size, const floodeval_options *options,
+                                                 const void *costs, size_t costs_size, const char *costs_name);
+
 #ifdef __cplusplus
 }
 #endif

@@ -120,6 +120,11 @@ bool exists(const std::string& name) {
   return ::stat(name.c_str(), &st) == 0;
 }
 
+bool names_regular_file(const std::string& name) {
+  struct stat st;
+  return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool lock_for(Handle handle, FirstUse use) {
   if (!is_regular_file(handle)) return true;
   int done;

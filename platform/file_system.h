@@ -42,6 +42,9 @@ OpenResult open_existing(const std::string& name, FirstUse use);
 OpenResult create_file(const std::string& name);
 
 bool exists(const std::string& name);
+// True when `name` reaches an ordinary file (links followed), one that
+// can be read twice: not a folder, a pipe or a device.
+bool names_regular_file(const std::string& name);
 
 // Locks a regular file against other runs: a shared lock for a file that
 // is read, an exclusive one for a file that is written. False when another

@@ -299,6 +299,14 @@ OpenResult create_file(const std::string& name) {
   return open_with(literal_path(name), GENERIC_READ | GENERIC_WRITE, CREATE_NEW);
 }
 
+bool names_regular_file(const std::string& name) {
+  const std::wstring path = literal_path(name);
+  if (path.empty()) return false;
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
 bool exists(const std::string& name) {
   const std::wstring path = literal_path(name);
   if (path.empty()) return false;

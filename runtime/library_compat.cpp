@@ -3,10 +3,12 @@
 // correctly rounded reads).
 #include "runtime/library_compat.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 namespace floodeval::compat::fallback {
@@ -224,6 +226,49 @@ std::to_chars_result to_chars(char* first, char* last, double value, std::chars_
   char text[1400];
   const int size = std::snprintf(text, sizeof text, conversion, precision, value);
   return put(first, last, {text, static_cast<std::size_t>(size)});
+}
+
+std::from_chars_result from_chars(const char* first, const char* last, double& value) {
+  // The number's text, as far as it goes: a sign, digits with a point,
+  // an exponent that has digits; or an infinity or a NaN.
+  const char* at = first;
+  if (at < last && *at == '-') ++at;
+  auto word = [&](std::string_view w) {
+    if (static_cast<std::size_t>(last - at) < w.size()) return false;
+    for (std::size_t k = 0; k < w.size(); ++k) {
+      if ((at[k] | 0x20) != w[k]) return false;
+    }
+    at += w.size();
+    return true;
+  };
+  auto digits = [&] {
+    const char* from = at;
+    while (at < last && *at >= '0' && *at <= '9') ++at;
+    return at - from;
+  };
+  if (!word("inf") && !word("nan")) {
+    std::ptrdiff_t count = digits();
+    if (at < last && *at == '.') {
+      ++at;
+      count += digits();
+    }
+    if (count == 0) return {first, std::errc::invalid_argument};
+    if (at < last && (*at == 'e' || *at == 'E')) {
+      const char* mark = at++;
+      if (at < last && (*at == '+' || *at == '-')) ++at;
+      if (digits() == 0) at = mark;
+    }
+  } else if (at[-1] == 'f' || at[-1] == 'F') {
+    word("inity");
+  }
+  // strtod reads the same text, the C library rounding it to nearest; the
+  // program runs in the C locale, whose decimal point is '.'.
+  const std::string text(first, at);
+  errno = 0;
+  const double read = std::strtod(text.c_str(), nullptr);
+  if (errno == ERANGE) return {at, std::errc::result_out_of_range};
+  value = read;
+  return {at, std::errc{}};
 }
 
 }  // namespace floodeval::compat::fallback

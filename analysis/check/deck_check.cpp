@@ -705,8 +705,9 @@ struct DeckLost {};
 // stored.
 class Checker {
  public:
-  Checker(recordio::UnitTable& units, const WatchedDeck& deck, const FindingSink& found, CheckRoute route)
-      : units_(units), deck_(deck), found_(found), route_(route) {
+  Checker(recordio::UnitTable& units, const WatchedDeck& deck, const FindingSink& found, const CaseSink& cases,
+          CheckRoute route)
+      : units_(units), deck_(deck), found_(found), cases_(cases), route_(route) {
     lay_out<CardKind::option>();
     lay_out<CardKind::count>();
     lay_out<CardKind::point>();
@@ -786,6 +787,9 @@ class Checker {
   void economic_card(const Card& card);
   // What a title says, once it is known not to be the END card.
   void title();
+  // The case handed to cases_, once its levels and (with PVOPT set) its
+  // economic card are read, or the deck ends where that card should be.
+  void case_read(bool economic_card);
   void after_end_card();
   // The faults of the walk's steps, told at their place; false where the
   // walk goes on without the step.
@@ -801,6 +805,9 @@ class Checker {
   recordio::UnitTable& units_;
   const WatchedDeck& deck_;
   const FindingSink& found_;
+  const CaseSink& cases_;
+  int cases_read_ = 0;
+  std::vector<std::int32_t> case_years_;  // YEARS of the case's levels as read
   const CheckRoute route_;
   std::vector<Pending> pending_;
   // The record read last, and how many have been read.
@@ -1085,6 +1092,7 @@ const Record& Checker::economic_record() {
           "the deck ends where the economic card of the case on line " + std::to_string(title_line_) +
               " should be (PVOPT is set on the option card): the run stops with F6501 end of file" + data_stop());
     }
+    case_read(false);
     throw DeckLost{};
   }
   return *r;
@@ -1161,17 +1169,23 @@ void Checker::read(int index, Places&&... places) {
   }
 }
 
-void Checker::stored(Stored item, int) {
+void Checker::stored(Stored item, int index) {
   switch (item) {
     case Stored::title: title(); break;
+    case Stored::level: case_years_.push_back(c_.YEARS(index)); break;
     case Stored::damage:
       // What the levels remove is judged on a curve of points all read.
       if (curve_unread_) break;
       levels_judged(c_.level_count());
       shared_intervals();
       break;
+    case Stored::case_end: case_read(c_.PVOPT != 0); break;
     default: break;
   }
+}
+
+void Checker::case_read(bool economic_card) {
+  if (cases_) cases_({++cases_read_, case_years_, c_.PVOPT != 0, economic_card});
 }
 
 template <class Step>
@@ -1216,6 +1230,7 @@ void Checker::option_card(const Card& card) {
 // A title that is not the END card; the record read last is its own.
 void Checker::title() {
   const Record* title = &record_;
+  case_years_.clear();
   case_cut_ = false;
   curve_unread_ = false;
   title_line_ = title->line;
@@ -1348,7 +1363,10 @@ void Checker::level_card(const Card& card, int k) {
 }
 
 void Checker::economic_card(const Card& card) {
-  if (!fields_convert(card, "the economic card", true)) throw DeckLost{};
+  if (!fields_convert(card, "the economic card", true)) {
+    case_read(false);
+    throw DeckLost{};
+  }
   economic_ = card;
 }
 
@@ -1574,7 +1592,7 @@ void Checker::run() {
 
 // The deck on unit 1 of a unit table of its own, which reads nothing
 // else and writes nowhere.
-void check_unit(WatchedDeck& deck, const FindingSink& found, CheckRoute route) {
+void check_unit(WatchedDeck& deck, const FindingSink& found, const CaseSink& cases, CheckRoute route) {
   // The run's numeric model, for the computations.
   const runtime::ArithmeticScope arithmetic;
   recordio::MemoryFile file;
@@ -1589,20 +1607,20 @@ void check_unit(WatchedDeck& deck, const FindingSink& found, CheckRoute route) {
   sources.console = &no_console;
   sources.console_is_the_process = false;
   recordio::UnitTable units(sources);
-  Checker(units, deck, found, route).run();
+  Checker(units, deck, found, cases, route).run();
 }
 
 }  // namespace
 
-void check_deck(recordio::DeckReader& deck, const FindingSink& found) {
+void check_deck(recordio::DeckReader& deck, const FindingSink& found, const CaseSink& cases) {
   WatchedDeck watched(deck);
-  check_unit(watched, found, CheckRoute::shortcuts);
+  check_unit(watched, found, cases, CheckRoute::shortcuts);
 }
 
 std::vector<Finding> check_deck(std::string_view deck, CheckRoute route) {
   WatchedDeck watched(deck);
   std::vector<Finding> findings;
-  check_unit(watched, [&](const Finding& f) { findings.push_back(f); }, route);
+  check_unit(watched, [&](const Finding& f) { findings.push_back(f); }, nullptr, route);
   return findings;
 }
 

@@ -4,6 +4,7 @@
 // column, instead of ending the run at the first.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -28,11 +29,23 @@ struct Finding {
 // before it: case by case, in the order of its line and column.
 using FindingSink = std::function<void(const Finding&)>;
 
+// A case as the check read it, handed out once its level cards and its
+// economic card (when the deck has the economic section) have been read:
+// for tables matched to the deck's cases, such as the levels' costs.
+struct CaseRead {
+  int number = 0;  // from 1
+  std::vector<std::int32_t> years;
+  bool economic_section = false;  // PVOPT is not 0
+  bool economic_card = false;     // and the case's card was read
+};
+using CaseSink = std::function<void(const CaseRead&)>;
+
 // Everything found in the deck, read from `deck` block by block as a unit
 // reads its file: no more of it is held than one case. Errors are what
 // would end a run (its report number is named); warnings are what a run
-// reads without complaint but most likely not as meant.
-void check_deck(recordio::DeckReader& deck, const FindingSink& found);
+// reads without complaint but most likely not as meant. `cases`, when
+// given, gets each case read.
+void check_deck(recordio::DeckReader& deck, const FindingSink& found, const CaseSink& cases = nullptr);
 
 // How the check takes its cards and the economic section: a card whose
 // fields stand plain in their columns read straight from them, and the

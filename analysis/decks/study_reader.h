@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "analysis/decks/deck_writer.h"
+#include "analysis/decks/table_text.h"
 
 namespace floodeval::analysis {
 
@@ -60,15 +61,7 @@ std::string study_fault_text(const Study& study, const DeckFault& fault);
 std::string study_fault_text(bool json, int pvopt_line, const StudyCase* faulted, const DeckFault& fault);
 
 // A study's text as it is read, piece by piece.
-class StudyText {
- public:
-  virtual ~StudyText() = default;
-  // Up to `size` bytes into `buffer`; 0 at the end of the text.
-  virtual std::size_t read(char* buffer, std::size_t size) = 0;
-  // Back to the start of the text, for a second look after an error;
-  // false where it cannot go back.
-  virtual bool rewind() = 0;
-};
+using StudyText = TableText;
 
 // A study read one case at a time, as read_study reads it (the same
 // cases, the same first error), holding no more of its text than the

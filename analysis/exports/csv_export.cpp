@@ -39,8 +39,12 @@ std::string_view CsvExport::summary_header() {
   return "deck,case,title,years,sumbefore,sumresid,redpv,alpha,redtv,g,i,n\r\n";
 }
 
-void CsvExport::begin(const RunHeader&) {
-  if (!summary_) out_ += "case,title,years,sumbefore,sumresid,redpv,alpha,redtv\r\n";
+void CsvExport::begin(const RunHeader& run) {
+  if (summary_) return;
+  // The costs' columns only with costs, so that a table without is as it was.
+  costs_ = run.costs;
+  out_ += costs_ != nullptr ? "case,title,years,sumbefore,sumresid,redpv,alpha,redtv,annual_cost,net_benefit,bcr,best\r\n"
+                            : "case,title,years,sumbefore,sumresid,redpv,alpha,redtv\r\n";
 }
 
 void CsvExport::write_case(const CaseView& c) {
@@ -49,6 +53,8 @@ void CsvExport::write_case(const CaseView& c) {
   if (!p.damage) return;
   const std::string title = as_utf8(c.title());
   const int levels = c.levels();
+  const bool worth_known = costs_ != nullptr && p.total_value;
+  const CaseWorth worth = worth_known ? case_worth(c, *costs_) : CaseWorth{};
   char* const start = room_->data();
   Cursor out{start};
   // A deck's name has no bound that the room allows for: a summary's rows
@@ -76,6 +82,16 @@ void CsvExport::write_case(const CaseView& c) {
     if (p.alpha) real(out, c.ALPHA());
     out.put(',');
     if (p.total_value && levels > 0) real(out, c.REDTV(k));
+    if (costs_ != nullptr) {
+      const LevelWorth none;
+      const LevelWorth& w = worth_known && levels > 0 ? worth.levels[static_cast<std::size_t>(k - 1)] : none;
+      for (const double v : {w.annual_cost, w.net_benefit, w.bcr}) {
+        out.put(',');
+        out.decimal(v, "");
+      }
+      out.put(',');
+      if (worth.best) out.integer(*worth.best);
+    }
     if (summary_) {
       out.put(',');
       if (p.economic_card) real(out, c.G());

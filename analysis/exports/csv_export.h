@@ -2,6 +2,8 @@
 // level, CR LF line ends, a header line. A case without levels has one
 // row with its level columns empty; alpha and redtv are empty when the
 // run has no economic section or the case ended before they were stored.
+// With the levels' costs, each row also has the level's annual cost, net
+// benefit and benefit-cost ratio, and the case's best return period.
 #pragma once
 
 #include <memory>
@@ -39,6 +41,7 @@ class CsvExport final : public ExportWriter {
   std::unique_ptr<CaseRoom> room_;
   bool summary_ = false;  // a table of one deck among many
   std::string deck_field_;  // the deck's name quoted, and its comma
+  const LevelCosts* costs_ = nullptr;
 };
 
 }  // namespace floodeval::analysis

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/exports/workbook_export.h"
+#include "platform/output_file.h"
 #include "platform/file_patterns.h"
 #include "platform/file_system.h"
 #include "recordio/file_naming.h"
@@ -36,6 +38,7 @@ class ExportFiles::FileSink final : public ExportSink {
     }
     write(text);
   }
+  void fail() override { failed_ = true; }
 
   // Writes what is held and closes the file; false when any of its text
   // was lost. A file a unit's name reached is given up instead: the one
@@ -95,6 +98,10 @@ struct Asked {
   ExportKind kind;
   platform::Handle handle = -1;
   bool created = false;
+  // The workbook's library makes its file by name: under this one,
+  // beside the export's, held by the run until the run is over.
+  std::string scratch = {};
+  platform::Handle scratch_handle = -1;
 };
 
 std::string cannot_create(const Asked& a) {
@@ -122,6 +129,21 @@ std::string clash(const std::vector<Asked>& asked, std::size_t i, const std::vec
       return "options " + std::string(asked[k].option) + " and " + std::string(a.option) + " name the same file";
     }
   }
+  // The workbook's file of work may take no file's place.
+  for (std::size_t f = 0; !a.scratch.empty() && f < files.size() && f < units_of_a_run; ++f) {
+    std::string file = files[f];
+    recordio::trim_blanks(file);
+    if (!file.empty() && same_file(a.scratch, file)) {
+      return "the " + std::string(a.option) + " file '" + a.name + "' is made under the name '" + file +
+             "' until it is whole, and that is also a file name of the run";
+    }
+  }
+  for (std::size_t k = 0; !a.scratch.empty() && k < asked.size(); ++k) {
+    if (k != i && same_file(a.scratch, asked[k].name)) {
+      return "the " + std::string(a.option) + " file '" + a.name + "' is made under the name '" + asked[k].name +
+             "' until it is whole, and that is the " + std::string(asked[k].option) + " file";
+    }
+  }
   if (const std::optional<platform::Handle> stream = platform::standard_stream_behind(a.name, true)) {
     return "the " + std::string(a.option) + " file '" + a.name + "' is also the run's " +
            std::string(stream_names[*stream]);
@@ -143,12 +165,19 @@ std::string open_existing(Asked& a) {
 }
 
 std::string create_missing(Asked& a) {
-  if (a.handle >= 0) return {};
-  const platform::OpenResult opened = platform::create_file(a.name);
-  if (opened.failure != platform::OpenFailure::none) return cannot_create(a);
-  a.handle = opened.handle;
-  a.created = true;
-  (void)platform::lock_for(a.handle, platform::FirstUse::write);
+  if (a.handle < 0) {
+    const platform::OpenResult opened = platform::create_file(a.name);
+    if (opened.failure != platform::OpenFailure::none) return cannot_create(a);
+    a.handle = opened.handle;
+    a.created = true;
+    (void)platform::lock_for(a.handle, platform::FirstUse::write);
+  }
+  if (!a.scratch.empty()) {
+    const platform::PartialFile partial = platform::create_partial(a.scratch);
+    if (partial.in_use) return "the " + std::string(a.option) + " file '" + a.name + "' is in use by another run";
+    if (partial.failure != platform::OpenFailure::none) return cannot_create(a);
+    a.scratch_handle = partial.handle;
+  }
   return {};
 }
 
@@ -156,6 +185,10 @@ std::string create_missing(Asked& a) {
 // removed again.
 std::string give_up(std::vector<Asked>& asked, std::string error) {
   for (Asked& a : asked) {
+    if (a.scratch_handle >= 0) {
+      (void)platform::close_handle(a.scratch_handle);
+      (void)platform::remove_file(a.scratch);
+    }
     if (a.handle < 0) continue;
     (void)platform::close_handle(a.handle);
     if (a.created) (void)platform::remove_file(a.name);
@@ -171,7 +204,13 @@ ExportFiles::~ExportFiles() = default;
 std::string ExportFiles::set_up(const std::vector<ExportFileRequest>& requested,
                                 const std::vector<std::string>& run_files, RunRequest& request) {
   std::vector<Asked> asked;
-  for (const ExportFileRequest& r : requested) asked.push_back({r.file, r.option, r.kind});
+  for (const ExportFileRequest& r : requested) {
+    if (r.kind != ExportKind::workbook) {
+      asked.push_back({r.file, r.option, r.kind});
+      continue;
+    }
+    asked.push_back({r.file, r.option, r.kind, -1, false, platform::partial_name(r.file)});
+  }
   if (asked.empty()) return {};
 
   // Every name is checked before any file is opened, every existing file
@@ -191,7 +230,8 @@ std::string ExportFiles::set_up(const std::vector<ExportFileRequest>& requested,
     const std::optional<platform::FileIdentity> identity = platform::identity_of(a.handle);
     const int reserved = identity ? held_.reserve(*identity) : -1;
     sinks_.push_back(std::make_unique<FileSink>(a.name, a.handle, a.created, held_, reserved));
-    request.exports.push_back({a.kind, sinks_.back().get()});
+    request.exports.push_back({a.kind, sinks_.back().get(), {}, a.scratch});
+    if (a.scratch_handle >= 0) scratch_handles_.push_back(a.scratch_handle);
   }
   request.reserved_files = &held_;
   return {};
@@ -203,6 +243,9 @@ std::vector<std::string> ExportFiles::close() {
     if (!sink->close()) failures.push_back("the export file '" + sink->name() + "' could not be written whole");
   }
   sinks_.clear();
+  // The workbook's file of work is gone by now: the run's end removed it.
+  for (const platform::Handle handle : scratch_handles_) (void)platform::close_handle(handle);
+  scratch_handles_.clear();
   return failures;
 }
 

@@ -1,4 +1,4 @@
-// The export options (--json, --csv, --html): their files are opened and
+// The export options (--json, --csv, --html, --xlsx): their files are opened and
 // held before the run starts, follow it as the driver stores each item,
 // and are completed after the run end, whatever the ending.
 #pragma once
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/model/run.h"
+#include "platform/file_system.h"
 #include "recordio/reserved_files.h"
 
 namespace floodeval::analysis {
@@ -44,6 +45,7 @@ class ExportFiles {
   class FileSink;
   recordio::ReservedFiles held_;
   std::vector<std::unique_ptr<FileSink>> sinks_;
+  std::vector<platform::Handle> scratch_handles_;
 };
 
 }  // namespace floodeval::analysis

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "analysis/decks/shortest_real.h"
+#include "runtime/library_compat.h"
 
 namespace floodeval::analysis {
 
@@ -48,6 +49,16 @@ struct Cursor {
   }
   void put(char ch) { *at++ = ch; }
   void integer(long long v) { at = std::to_chars(at, at + 24, v).ptr; }
+  // A double as its shortest text that reads back to it; `none` stands
+  // for a value without a decimal form.
+  template <std::size_t n>
+  void decimal(double v, const char (&none)[n]) {
+    if (std::isfinite(v)) {
+      at = compat::to_chars(at, at + 32, v).ptr;
+    } else {
+      put(none);
+    }
+  }
   // `none` stands for a value without a decimal form.
   template <std::size_t n>
   void real(float v, const char (&none)[n]) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "analysis/model/level_costs.h"
 #include "analysis/model/run_tables.h"
 
 namespace floodeval::analysis {
@@ -17,6 +18,8 @@ struct RunHeader {
   std::string version;
   std::optional<std::string> deck;  // none when the deck never opened
   std::optional<int> pvopt;         // none when the option card was not read
+  // What the levels cost (--costs), matched to the deck; null without.
+  const LevelCosts* costs = nullptr;
 };
 
 class ExportWriter {

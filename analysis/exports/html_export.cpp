@@ -1,6 +1,7 @@
 #include "analysis/exports/html_export.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -8,10 +9,12 @@
 
 #include "analysis/model/damage.h"
 #include "analysis/exports/export_text.h"
+#include "analysis/model/level_costs.h"
 #include "analysis/model/level_intervals.h"
 #include "analysis/model/report_layouts.h"
 #include "analysis/decks/shortest_real.h"
 #include "recordio/output_editing.h"
+#include "runtime/library_compat.h"
 
 namespace floodeval::analysis {
 namespace {
@@ -361,9 +364,43 @@ void as_read(std::string& out, float v) {
   out += "</td>";
 }
 
+// A double to `decimals` places, with no digit before the point below 1,
+// as the report shows its values beside it.
+void fixed_digits(std::string& out, double v, int decimals) {
+  char text[400];
+  const auto r = compat::to_chars(text, text + sizeof text, v, std::chars_format::fixed, decimals);
+  std::string_view digits(text, r.ec == std::errc{} ? static_cast<std::size_t>(r.ptr - text) : 0);
+  const bool negative = digits.starts_with('-');
+  if (negative) {
+    out += '-';
+    digits.remove_prefix(1);
+  }
+  if (digits.starts_with("0.")) digits.remove_prefix(1);
+  out += digits;
+}
+
+// What a level is worth, after its total value: its annual cost, net
+// benefit and benefit-cost ratio; the best level's in bold.
+void level_worth(std::string& out, const LevelWorth& w, bool best) {
+  if (!w.costed) return;
+  out += best ? " <strong class=\"worth\">" : " <span class=\"worth\">";
+  out += "cost ";
+  fixed_digits(out, w.annual_cost, cost_decimals);
+  out += ", net ";
+  fixed_digits(out, w.net_benefit, cost_decimals);
+  out += ", BCR ";
+  if (std::isfinite(w.bcr)) {
+    fixed_digits(out, w.bcr, bcr_decimals);
+  } else {
+    out += "none";
+  }
+  out += best ? "</strong>" : "</span>";
+}
+
 // One row of the summary across cases: the expected annual damage before
-// protection and what each level takes off it.
-void summary_row(std::string& out, const CaseView& c, const CaseProgress& p) {
+// protection and what each level takes off it; with the levels' costs,
+// what each is worth and the best.
+void summary_row(std::string& out, const CaseView& c, const CaseProgress& p, const LevelCosts* costs) {
   out += "<tr><td><a href=\"#case-";
   append_integer(out, p.number);
   out += "\">";
@@ -372,9 +409,12 @@ void summary_row(std::string& out, const CaseView& c, const CaseProgress& p) {
   append_html_escaped(out, as_utf8(c.title()));
   out += "</th>";
   if (!p.damage) {
-    out += "<td colspan=\"6\" class=\"none\">not computed</td></tr>\n";
+    out += costs != nullptr ? "<td colspan=\"7\" class=\"none\">not computed</td></tr>\n"
+                            : "<td colspan=\"6\" class=\"none\">not computed</td></tr>\n";
     return;
   }
+  const bool worth_known = costs != nullptr && p.total_value;
+  const CaseWorth worth = worth_known ? case_worth(c, *costs) : CaseWorth{};
   cell(out, c.SUMBEFORE(), columns::sum);
   for (int k = 1; k <= p.levels; ++k) {
     out += "<td><span class=\"level\">";
@@ -386,6 +426,16 @@ void summary_row(std::string& out, const CaseView& c, const CaseProgress& p) {
       report_digits(out, c.REDTV(k), columns::total_value);
       out += ")</span>";
     }
+    if (worth_known) {
+      level_worth(out, worth.levels[static_cast<std::size_t>(k - 1)], worth.best == c.YEARS(k));
+    }
+    out += "</td>";
+  }
+  if (costs != nullptr) {
+    // The best level's column stands after the fifth level's.
+    for (int k = p.levels; k < max_levels; ++k) out += "<td></td>";
+    out += "<td class=\"best\">";
+    if (worth.best) level_name(out, *worth.best);
     out += "</td>";
   }
   out += "</tr>\n";
@@ -517,6 +567,7 @@ pre{background:#f6f6f6;padding:.5em}
 
 void HtmlExport::begin(const RunHeader& run) {
   economics_on_ = run.pvopt.value_or(0) != 0;
+  costs_ = run.costs;
   std::string deck = run.deck ? as_utf8(*run.deck) : std::string();
   out_ += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\"/>\n<title>floodeval";
   if (run.deck) {
@@ -544,7 +595,7 @@ void HtmlExport::begin(const RunHeader& run) {
 
 void HtmlExport::write_case(const CaseView& c) {
   const CaseProgress& p = c.progress();
-  summary_row(summary_, c, p);
+  summary_row(summary_, c, p, costs_);
   out_ += "<section class=\"case\" id=\"case-";
   append_integer(out_, p.number);
   out_ += "\">\n<h2>";
@@ -568,7 +619,10 @@ void HtmlExport::end(int status, std::string_view text) {
     out_ += "<table class=\"summary\"><thead><tr><th>Case</th><th>Title</th><th>Before<br/>10**6</th>"
             "<th colspan=\"5\">Reduction (present value";
     if (economics_on_) out_ += "; total value in brackets";
-    out_ += ") by level, 10**6</th></tr></thead>\n<tbody>\n";
+    if (costs_ != nullptr) out_ += "; then the annual cost, the net benefit and the benefit-cost ratio";
+    out_ += ") by level, 10**6</th>";
+    if (costs_ != nullptr) out_ += "<th>Best level</th>";
+    out_ += "</tr></thead>\n<tbody>\n";
     out_ += summary_;
     out_ += "</tbody></table>\n";
   }

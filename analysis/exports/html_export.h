@@ -19,6 +19,7 @@ class HtmlExport final : public ExportWriter {
 
  private:
   bool economics_on_ = false;
+  const LevelCosts* costs_ = nullptr;
   std::string summary_;  // the summary's rows, one a case
 };
 

@@ -42,7 +42,36 @@ void point(Cursor& out, const CaseView& c, int j, bool computed) {
   out.put('}');
 }
 
-void economics(Cursor& out, const CaseView& c) {
+// `"name": [...]` of each level's value, after `before`.
+template <std::size_t n>
+void worth_list(Cursor& out, std::string_view before, const char (&name)[n], const CaseWorth& w, int levels,
+                double LevelWorth::*value) {
+  out.put(before);
+  out.put('"');
+  out.put(name);
+  out.put("\": [");
+  for (int k = 0; k < levels; ++k) {
+    if (k > 0) out.put(", ");
+    out.decimal(w.levels[static_cast<std::size_t>(k)].*value, "null");
+  }
+  out.put(']');
+}
+
+// Each level's worth, beside its total value.
+void worth(Cursor& out, const CaseView& c, const LevelCosts& costs) {
+  const CaseWorth w = case_worth(c, costs);
+  worth_list(out, ",\n    ", "annual_cost", w, c.levels(), &LevelWorth::annual_cost);
+  worth_list(out, ", ", "net_benefit", w, c.levels(), &LevelWorth::net_benefit);
+  worth_list(out, ", ", "bcr", w, c.levels(), &LevelWorth::bcr);
+  out.put(", \"best\": ");
+  if (w.best) {
+    out.integer(*w.best);
+  } else {
+    out.put("null");
+  }
+}
+
+void economics(Cursor& out, const CaseView& c, const LevelCosts* costs) {
   const CaseProgress& p = c.progress();
   out.put('{');
   if (p.economic_card) {
@@ -71,6 +100,7 @@ void economics(Cursor& out, const CaseView& c) {
   }
   if (p.alpha) real_item(out, "alpha", c.ALPHA());
   if (p.total_value) real_list(out, "redtv", c.levels(), c.REDTV_run());
+  if (p.total_value && costs != nullptr) worth(out, c, *costs);
   out.put('}');
 }
 
@@ -95,6 +125,7 @@ void JsonExport::begin(const RunHeader& run) {
     out_ += "null";
   }
   economics_on_ = run.pvopt.value_or(0) != 0;
+  costs_ = run.costs;
   out_ += ",\n \"cases\": [";
 }
 
@@ -124,7 +155,7 @@ void JsonExport::write_case(const CaseView& c) {
     real_list(out, "redpv", c.levels(), c.REDPV_run());
     out.put(",\n   \"economics\": ");
     if (economics_on_) {
-      economics(out, c);
+      economics(out, c, costs_);
     } else {
       out.put("null");
     }

@@ -20,6 +20,7 @@ class JsonExport final : public ExportWriter {
  private:
   bool first_case_ = true;
   bool economics_on_ = false;
+  const LevelCosts* costs_ = nullptr;
   std::unique_ptr<CaseRoom> room_;
 };
 

@@ -11,8 +11,10 @@ constexpr std::size_t hand_on_size = 1 << 16;
 
 }  // namespace
 
-RunExports::RunExports(std::string version, RunTables* kept) : tables_(kept != nullptr ? kept : &own_tables_) {
+RunExports::RunExports(std::string version, RunTables* kept, const LevelCosts* costs)
+    : tables_(kept != nullptr ? kept : &own_tables_) {
   header_.version = std::move(version);
+  header_.costs = costs;
 }
 
 void RunExports::add(std::unique_ptr<ExportWriter> writer, ExportSink& sink) {

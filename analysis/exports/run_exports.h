@@ -22,12 +22,15 @@ class ExportSink {
  public:
   virtual ~ExportSink() = default;
   virtual void put(std::string_view text) = 0;
+  // The writer could not form its file whole (the workbook's library
+  // failed): what was put is not the whole export.
+  virtual void fail() {}
 };
 
 class RunExports final : public RunObserver {
  public:
   // `kept`, when not null, gets every case's rows (it outlives the run).
-  explicit RunExports(std::string version, RunTables* kept = nullptr);
+  explicit RunExports(std::string version, RunTables* kept = nullptr, const LevelCosts* costs = nullptr);
 
   void add(std::unique_ptr<ExportWriter> writer, ExportSink& sink);
   // The run's units, where the deck's name is found.

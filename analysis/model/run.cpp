@@ -9,6 +9,7 @@
 #include "analysis/exports/html_export.h"
 #include "analysis/exports/json_export.h"
 #include "analysis/exports/titles_export.h"
+#include "analysis/exports/workbook_export.h"
 #include "analysis/model/run_driver.h"
 #include "runtime/termination.h"
 
@@ -24,6 +25,7 @@ std::unique_ptr<ExportWriter> writer_for(const ExportRequest& e) {
     case ExportKind::html: return std::make_unique<HtmlExport>();
     case ExportKind::titles: return std::make_unique<TitlesExport>();
     case ExportKind::csv_summary: return std::make_unique<CsvExport>(CsvSummary{e.deck});
+    case ExportKind::workbook: return std::make_unique<WorkbookExport>(e.scratch, *e.sink);
   }
   return nullptr;
 }
@@ -58,7 +60,7 @@ class Run {
     }
     units_ = std::make_unique<recordio::UnitTable>(sources);
     if (followed) {
-      exports_ = std::make_unique<RunExports>(request.version, request.tables);
+      exports_ = std::make_unique<RunExports>(request.version, request.tables, request.costs);
       exports_->follow(*units_);
       for (const ExportRequest& e : request.exports) exports_->add(writer_for(e), *e.sink);
     }

@@ -22,12 +22,16 @@ namespace floodeval::analysis {
 // The titles are the cases' title bytes, one a line: for callers of the
 // library. csv_summary: the CSV table as one deck's part of a summary of
 // many (CsvSummary), the deck column holding `deck`.
-enum class ExportKind { json, csv, html, titles, csv_summary };
+// workbook: an Excel workbook (workbook_export.h).
+enum class ExportKind { json, csv, html, titles, csv_summary, workbook };
 
 struct ExportRequest {
   ExportKind kind;
   ExportSink* sink;  // outlives the run
   std::string deck = {};
+  // The workbook: the file its library makes it in, beside the export's
+  // own file; its bytes go to the sink, and the file is removed.
+  std::string scratch = {};
 };
 
 struct RunRequest {
@@ -48,6 +52,9 @@ struct RunRequest {
   // When not null, every case's rows are added to these tables (they
   // outlive the run).
   RunTables* tables = nullptr;
+  // What the levels cost, matched to the deck (outlive the run): the
+  // exports add each level's worth. The report does not change.
+  const LevelCosts* costs = nullptr;
   // Files held for the exports, which no unit may reach (outlive the run).
   recordio::ReservedFiles* reserved_files = nullptr;
   std::string version{floodeval::version};  // for the exports' header

@@ -210,42 +210,64 @@ ColumnView column(const char* name, TextColumn& v) { return {name, ColumnType::t
 ColumnView column(const char* name, const Column<std::int64_t>& v) { return {name, ColumnType::int64, v.data()}; }
 ColumnView column(const char* name, const Column<double>& v) { return {name, ColumnType::float64, v.data()}; }
 
+constexpr const char* case_names[] = {"case", "title", "sumbefore"};
+constexpr const char* point_names[] = {"case", "point", "freq", "dmg", "avgdmg", "disfreq", "before"};
+constexpr const char* level_names[] = {"case", "level", "years", "sumresid", "redpv", "redtv"};
+constexpr const char* residual_names[] = {"case", "point", "level", "resid"};
+constexpr const char* economic_names[] = {"case", "g", "i", "n", "crf", "sumratio", "alpha"};
+constexpr const char* year_names[] = {"case", "n", "grow", "disc", "ratio"};
+constexpr const char* finding_names[] = {"line", "column", "severity", "message"};
+constexpr const char* run_names[] = {"deck", "status", "message"};
+constexpr const char* difference_names[] = {"line", "case", "row", "column", "old", "new", "ulps", "kind", "new_line"};
+
 }  // namespace
+
+std::span<const char* const> column_names(TableKind table) {
+  switch (table) {
+    case TableKind::cases: return case_names;
+    case TableKind::points: return point_names;
+    case TableKind::levels: return level_names;
+    case TableKind::residuals: return residual_names;
+    case TableKind::economics: return economic_names;
+    case TableKind::years: return year_names;
+    case TableKind::findings: return finding_names;
+    case TableKind::runs: return run_names;
+    case TableKind::differences: return difference_names;
+  }
+  return {};
+}
 
 std::vector<ColumnView> RunTables::columns(TableKind table) {
   number_rows();
+  const std::span<const char* const> n = column_names(table);
   switch (table) {
     case TableKind::cases:
-      return {column("case", cases.case_number), column("title", cases.title), column("sumbefore", cases.sumbefore)};
+      return {column(n[0], cases.case_number), column(n[1], cases.title), column(n[2], cases.sumbefore)};
     case TableKind::points:
-      return {column("case", points.case_number), column("point", points.point), column("freq", points.freq),
-              column("dmg", points.dmg),          column("avgdmg", points.avgdmg), column("disfreq", points.disfreq),
-              column("before", points.before)};
+      return {column(n[0], points.case_number), column(n[1], points.point), column(n[2], points.freq),
+              column(n[3], points.dmg),          column(n[4], points.avgdmg), column(n[5], points.disfreq),
+              column(n[6], points.before)};
     case TableKind::levels:
-      return {column("case", levels.case_number), column("level", levels.level),   column("years", levels.years),
-              column("sumresid", levels.sumresid), column("redpv", levels.redpv), column("redtv", levels.redtv)};
+      return {column(n[0], levels.case_number), column(n[1], levels.level),   column(n[2], levels.years),
+              column(n[3], levels.sumresid),    column(n[4], levels.redpv),   column(n[5], levels.redtv)};
     case TableKind::residuals:
-      return {column("case", residuals.case_number), column("point", residuals.point),
-              column("level", residuals.level), column("resid", residuals.resid)};
+      return {column(n[0], residuals.case_number), column(n[1], residuals.point), column(n[2], residuals.level),
+              column(n[3], residuals.resid)};
     case TableKind::economics:
-      return {column("case", economics.case_number), column("g", economics.g),
-              column("i", economics.i),               column("n", economics.n),
-              column("crf", economics.crf),           column("sumratio", economics.sumratio),
-              column("alpha", economics.alpha)};
+      return {column(n[0], economics.case_number), column(n[1], economics.g),        column(n[2], economics.i),
+              column(n[3], economics.n),           column(n[4], economics.crf),      column(n[5], economics.sumratio),
+              column(n[6], economics.alpha)};
     case TableKind::years:
-      return {column("case", years.case_number), column("n", years.n), column("grow", years.grow),
-              column("disc", years.disc), column("ratio", years.ratio)};
+      return {column(n[0], years.case_number), column(n[1], years.n), column(n[2], years.grow),
+              column(n[3], years.disc), column(n[4], years.ratio)};
     case TableKind::findings:
-      return {column("line", findings.line), column("column", findings.column), column("severity", findings.severity),
-              column("message", findings.message)};
-    case TableKind::runs:
-      return {column("deck", runs.deck), column("status", runs.status), column("message", runs.message)};
+      return {column(n[0], findings.line), column(n[1], findings.column), column(n[2], findings.severity),
+              column(n[3], findings.message)};
+    case TableKind::runs: return {column(n[0], runs.deck), column(n[1], runs.status), column(n[2], runs.message)};
     case TableKind::differences:
-      return {column("line", differences.line),         column("case", differences.case_number),
-              column("row", differences.row),           column("column", differences.column),
-              column("old", differences.old_text),      column("new", differences.new_text),
-              column("ulps", differences.ulps),         column("kind", differences.kind),
-              column("new_line", differences.new_line)};
+      return {column(n[0], differences.line),     column(n[1], differences.case_number), column(n[2], differences.row),
+              column(n[3], differences.column),   column(n[4], differences.old_text),    column(n[5], differences.new_text),
+              column(n[6], differences.ulps),     column(n[7], differences.kind),        column(n[8], differences.new_line)};
   }
   return {};
 }

@@ -13,6 +13,7 @@
 #include <limits>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -201,6 +202,10 @@ struct ColumnView {
   ColumnType type;
   const void* values;
 };
+
+// The names of a table's columns in their order: the JSON export's names
+// for the values. Empty for a table that is not one.
+std::span<const char* const> column_names(TableKind table);
 
 class CaseView;
 

@@ -108,7 +108,15 @@ INSTANTIATE_TEST_SUITE_P(
         Case{{"--compare", "old.report"}, Action::usage_error, {}, "one report NEW"},
         Case{{"--compare", "old", "a", "b"}, Action::usage_error, {}, "one report NEW"},
         Case{{"--compare", "old", "new", "--csv", "x.csv"}, Action::usage_error, {}, "--csv"},
-        Case{{"--compare", "old", "--batch", "out", "new"}, Action::usage_error, {}, "cannot be given with"}),
+        Case{{"--compare", "old", "--batch", "out", "new"}, Action::usage_error, {}, "cannot be given with"},
+        // The workbook and the costs: one run's exports.
+        Case{{"--xlsx", "a.xlsx", "--costs", "c.csv", "d"}, Action::run, {"d"}, ""},
+        Case{{"--costs", "c.csv", "d", "r"}, Action::usage_error, {}, "--costs needs an export"},
+        Case{{"--check", "d", "--xlsx", "a.xlsx"}, Action::usage_error, {}, "--check writes no --xlsx file"},
+        Case{{"--check", "d", "--costs", "c.csv"}, Action::usage_error, {}, "--check takes no --costs"},
+        Case{{"--compare", "old", "new", "--xlsx", "a"}, Action::usage_error, {}, "--compare writes no --xlsx file"},
+        Case{{"--batch", "out", "--costs", "c.csv", "a.dat"}, Action::usage_error, {}, "--batch takes no --costs"},
+        Case{{"--xlsx", "", "d"}, Action::usage_error, {}, "option '--xlsx' names no FILE"}),
     [](const testing::TestParamInfo<Case>& i) {
       // The case's number and its arguments, in the characters a test name may hold.
       std::string name = std::to_string(i.index);

@@ -414,4 +414,37 @@ TEST(LibraryInterface, VersionStatusesAndMessages) {
   EXPECT_STREQ(floodeval_message(nullptr), "");
 }
 
+// The levels priced as `floodeval --costs` prices them: the program's own
+// exports of the golden cases, byte for byte, and each refusal's message.
+TEST(LibraryCosts, PricesTheLevelsAsTheProgramDoes) {
+  struct Case {
+    const char* folder;
+    const char* costs;
+  };
+  for (const Case c : {Case{"costs_priced_levels", "costs.csv"}, Case{"costs_from_json", "costs.json"},
+                       Case{"costs_level_not_in_deck", "costs.csv"}, Case{"costs_case_without_economics", "costs.csv"},
+                       Case{"costs_duplicate_row", "costs.csv"}}) {
+    const fs::path dir = fs::path(FLOODEVAL_GOLDEN_DIR) / c.folder;
+    const std::string deck = file_contents(dir / "files" / "deck.dat");
+    const std::string costs = file_contents(dir / "files" / c.costs);
+    floodeval_options options = FLOODEVAL_OPTIONS_INIT;
+    options.deck_name = "deck.dat";
+    options.outputs = FLOODEVAL_JSON | FLOODEVAL_CSV;
+    const RunHandle run(floodeval_run_priced(deck.data(), deck.size(), &options, costs.data(), costs.size(), c.costs),
+                        floodeval_free);
+    ASSERT_NE(run, nullptr);
+    const int status = std::atoi(file_contents(dir / "status").c_str());
+    EXPECT_EQ(floodeval_status(run.get()), status == 2 ? FLOODEVAL_USAGE : status) << c.folder;
+    if (status == 2) {
+      EXPECT_EQ(output(run, FLOODEVAL_STDERR), file_contents(dir / "stderr")) << c.folder;
+      EXPECT_EQ(floodeval_output(run.get(), FLOODEVAL_JSON, nullptr), nullptr) << c.folder;
+      continue;
+    }
+    EXPECT_EQ(output(run, FLOODEVAL_JSON), file_contents(dir / "expected" / "out.json")) << c.folder;
+    if (fs::exists(dir / "expected" / "out.csv")) {
+      EXPECT_EQ(output(run, FLOODEVAL_CSV), file_contents(dir / "expected" / "out.csv")) << c.folder;
+    }
+  }
+}
+
 }  // namespace

@@ -161,5 +161,66 @@ TEST(LibraryCompat, FallbackGivesTheLibrarysDigitsForDoubles) {
 #endif
 #endif
 
+// A double from its text, as the library's general format reads it: how
+// far the number goes, the errors, and the value left alone on one.
+TEST(LibraryCompat, DoublesReadFromTheirTexts) {
+  struct Case {
+    const char* text;
+    std::size_t used;
+    std::errc error;
+    double value;  // 7 where it is left alone
+  };
+  const std::errc none{};
+  const Case cases[] = {
+      {"0.1", 3, none, 0.1},
+      {"-2.5e3", 6, none, -2500.0},
+      {"12.", 3, none, 12.0},
+      {".5", 2, none, 0.5},
+      {"1e", 1, none, 1.0},
+      {"1e+", 1, none, 1.0},
+      {"1.5x", 3, none, 1.5},
+      {"3E-2,", 4, none, 0.03},
+      {"1.7976931348623157e308", 22, none, DBL_MAX},
+      {"inf", 3, none, std::numeric_limits<double>::infinity()},
+      {"-Infinity", 9, none, -std::numeric_limits<double>::infinity()},
+      {"1e999", 5, std::errc::result_out_of_range, 7},
+      {"", 0, std::errc::invalid_argument, 7},
+      {"-", 0, std::errc::invalid_argument, 7},
+      {".", 0, std::errc::invalid_argument, 7},
+      {"+1", 0, std::errc::invalid_argument, 7},
+      {" 1", 0, std::errc::invalid_argument, 7},
+  };
+  for (auto read : {&fallback::from_chars, &compat::from_chars}) {
+    for (const Case& c : cases) {
+      const std::size_t size = std::char_traits<char>::length(c.text);
+      double v = 7;
+      const auto r = read(c.text, c.text + size, v);
+      EXPECT_EQ(static_cast<std::size_t>(r.ptr - c.text), c.used) << c.text;
+      EXPECT_EQ(r.ec, c.error) << c.text;
+      EXPECT_EQ(v, c.value) << c.text;
+    }
+  }
+}
+
+#if !defined(FLOODEVAL_LACKS_FLOAT_FROM_CHARS) && !defined(_WIN32)
+TEST(LibraryCompat, FallbackReadsDoublesAsTheLibraryDoes) {
+  std::mt19937_64 random64(20270103);
+  for (int i = 0; i < 20000; ++i) {
+    double d;
+    do {
+      d = bit_cast<double>(static_cast<std::uint64_t>(random64()));
+    } while (!std::isfinite(d) || (d != 0 && std::fabs(d) < DBL_MIN));
+    char text[64];
+    const auto end = std::to_chars(text, text + sizeof text, d, std::chars_format::scientific, 16).ptr;
+    double a = 0, b = 0;
+    const auto x = std::from_chars(text, end, a);
+    const auto y = fallback::from_chars(text, end, b);
+    ASSERT_EQ(x.ptr, y.ptr) << text;
+    ASSERT_EQ(x.ec, y.ec) << text;
+    ASSERT_EQ(bit_cast<std::uint64_t>(a), bit_cast<std::uint64_t>(b)) << text;
+  }
+}
+#endif
+
 }  // namespace
 }  // namespace floodeval::compat

@@ -1,0 +1,226 @@
+#!/usr/bin/env python3
+"""The workbook read back with openpyxl (Debian's python3-openpyxl) against
+the JSON export of the same run: every value the same number, the sheets
+and their columns, the number formats, the charts and what they draw; the
+charts' note past their limit; a table continued on a sheet of its own
+past a sheet's rows.
+
+    read_back_test.py PROGRAM GOLDEN_DIR SCRATCH_DIR
+"""
+
+import json
+import os
+import shutil
+import subprocess
+import sys
+import zipfile
+
+import openpyxl
+
+PROGRAM, GOLDEN, SCRATCH = (os.path.abspath(a) for a in sys.argv[1:4])
+
+# Golden decks whose runs the workbook is checked on: plain, several cases,
+# five levels, a run cut short, an overflow, a zero return period, and one
+# priced by a costs table.
+DECKS = [
+    "exports_example",
+    "exports_several_cases",
+    "exports_five_levels",
+    "exports_zero_interest",
+    "exports_deck_ends_mid_case",
+    "exports_factor_overflow",
+    "exports_zero_return_period",
+    "damage_report_only",
+    "costs_priced_levels",
+    "costs_from_json",
+]
+
+SHEETS = ["Summary", "Charts", "Points", "Levels", "Years", "Economics", "Run"]
+POINTS = ["case", "point", "freq", "dmg", "avgdmg", "disfreq", "before"]
+YEARS = ["case", "n", "grow", "disc", "ratio"]
+ECONOMICS = ["case", "g", "i", "n", "crf", "sumratio", "alpha"]
+WORTH = ["annual_cost", "net_benefit", "bcr"]
+
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+    return condition
+
+
+def run(folder, args):
+    return subprocess.run([PROGRAM] + args, cwd=folder, capture_output=True).returncode
+
+
+def header(ws):
+    return [c.value for c in next(ws.iter_rows(min_row=1, max_row=1))]
+
+
+def rows(ws):
+    return [list(r) for r in ws.iter_rows(min_row=2, values_only=True) if any(v is not None for v in r)]
+
+
+def same(cell, value, where):
+    """A cell against the JSON's value: the same number (a float read from
+    the JSON's text is the double the cell holds), or empty for null."""
+    if value is None:
+        return check(cell is None, f"{where}: {cell!r} where the JSON has null")
+    return check(cell is not None and float(cell) == float(value) and type(value) in (int, float),
+                 f"{where}: {cell!r} is not the JSON's {value!r}")
+
+
+def check_deck(name):
+    folder = os.path.join(SCRATCH, name)
+    shutil.rmtree(folder, ignore_errors=True)
+    shutil.copytree(os.path.join(GOLDEN, name, "files"), folder)
+    costs = [f for f in os.listdir(folder) if f.startswith("costs.")]
+    deck = "deck.dat" if os.path.exists(os.path.join(folder, "deck.dat")) else sorted(os.listdir(folder))[0]
+    args = ["--json", "out.json", "--xlsx", "out.xlsx"] + (["--costs", costs[0]] if costs else [])
+    status = run(folder, args + [deck, "report.txt"])
+    with open(os.path.join(folder, "out.json"), encoding="utf-8") as f:
+        doc = json.load(f)
+    wb = openpyxl.load_workbook(os.path.join(folder, "out.xlsx"))
+    check(wb.sheetnames == SHEETS, f"{name}: sheets {wb.sheetnames}")
+    economics = bool(doc["pvopt"])
+
+    level_columns = ["case", "level", "years", "sumresid", "redpv"] + (["redtv"] if economics else [])
+    if costs:
+        level_columns += ["first_cost", "annual_om"] + WORTH
+    for sheet, columns in (("Points", POINTS), ("Levels", level_columns), ("Years", YEARS), ("Economics", ECONOMICS)):
+        check(header(wb[sheet]) == columns, f"{name}: {sheet} has the columns {header(wb[sheet])}")
+
+    points, levels, years, econ = (rows(wb[s]) for s in ("Points", "Levels", "Years", "Economics"))
+    summary = rows(wb["Summary"])
+    summary_header = header(wb["Summary"])
+    check(len(summary) == len(doc["cases"]), f"{name}: {len(summary)} summary rows for {len(doc['cases'])} cases")
+    p = lv = y = e = 0
+    for number, case in enumerate(doc["cases"], start=1):
+        where = f"{name} case {number}"
+        s = dict(zip(summary_header, summary[number - 1]))
+        check(s["case"] == number and s["title"] == case["title"], f"{where}: summary {s['case']} {s['title']!r}")
+        same(s["sumbefore"], case.get("sumbefore"), f"{where} sumbefore")
+        for point in case["points"]:
+            row = dict(zip(POINTS, points[p]))
+            p += 1
+            for key in POINTS[2:]:
+                same(row[key], point.get(key), f"{where} point {row['point']} {key}")
+        econ_doc = case.get("economics") or {}
+        for k, period in enumerate(case["years"]):
+            row = dict(zip(level_columns, levels[lv]))
+            lv += 1
+            same(row["years"], period, f"{where} level {k + 1} years")
+            same(s[f"years_{k + 1}"], period, f"{where} summary years_{k + 1}")
+            for key in ("sumresid", "redpv"):
+                value = case[key][k] if key in case else None
+                same(row[key], value, f"{where} level {k + 1} {key}")
+                same(s[f"{key}_{k + 1}"], value, f"{where} summary {key}_{k + 1}")
+            if economics:
+                value = econ_doc["redtv"][k] if "redtv" in econ_doc else None
+                same(row["redtv"], value, f"{where} level {k + 1} redtv")
+                same(s[f"redtv_{k + 1}"], value, f"{where} summary redtv_{k + 1}")
+            for key in WORTH if costs else ():
+                value = econ_doc[key][k] if key in econ_doc else None
+                same(row[key], value, f"{where} level {k + 1} {key}")
+                same(s[f"{key}_{k + 1}"], value, f"{where} summary {key}_{k + 1}")
+        if costs:
+            same(s["best"], econ_doc.get("best"), f"{where} best")
+        if "g" in econ_doc:
+            row = dict(zip(ECONOMICS, econ[e]))
+            e += 1
+            for key in ECONOMICS[1:]:
+                same(row[key], econ_doc.get(key), f"{where} economics {key}")
+        for year in econ_doc.get("years", []):
+            row = dict(zip(YEARS, years[y]))
+            y += 1
+            for key in YEARS[1:]:
+                same(row[key], year[key], f"{where} year {year['n']} {key}")
+    check((p, lv, y, e) == (len(points), len(levels), len(years), len(econ)),
+          f"{name}: rows left over in the sheets: {(p, lv, y, e)} of {(len(points), len(levels), len(years), len(econ))}")
+
+    # The report's decimals, and whole numbers as whole numbers.
+    if points:
+        check(wb["Points"]["C2"].number_format == "0.0000", f"{name}: freq shows {wb['Points']['C2'].number_format}")
+        check(wb["Points"]["A2"].number_format == "0", f"{name}: case shows {wb['Points']['A2'].number_format}")
+    if econ:
+        check(wb["Economics"]["B2"].number_format == "0.00", f"{name}: g shows {wb['Economics']['B2'].number_format}")
+        alpha = wb["Economics"]["G2"]
+        check(alpha.value is None or alpha.number_format == "0.0000", f"{name}: alpha shows {alpha.number_format}")
+    if costs and levels:
+        check(wb["Levels"]["K2"].number_format == "0.00", f"{name}: bcr shows {wb['Levels']['K2'].number_format}")
+
+    # Two charts for a case with points and levels: the curve over the
+    # case's Points rows with a series per level marked, and its reduction.
+    charts = wb["Charts"]._charts
+    expected = sum((1 if c["points"] else 0) + (1 if c["years"] and "sumbefore" in c else 0) for c in doc["cases"])
+    check(len(charts) == expected, f"{name}: {len(charts)} charts, {expected} expected")
+    first = doc["cases"][0] if doc["cases"] else None
+    if first and first["points"]:
+        curve = charts[0]
+        marked = sum(1 for years in first["years"] if years > 0)
+        check(len(curve.series) == 1 + marked, f"{name}: the curve has {len(curve.series)} series")
+        ref = curve.series[0].xVal.numRef.f
+        check(ref == f"Points!$C$2:$C${1 + len(first['points'])}", f"{name}: the curve's frequencies are {ref}")
+        if name == "exports_example":
+            # Each level marked at the threshold the run stores for it, as
+            # the page draws it: the 500-year level at 0.19, not 0.2.
+            at = []
+            for series in curve.series[1:]:
+                column, first_row = series.xVal.numRef.f.split("!")[1].split(":")[0].split("$")[1:3]
+                at.append(wb["Charts"][f"{column}{first_row}"].value)
+            check(at == [10, 1, 0.19], f"{name}: the levels are marked at {at}")
+
+    run_sheet = {r[0]: r[1] for r in wb["Run"].iter_rows(values_only=True) if r[0]}
+    check(run_sheet.get("status") == doc["end"]["status"] == status, f"{name}: status {run_sheet.get('status')}")
+
+
+def deck_of(cases, card_lines, option="    1"):
+    return "\r\n".join([option] + card_lines * cases + ["END", ""])
+
+
+def check_chart_limit():
+    folder = os.path.join(SCRATCH, "many_cases")
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    case = ["MANY", "    2    1", "      10.0       1.0", "       1.0       5.0", "  100", "      0.03      0.08    5"]
+    with open(os.path.join(folder, "deck.dat"), "w") as f:
+        f.write(deck_of(201, case))
+    check(run(folder, ["--xlsx", "out.xlsx", "deck.dat", "report.txt"]) == 0, "many_cases: status")
+    wb = openpyxl.load_workbook(os.path.join(folder, "out.xlsx"))
+    note = wb["Charts"]["A1"].value
+    check("stop at case 200" in note and "201" in note, f"many_cases: the note is {note!r}")
+    check(len(wb["Charts"]._charts) == 400, f"many_cases: {len(wb['Charts']._charts)} charts")
+    check(len(rows(wb["Summary"])) == 201, "many_cases: the summary holds every case")
+
+
+def check_sheet_continues():
+    # 13,108 cases of 80 years: 1,048,640 year rows, one sheet's worth and 65.
+    folder = os.path.join(SCRATCH, "many_years")
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    cases = 13108
+    case = ["YEARS", "    2    0", "      10.0       1.0", "       1.0       5.0", "      0.03      0.08   80"]
+    with open(os.path.join(folder, "deck.dat"), "w") as f:
+        f.write(deck_of(cases, case))
+    check(run(folder, ["--xlsx", "out.xlsx", "deck.dat", "report.txt"]) == 0, "many_years: status")
+    with zipfile.ZipFile(os.path.join(folder, "out.xlsx")) as z:
+        workbook = z.read("xl/workbook.xml").decode()
+    check('name="Years 2"' in workbook, "many_years: no sheet Years 2")
+    wb = openpyxl.load_workbook(os.path.join(folder, "out.xlsx"), read_only=True)
+    first = wb["Years"]
+    check(first.max_row == 1048576, f"many_years: Years has {first.max_row} rows")
+    rest = list(wb["Years 2"].iter_rows(values_only=True))
+    check(list(rest[0]) == YEARS, f"many_years: Years 2 has the header {rest[0]}")
+    check(len(rest) - 1 == cases * 80 - (1048576 - 1), f"many_years: Years 2 has {len(rest) - 1} rows")
+    check(rest[-1][:2] == (cases, 80), f"many_years: the last row is {rest[-1][:2]}")
+
+
+for deck in DECKS:
+    check_deck(deck)
+check_chart_limit()
+check_sheet_continues()
+for failure in failures[:50]:
+    print(failure)
+print(f"{0 if failures else 1} passed, {1 if failures else 0} failed")
+sys.exit(1 if failures else 0)
