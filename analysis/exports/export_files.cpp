@@ -210,7 +210,7 @@ std::string ExportFiles::set_up(const std::vector<ExportFileRequest>& requested,
       continue;
     }
     if (!workbook_in_build) {
-      return "--xlsx is not in this build of floodeval: it was built without libxlsxwriter, the workbook's library";
+      return std::string(workbook_not_in_build);
     }
     asked.push_back({r.file, r.option, r.kind, -1, false, platform::partial_name(r.file)});
   }

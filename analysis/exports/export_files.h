@@ -9,6 +9,7 @@
 
 #include "analysis/model/run.h"
 #include "platform/file_system.h"
+#include "platform/output_file.h"
 #include "recordio/reserved_files.h"
 
 namespace floodeval::analysis {
@@ -19,6 +20,18 @@ struct ExportFileRequest {
   ExportKind kind;
   std::string file;
   std::string option;
+};
+
+// An export's text into a file of the program's own, written whole: text
+// the writer could not form whole keeps the old file.
+class OutputFileSink final : public ExportSink {
+ public:
+  explicit OutputFileSink(platform::OutputFile& file) : file_(file) {}
+  void put(std::string_view text) override { file_.put(text); }
+  void fail() override { file_.fail(); }
+
+ private:
+  platform::OutputFile& file_;
 };
 
 class ExportFiles {

@@ -8,6 +8,7 @@ past a sheet's rows.
     read_back_test.py PROGRAM GOLDEN_DIR SCRATCH_DIR
 """
 
+import csv
 import json
 import os
 import shutil
@@ -208,8 +209,67 @@ def check_sheet_continues():
     check(rest[-1][:2] == (cases, 80), f"many_years: the last row is {rest[-1][:2]}")
 
 
+def table(ws):
+    return [list(r) for r in ws.iter_rows(min_row=2, values_only=True)]
+
+
+def check_batch():
+    """--batch OUTDIR --xlsx: summary.xlsx holds each deck's workbook's
+    rows in the decks' order, a deck column first, the economic columns
+    for every deck; the Runs sheet is runs.csv; the charts are the decks'
+    own, over the shifted columns, up to the batch's 200th case."""
+    folder = os.path.join(SCRATCH, "batch")
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    names = [d for d in DECKS if not d.startswith("costs_")]
+    decks = []
+    for name in names:
+        shutil.copy(os.path.join(GOLDEN, name, "files", "deck.dat"), os.path.join(folder, name + ".dat"))
+        decks.append(name + ".dat")
+    # Past 200 cases in all, so that the charts stop within the last deck.
+    case = ["MANY", "    2    1", "      10.0       1.0", "       1.0       5.0", "  100", "      0.03      0.08    5"]
+    with open(os.path.join(folder, "many.dat"), "w") as f:
+        f.write(deck_of(190, case))
+    decks.append("many.dat")
+    status = run(folder, ["--batch", "out", "--xlsx", "-j", "3"] + decks)
+    check(status in (0, 1), f"batch: status {status}")
+    check(not [f for f in os.listdir(os.path.join(folder, "out")) if f.endswith(".partial")],
+          "batch: partial files left in the folder")
+    wb = openpyxl.load_workbook(os.path.join(folder, "out", "summary.xlsx"))
+    check(wb.sheetnames == SHEETS[:-1] + ["Runs"], f"batch: sheets {wb.sheetnames}")
+    singles = []
+    for deck in decks:
+        stem = deck[:-4]
+        run(folder, ["--xlsx", stem + ".xlsx", deck, "out/" + stem + ".report"])
+        singles.append(openpyxl.load_workbook(os.path.join(folder, stem + ".xlsx")))
+    for sheet in ("Summary", "Points", "Levels", "Years", "Economics"):
+        columns = header(wb[sheet])
+        check(columns[0] == "deck", f"batch: {sheet} begins with {columns[0]!r}")
+        expected = []
+        for deck, single in zip(decks, singles):
+            own = header(single[sheet])
+            for r in table(single[sheet]):
+                values = dict(zip(own, r))
+                expected.append([deck] + [values.get(c) for c in columns[1:]])
+        got = table(wb[sheet])
+        check(got == expected, f"batch: {sheet} has {len(got)} rows, not the decks' {len(expected)}"
+                               if len(got) != len(expected) else f"batch: {sheet} differs from the decks' rows")
+    with open(os.path.join(folder, "out", "runs.csv"), newline="", encoding="utf-8") as f:
+        listed = [[r[0], int(r[1]), r[2] or None] for r in list(csv.reader(f))[1:]]
+    check([list(r) for r in wb["Runs"].iter_rows(min_row=2, values_only=True)] == listed,
+          "batch: the Runs sheet is not runs.csv")
+    charts = wb["Charts"]._charts
+    cases = len(table(wb["Summary"]))
+    note = wb["Charts"]["A1"].value
+    check(cases > 200 and "stop at case 200" in note and f"batch's {cases} cases" in note, f"batch: the note is {note!r}")
+    check(len(charts) <= 400 and len(charts) > 0, f"batch: {len(charts)} charts")
+    ref = charts[0].series[0].xVal.numRef.f
+    check(ref.startswith("Points!$D$2:$D$"), f"batch: the first curve's frequencies are {ref}")
+
+
 for deck in DECKS:
     check_deck(deck)
+check_batch()
 check_chart_limit()
 check_sheet_continues()
 for failure in failures[:50]:
