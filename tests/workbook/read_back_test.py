@@ -5,10 +5,15 @@ and their columns, the number formats, the charts and what they draw; the
 charts' note past their limit; a table continued on a sheet of its own
 past a sheet's rows.
 
-    read_back_test.py PROGRAM GOLDEN_DIR SCRATCH_DIR
+The C interface's workbooks (floodeval_write_workbook and
+floodeval_write_batch_workbook, through ctypes) are compared with the
+program's byte for byte, when the shared library is named.
+
+    read_back_test.py PROGRAM GOLDEN_DIR SCRATCH_DIR [LIBRARY]
 """
 
 import csv
+import ctypes
 import json
 import os
 import shutil
@@ -19,6 +24,32 @@ import zipfile
 import openpyxl
 
 PROGRAM, GOLDEN, SCRATCH = (os.path.abspath(a) for a in sys.argv[1:4])
+LIBRARY = None
+if len(sys.argv) > 4 and sys.argv[4]:
+    LIBRARY = ctypes.CDLL(sys.argv[4])
+    handle = ctypes.c_void_p
+    LIBRARY.floodeval_run_deck.argtypes = [ctypes.c_char_p, ctypes.c_size_t, ctypes.c_void_p]
+    LIBRARY.floodeval_run_deck.restype = handle
+    LIBRARY.floodeval_run_priced.argtypes = [ctypes.c_char_p, ctypes.c_size_t, ctypes.c_void_p, ctypes.c_char_p,
+                                             ctypes.c_size_t, ctypes.c_char_p]
+    LIBRARY.floodeval_run_priced.restype = handle
+    LIBRARY.floodeval_write_workbook.argtypes = [handle, ctypes.c_char_p]
+    LIBRARY.floodeval_write_workbook.restype = handle
+    LIBRARY.floodeval_write_batch_workbook.argtypes = [ctypes.POINTER(handle), ctypes.POINTER(ctypes.c_char_p),
+                                                       ctypes.c_size_t, ctypes.c_char_p]
+    LIBRARY.floodeval_write_batch_workbook.restype = handle
+    LIBRARY.floodeval_status.argtypes = [handle]
+    LIBRARY.floodeval_message.argtypes = [handle]
+    LIBRARY.floodeval_message.restype = ctypes.c_char_p
+    LIBRARY.floodeval_free.argtypes = [handle]
+
+
+class Options(ctypes.Structure):
+    _fields_ = [("size", ctypes.c_size_t), ("deck_name", ctypes.c_char_p), ("report_name", ctypes.c_char_p),
+                ("outputs", ctypes.c_uint)]
+
+
+TABLES = 512
 
 # Golden decks whose runs the workbook is checked on: plain, several cases,
 # five levels, a run cut short, an overflow, a zero return period, and one
@@ -70,6 +101,30 @@ def same(cell, value, where):
         return check(cell is None, f"{where}: {cell!r} where the JSON has null")
     return check(cell is not None and float(cell) == float(value) and type(value) in (int, float),
                  f"{where}: {cell!r} is not the JSON's {value!r}")
+
+
+def library_run(folder, deck, costs=None):
+    """The deck's run through the C interface, with its tables, by the
+    names the program's run gives it."""
+    with open(os.path.join(folder, deck), "rb") as f:
+        data = f.read()
+    options = Options(ctypes.sizeof(Options), deck.encode(), b"report.txt", TABLES)
+    if not costs:
+        return LIBRARY.floodeval_run_deck(data, len(data), ctypes.byref(options))
+    with open(os.path.join(folder, costs), "rb") as f:
+        table = f.read()
+    return LIBRARY.floodeval_run_priced(data, len(data), ctypes.byref(options), table, len(table), costs.encode())
+
+
+def saved(made, what):
+    ok = check(LIBRARY.floodeval_status(made) == 0, f"{what}: {LIBRARY.floodeval_message(made)!r}")
+    LIBRARY.floodeval_free(made)
+    return ok
+
+
+def same_bytes(a, b, what):
+    with open(a, "rb") as f, open(b, "rb") as g:
+        check(f.read() == g.read(), f"{what}: the C interface's workbook is not the program's")
 
 
 def check_deck(name):
@@ -166,6 +221,12 @@ def check_deck(name):
 
     run_sheet = {r[0]: r[1] for r in wb["Run"].iter_rows(values_only=True) if r[0]}
     check(run_sheet.get("status") == doc["end"]["status"] == status, f"{name}: status {run_sheet.get('status')}")
+
+    if LIBRARY:
+        made = library_run(folder, deck, costs[0] if costs else None)
+        if saved(LIBRARY.floodeval_write_workbook(made, os.path.join(folder, "library.xlsx").encode()), name):
+            same_bytes(os.path.join(folder, "library.xlsx"), os.path.join(folder, "out.xlsx"), name)
+        LIBRARY.floodeval_free(made)
 
 
 def deck_of(cases, card_lines, option="    1"):
@@ -265,6 +326,16 @@ def check_batch():
     check(len(charts) <= 400 and len(charts) > 0, f"batch: {len(charts)} charts")
     ref = charts[0].series[0].xVal.numRef.f
     check(ref.startswith("Points!$D$2:$D$"), f"batch: the first curve's frequencies are {ref}")
+
+    if LIBRARY:
+        made = [library_run(folder, deck) for deck in decks]
+        handles = (ctypes.c_void_p * len(made))(*made)
+        names = (ctypes.c_char_p * len(made))(*(d.encode() for d in decks))
+        book = os.path.join(folder, "library.xlsx")
+        if saved(LIBRARY.floodeval_write_batch_workbook(handles, names, len(made), book.encode()), "batch"):
+            same_bytes(book, os.path.join(folder, "out", "summary.xlsx"), "batch")
+        for each in made:
+            LIBRARY.floodeval_free(each)
 
 
 for deck in DECKS:
