@@ -19,12 +19,15 @@ BUILD = build
 
 all: build
 
-# The workbook's library and the reader its test reads workbooks back
-# with, from Debian, installed when missing.
-XLSX_PACKAGES = libxlsxwriter-dev pkg-config python3-openpyxl
-.PHONY: xlsx-deps
-xlsx-deps:
-	@missing=$$(for p in $(XLSX_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
+# What every configure needs beyond the compilers, installed when
+# missing: dpkg-source (dpkg-dev), with which cmake/debian_source.sh
+# unpacks Debian's sources of the workbook's library and zlib, which the
+# build compiles (fetched once, at the first configure, into .deps/debian),
+# and openpyxl, with which the workbook's test reads workbooks back.
+BUILD_PACKAGES = dpkg-dev debian-archive-keyring python3-openpyxl
+.PHONY: build-deps
+build-deps:
+	@missing=$$(for p in $(BUILD_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
 	if [ -n "$$missing" ]; then \
 	  apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing </dev/null; \
 	fi
@@ -32,7 +35,7 @@ xlsx-deps:
 # The stamp is made only when the configure succeeded, so a configure that
 # failed (GoogleTest missing, say) is run again by the next make, and so is
 # one older than the presets.
-$(BUILD)/configured.stamp: CMakePresets.json | xlsx-deps
+$(BUILD)/configured.stamp: CMakePresets.json | build-deps
 	cmake --preset default $(CMAKE_FLAGS)
 	@touch $@
 
@@ -75,7 +78,7 @@ abi-baseline: build abi-deps
 # `make test-soft`: with the software extended backend on this machine,
 # the differential test against the x87 included.
 .PHONY: test-sanitize test-threads test-soft
-test-sanitize test-threads test-soft: test-%:
+test-sanitize test-threads test-soft: test-%: build-deps
 	cmake --preset $* $(CMAKE_FLAGS)
 	cmake --build --preset $* -j $(JOBS)
 	ctest --preset $* -j $(JOBS)
@@ -90,10 +93,10 @@ FUZZ_JOBS ?= 1
 FUZZ_SMOKE_SECONDS ?= 5
 FUZZ_HARNESSES ?=
 .PHONY: fuzz fuzz-smoke
-fuzz:
+fuzz: build-deps
 	BUILD_JOBS=$(JOBS) tests/fuzz/run.sh $(FUZZ_SECONDS) $(FUZZ_JOBS) $(FUZZ_HARNESSES)
 
-fuzz-smoke:
+fuzz-smoke: build-deps
 	BUILD_JOBS=$(JOBS) tests/fuzz/run.sh $(FUZZ_SMOKE_SECONDS) 1 $(FUZZ_HARNESSES)
 
 # --- the ARM cross build
@@ -107,7 +110,7 @@ ARM_PACKAGES = g++-aarch64-linux-gnu qemu-user googletest
 ARM_TOOLCHAIN = $(CURDIR)/cmake/aarch64-linux-gnu.cmake
 
 .PHONY: test-arm
-test-arm:
+test-arm: build-deps
 	@missing=""; for p in $(ARM_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
 	if [ -n "$$missing" ]; then \
 	  apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; \
@@ -173,7 +176,7 @@ $(WINDOWS_BUILD)/googletest/install/lib/cmake/GTest/GTestConfig.cmake: | windows
 	  -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF -DCMAKE_INSTALL_PREFIX=$(CURDIR)/$(WINDOWS_BUILD)/googletest/install
 	cmake --build $(WINDOWS_BUILD)/googletest -j $(JOBS) --target install
 
-windows: windows-deps $(WINDOWS_BUILD)/googletest/install/lib/cmake/GTest/GTestConfig.cmake
+windows: windows-deps build-deps $(WINDOWS_BUILD)/googletest/install/lib/cmake/GTest/GTestConfig.cmake
 	cmake --preset windows $(CMAKE_FLAGS)
 	cmake --build --preset windows-program -j $(JOBS)
 	cp $(WINDOWS_BUILD)/floodeval/app/floodeval.exe $(WINDOWS_BUILD)/floodeval.exe
@@ -252,7 +255,7 @@ bench-deps:
 	fi
 
 .PHONY: bench-build bench-windows
-bench-build: bench-deps
+bench-build: bench-deps build-deps
 	cmake --preset bench $(CMAKE_FLAGS)
 	cmake --build --preset bench -j $(JOBS)
 
@@ -272,7 +275,7 @@ bench: bench-build wasm browser-deps
 # loop (bench/api_loop.cpp) and the program as a process, and to_frames()
 # on a 10,000-case run (bench/python_run.py), in the build of the wheel.
 .PHONY: bench-python
-bench-python: bench-deps python-venv
+bench-python: bench-deps build-deps python-venv
 	cmake --preset python-bench $(PYTHON_CMAKE_FLAGS) $(CMAKE_FLAGS)
 	cmake --build --preset python-bench -j $(JOBS)
 	$(DEBIAN_VENV)/bin/python bench/python_run.py --deck examples/example.dat \
@@ -305,7 +308,7 @@ install: build
 uninstall:
 	cmake -DMANIFEST=$(BUILD)/installed-files.txt -P cmake/uninstall.cmake
 
-package:
+package: build-deps
 	cmake --preset pkg $(CMAKE_FLAGS)
 	cmake --build --preset pkg -j $(JOBS)
 	rm -f $(PKG_BUILD)/floodeval_*.deb
@@ -356,7 +359,7 @@ $(WASM_BUILD)/googletest/install:
 	  -DCMAKE_INSTALL_PREFIX=$(CURDIR)/$@
 	cmake --build $(WASM_BUILD)/googletest -j $(JOBS) --target install
 
-wasm: wasm-deps $(WASM_BUILD)/googletest/install
+wasm: wasm-deps build-deps $(WASM_BUILD)/googletest/install
 	cmake --preset wasm $(CMAKE_FLAGS)
 	cmake --build --preset wasm -j $(JOBS)
 
@@ -404,7 +407,7 @@ DEBIAN_VENV = $(PYTHON_BUILD)/venv-debian
 PATH_VENV = $(PYTHON_BUILD)/venv-path
 
 .PHONY: python python-deps wheel-deps test-python examples-python python-venv
-python: wheel-deps
+python: wheel-deps build-deps
 	cmake --preset python $(PYTHON_CMAKE_FLAGS) $(CMAKE_FLAGS)
 	cmake --build --preset python -j $(JOBS)
 	rm -rf $(WHEEL_SOURCE) $(WHEEL_GLOB)

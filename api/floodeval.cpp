@@ -287,7 +287,6 @@ void on_threads(unsigned jobs, const Work& work) {
 // Why a workbook cannot be made of the run at `path`; empty when it can.
 std::string workbook_refused(const floodeval_run* run, const char* path, const char* function, bool of_run = true) {
   const std::string f = function;
-  if (!analysis::workbook_in_build) return f + ": " + std::string(analysis::workbook_not_in_build);
   if (path == nullptr || *path == '\0') return f + ": no file to write the workbook to";
   if (!of_run) return {};
   if (run == nullptr) return f + ": the run is NULL";
@@ -664,7 +663,6 @@ floodeval_run* floodeval_write_workbook(const floodeval_run* run, const char* pa
     int status = FLOODEVAL_USAGE;
     if (error.empty()) {
       status = FLOODEVAL_ERROR;
-#if FLOODEVAL_WORKBOOK
       analysis::RunHeader header;
       header.version = floodeval::version;
       header.deck = run->deck_label;
@@ -672,7 +670,6 @@ floodeval_run* floodeval_write_workbook(const floodeval_run* run, const char* pa
       header.costs = run->costs.get();
       error = analysis::save_run_workbook(*run->tables, header, run->status, run->outputs[slot(FLOODEVAL_ENDING)],
                                           path);
-#endif
     }
     give_saved(*written, status, std::move(error));
     return written.release();
@@ -702,9 +699,7 @@ floodeval_run* floodeval_write_batch_workbook(const floodeval_run* const* runs, 
     int status = FLOODEVAL_USAGE;
     if (error.empty()) {
       status = FLOODEVAL_ERROR;
-#if FLOODEVAL_WORKBOOK
       error = analysis::save_batch_workbook(decks, std::string(floodeval::version), path);
-#endif
     }
     give_saved(*written, status, std::move(error));
     return written.release();

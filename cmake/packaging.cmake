@@ -69,15 +69,10 @@ if(GZIP_PROGRAM)
   install(FILES ${debian_changelog}.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
-# The program is linked statically on purpose (see app/CMakeLists.txt),
-# except in sanitizer builds and with the workbook's library, which is
-# shared only; the override says so to lintian. Only a package installs
-# into /usr, and only there does lintian look for it.
-set(program_static ON)
-if(FLOODEVAL_SANITIZE OR FLOODEVAL_SANITIZE_THREADS OR FLOODEVAL_WORKBOOK)
-  set(program_static OFF)
-endif()
-if(program_static)
+# The program is linked statically on purpose (see app/CMakeLists.txt);
+# the override says so to lintian. Only a package installs into /usr, and
+# only there does lintian look for it.
+if(NOT FLOODEVAL_SANITIZE AND NOT FLOODEVAL_SANITIZE_THREADS)
   install(CODE "
     if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
       file(INSTALL \"${PROJECT_SOURCE_DIR}/cmake/lintian-overrides\"
@@ -116,18 +111,15 @@ reduction each level brings, optionally followed by the growth and
 discount factors over the life of the works and the reductions in total
 value. Reports are byte-identical from run to run, and floodeval --check
 points out the common mistakes of a deck by line and column.")
-# A program linked statically depends on no package at all; one linked
-# dynamically on those of its shared libraries.
+# The program is linked statically except in sanitizer builds, and then it
+# depends on no package at all.
 find_program(DPKG_SHLIBDEPS_PROGRAM dpkg-shlibdeps)
-if(program_static)
+if(NOT FLOODEVAL_SANITIZE)
   # no Depends field
 elseif(DPKG_SHLIBDEPS_PROGRAM)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6")
-  if(FLOODEVAL_WORKBOOK)
-    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libxlsxwriter4")
-  endif()
 endif()
 include(CPack)
 

@@ -359,10 +359,9 @@ FLOODEVAL_API floodeval_run *floodeval_run_priced(const void *deck, size_t size,
  * then takes the old file's place; a failure leaves the old file as it
  * was. The handle returned has status 0 when the workbook was written;
  * FLOODEVAL_USAGE when it cannot be asked for (a NULL run or path, a
- * handle that is no run of a deck, a run without its tables, a library
- * built without the workbook); FLOODEVAL_ERROR when the file cannot be
- * written whole. floodeval_message (and FLOODEVAL_STDERR, with a line
- * feed) says why. Returns NULL only when memory runs out. */
+ * handle that is no run of a deck, a run without its tables);
+ * FLOODEVAL_ERROR when the file cannot be written whole.
+ * floodeval_message (and FLOODEVAL_STDERR, with a line feed) says why. Returns NULL only when memory runs out. */
 FLOODEVAL_API floodeval_run *floodeval_write_workbook(const floodeval_run *run, const char *path);
 
 /* Writes the workbook of a batch to `path`, as `floodeval --batch OUTDIR

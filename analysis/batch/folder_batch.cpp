@@ -176,34 +176,21 @@ class FolderBatch::SummaryRows final : public ExportSink {
 // deck's turn; at the end its bytes go to summary.xlsx.
 class FolderBatch::WorkbookRows final : public ExportSink, public WorkbookRowsTarget {
  public:
-  WorkbookRows(platform::OutputFile& file, const std::string& scratch) : file_(file), reader_(*this) {
-#if FLOODEVAL_WORKBOOK
-    book_ = std::make_unique<BatchWorkbook>(scratch, file_, std::string(floodeval::version));
-#else
-    (void)scratch;
-#endif
-  }
+  WorkbookRows(platform::OutputFile& file, const std::string& scratch)
+      : file_(file), reader_(*this), book_(scratch, file_, std::string(floodeval::version)) {}
   void put(std::string_view bytes) override { reader_.put(bytes); }
-#if FLOODEVAL_WORKBOOK
-  void begin_deck(std::string_view deck) override { book_->begin_deck(deck); }
-  void write_case(const CaseView& c) override { book_->write_case(c); }
+  void begin_deck(std::string_view deck) override { book_.begin_deck(deck); }
+  void write_case(const CaseView& c) override { book_.write_case(c); }
   // The Runs sheet from the decks' endings; the workbook made whole.
   void end(std::span<const DeckEnding> decks) {
     if (!reader_.whole()) file_.fail();
-    book_->end(decks);
+    book_.end(decks);
   }
-#else
-  void begin_deck(std::string_view) override {}
-  void write_case(const CaseView&) override {}
-  void end(std::span<const DeckEnding>) {}
-#endif
 
  private:
   OutputFileSink file_;
   WorkbookRowsReader reader_;
-#if FLOODEVAL_WORKBOOK
-  std::unique_ptr<BatchWorkbook> book_;
-#endif
+  BatchWorkbook book_;
 };
 
 struct FolderBatch::Deck {
@@ -270,7 +257,6 @@ std::string FolderBatch::start() {
 std::string FolderBatch::plan() {
   const std::string& folder = request_.folder;
   if (folder.empty()) return "no folder to run the batch into";
-  if (request_.workbook && !workbook_in_build) return std::string(workbook_not_in_build);
   for (const std::string& given : request_.decks) {
     // Where no shell expanded a pattern (a Windows console), the
     // program does; a name that exists is taken as it stands.

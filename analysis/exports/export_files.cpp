@@ -209,9 +209,6 @@ std::string ExportFiles::set_up(const std::vector<ExportFileRequest>& requested,
       asked.push_back({r.file, r.option, r.kind});
       continue;
     }
-    if (!workbook_in_build) {
-      return std::string(workbook_not_in_build);
-    }
     asked.push_back({r.file, r.option, r.kind, -1, false, platform::partial_name(r.file)});
   }
   if (asked.empty()) return {};

@@ -10,6 +10,7 @@
 
 #include "analysis/exports/export_files.h"
 #include "analysis/exports/export_text.h"
+#include "analysis/model/damage.h"
 #include "analysis/model/report_layouts.h"
 #include "analysis/decks/shortest_real.h"
 #include "platform/file_patterns.h"
@@ -52,6 +53,9 @@ struct ChartedCase {
   int points = 0;
   lxw_row_t first_level = 0;  // on the first Levels sheet
   std::vector<std::int32_t> years;
+  // Each level's stored threshold, where its mark stands; 0 for a level
+  // of no return period, or one whose threshold is cut to 0, not marked.
+  std::vector<float> thresholds;
   bool damage = false;
   bool logarithmic = true;  // every frequency above 0
   double top = 1;           // the levels' marks reach the highest damage
@@ -220,7 +224,10 @@ class WorkbookBook {
         levels_.number(w.net_benefit);
         levels_.number(w.bcr);
       }
-      if (charted) chart.years.push_back(c.YEARS(k));
+      if (charted) {
+        chart.years.push_back(c.YEARS(k));
+        chart.thresholds.push_back(c.YEARS(k) > 0 ? level_threshold(c.YEARS(k)) : 0.0f);
+      }
     }
     if (p.economic_card) {
       economics_sheet_.next_row();
@@ -396,15 +403,15 @@ class WorkbookBook {
         for (lxw_col_t k = 0; k < 3; ++k) check(worksheet_write_string(ws, block, marks_column + k, names[k], header_));
       }
       lxw_row_t r = block + 1;
-      for (const std::int32_t years : c.years) {
+      for (std::size_t k = 0; k < c.years.size(); ++k) {
         marks.push_back(r);
-        if (years <= 0) {
+        if (!(c.thresholds[k] > 0)) {
           r += 2;
           continue;
         }
         for (const double dmg : {0.0, c.top}) {
-          check(worksheet_write_number(ws, r, marks_column, years, integer_));
-          check(worksheet_write_number(ws, r, marks_column + 1, 100.0 / years, nullptr));
+          check(worksheet_write_number(ws, r, marks_column, c.years[k], integer_));
+          check(worksheet_write_number(ws, r, marks_column + 1, cell_value(c.thresholds[k]), nullptr));
           check(worksheet_write_number(ws, r, marks_column + 2, dmg, damage_));
           ++r;
         }
@@ -438,7 +445,7 @@ class WorkbookBook {
     chart_series_set_values(curve, "Points", c.first_point, dmg, last_point, dmg);
     chart_series_set_name(curve, "damage");
     for (std::size_t k = 0; k < c.years.size(); ++k) {
-      if (c.years[k] <= 0) continue;  // no frequency to mark
+      if (!(c.thresholds[k] > 0)) continue;  // no frequency to mark
       lxw_chart_series* mark = chart_add_series(chart, nullptr, nullptr);
       chart_series_set_categories(mark, "Charts", marks[k], marks_column + 1, marks[k] + 1, marks_column + 1);
       chart_series_set_values(mark, "Charts", marks[k], marks_column + 2, marks[k] + 1, marks_column + 2);

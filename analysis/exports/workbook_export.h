@@ -37,14 +37,7 @@
 
 namespace floodeval::analysis {
 
-// Whether this build has the workbook's library.
-inline constexpr bool workbook_in_build = FLOODEVAL_WORKBOOK != 0;
-
 inline constexpr int charted_cases = 200;
-
-// Why --xlsx cannot be had from a build without the library.
-inline constexpr std::string_view workbook_not_in_build =
-    "--xlsx is not in this build of floodeval: it was built without libxlsxwriter, the workbook's library";
 
 // The file the library makes a workbook in before its bytes go to
 // `file`, when `file` is written whole under its partial name: beside it,
@@ -57,9 +50,6 @@ struct DeckEnding {
   int status = 0;
   std::string_view message;
 };
-
-
-#if FLOODEVAL_WORKBOOK
 
 class WorkbookBook;
 
@@ -111,7 +101,5 @@ struct BatchWorkbookDeck {
 // summary.xlsx, written whole to `file` as above.
 std::string save_batch_workbook(std::span<const BatchWorkbookDeck> decks, const std::string& version,
                                 const std::string& file);
-
-#endif
 
 }  // namespace floodeval::analysis

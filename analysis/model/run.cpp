@@ -27,12 +27,7 @@ std::unique_ptr<ExportWriter> writer_for(const ExportRequest& e) {
     case ExportKind::titles: return std::make_unique<TitlesExport>();
     case ExportKind::csv_summary: return std::make_unique<CsvExport>(CsvSummary{e.deck});
     case ExportKind::workbook_rows: return std::make_unique<WorkbookRowsExport>(e.deck);
-    case ExportKind::workbook:
-#if FLOODEVAL_WORKBOOK
-      return std::make_unique<WorkbookExport>(e.scratch, *e.sink);
-#else
-      break;
-#endif
+    case ExportKind::workbook: return std::make_unique<WorkbookExport>(e.scratch, *e.sink);
   }
   return nullptr;
 }
@@ -69,9 +64,7 @@ class Run {
     if (followed) {
       exports_ = std::make_unique<RunExports>(request.version, request.tables, request.costs);
       exports_->follow(*units_);
-      for (const ExportRequest& e : request.exports) {
-        if (std::unique_ptr<ExportWriter> writer = writer_for(e)) exports_->add(std::move(writer), *e.sink);
-      }
+      for (const ExportRequest& e : request.exports) exports_->add(writer_for(e), *e.sink);
     }
   }
 

@@ -76,7 +76,7 @@ class Batch:
 
         Raises:
             OSError: the file cannot be written.
-            ValueError: the library was built without the workbook.
+            TypeError, ValueError: a path of the wrong type, or with a NUL character.
         """
         _library.write_workbook([(r._deck, _label(name, "deck name"), _label(r.report_name, "report_name"))
                                  for r, name in zip(self.runs, self.decks)], _path_bytes(path), batch=True)

@@ -270,7 +270,7 @@ class Run:
 
         Raises:
             OSError: the file cannot be written.
-            ValueError: the library was built without the workbook.
+            TypeError, ValueError: a path of the wrong type, or with a NUL character.
         """
         _library.write_workbook([(self._deck, _label(self.deck_name, "deck_name"),
                                   _label(self.report_name, "report_name"))], _path_bytes(path), batch=False)

@@ -8,8 +8,7 @@
 // `status` (a missing stdout or stderr file means empty). Last, `check` (a
 // shell script, optional) runs in the working folder with the program's
 // path in $FLOODEVAL and must exit 0: for properties of outputs too large
-// to keep, and for runs the driver cannot set up itself. A case with a
-// file `needs_workbook` is skipped by a build without the workbook.
+// to keep, and for runs the driver cannot set up itself.
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -142,9 +141,6 @@ class Golden : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Golden, ReportOutputAndStatus) {
   const fs::path dir = GetParam();
-#ifdef GOLDEN_WITHOUT_WORKBOOK
-  if (fs::exists(dir / "needs_workbook")) GTEST_SKIP() << "this build has no workbook (--xlsx)";
-#endif
   char scratch_template[] = "/tmp/floodeval-golden-XXXXXX";
   ASSERT_NE(mkdtemp(scratch_template), nullptr);
   const fs::path scratch = scratch_template;

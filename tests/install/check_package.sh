@@ -39,8 +39,7 @@ expected=$(
     echo ./usr/share/man/man1/floodeval.1.gz
     echo ./usr/share/doc/floodeval/copyright
     echo ./usr/share/doc/floodeval/changelog.gz
-    # The override of a program linked statically, which depends on nothing.
-    [ -n "$(dpkg-deb -f "$deb" Depends)" ] || echo ./usr/share/lintian/overrides/floodeval
+    echo ./usr/share/lintian/overrides/floodeval
     for f in "$source_dir"/examples/*.dat "$source_dir"/examples/*.report "$source_dir"/examples/study.*; do
       echo "./usr/share/doc/floodeval/examples/$(basename "$f")"
     done

@@ -37,15 +37,6 @@ fs::path scratch(const std::string& name) {
 
 RunHandle written(floodeval_run* run) { return RunHandle(run, floodeval_free); }
 
-// Skips a test of a workbook made where the library was built without it.
-#define SKIP_WITHOUT_WORKBOOK()                                                                         \
-  do {                                                                                                  \
-    const RunHandle probe = written(floodeval_write_workbook(nullptr, "x.xlsx"));                       \
-    if (std::string(floodeval_message(probe.get())).find("not in this build") != std::string::npos) {   \
-      GTEST_SKIP() << "built without the workbook";                                                     \
-    }                                                                                                   \
-  } while (0)
-
 struct Refused {
   const char* what;
   unsigned outputs;  // of the run; ~0u: a check's handle, 0u with no run: NULL
@@ -55,7 +46,6 @@ struct Refused {
 };
 
 TEST(LibraryWorkbook, RefusesWhatCannotBeAskedForAndWritesNothing) {
-  SKIP_WITHOUT_WORKBOOK();
   const std::string deck = example_deck();
   const Refused cases[] = {
       {"no run", 0, true, false, "the run is NULL"},
@@ -93,7 +83,6 @@ TEST(LibraryWorkbook, RefusesWhatCannotBeAskedForAndWritesNothing) {
 }
 
 TEST(LibraryWorkbook, AFileThatCannotBeWrittenLeavesTheOldOne) {
-  SKIP_WITHOUT_WORKBOOK();
   const fs::path folder = scratch("old");
   const RunHandle run = run_deck(example_deck(), FLOODEVAL_TABLES);
   const fs::path missing = folder / "missing" / "out.xlsx";
@@ -117,7 +106,6 @@ TEST(LibraryWorkbook, AFileThatCannotBeWrittenLeavesTheOldOne) {
 }
 
 TEST(LibraryWorkbook, ABatchsWorkbookIsTheSameFromTheBatchsRunsAsFromSingleRuns) {
-  SKIP_WITHOUT_WORKBOOK();
   const fs::path folder = scratch("batch");
   std::vector<std::string> decks, names;
   std::vector<const void*> data;

@@ -218,6 +218,14 @@ def check_deck(name):
         check(len(curve.series) == 1 + marked, f"{name}: the curve has {len(curve.series)} series")
         ref = curve.series[0].xVal.numRef.f
         check(ref == f"Points!$C$2:$C${1 + len(first['points'])}", f"{name}: the curve's frequencies are {ref}")
+        if name == "exports_example":
+            # Each level marked at the threshold the run stores for it, as
+            # the page draws it: the 500-year level at 0.19, not 0.2.
+            at = []
+            for series in curve.series[1:]:
+                column, first_row = series.xVal.numRef.f.split("!")[1].split(":")[0].split("$")[1:3]
+                at.append(wb["Charts"][f"{column}{first_row}"].value)
+            check(at == [10, 1, 0.19], f"{name}: the levels are marked at {at}")
 
     run_sheet = {r[0]: r[1] for r in wb["Run"].iter_rows(values_only=True) if r[0]}
     check(run_sheet.get("status") == doc["end"]["status"] == status, f"{name}: status {run_sheet.get('status')}")
