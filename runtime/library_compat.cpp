@@ -3,10 +3,13 @@
 // correctly rounded reads).
 #include "runtime/library_compat.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 namespace floodeval::compat::fallback {
@@ -224,6 +227,55 @@ std::to_chars_result to_chars(char* first, char* last, double value, std::chars_
   char text[1400];
   const int size = std::snprintf(text, sizeof text, conversion, precision, value);
   return put(first, last, {text, static_cast<std::size_t>(size)});
+}
+
+std::from_chars_result from_chars(const char* first, const char* last, double& value) {
+  const char* at = first;
+  if (at < last && *at == '-') ++at;
+  const auto letters = [&](std::string_view word) {
+    if (static_cast<std::size_t>(last - at) < word.size()) return false;
+    for (std::size_t k = 0; k < word.size(); ++k) {
+      if ((at[k] | 0x20) != word[k]) return false;
+    }
+    at += word.size();
+    return true;
+  };
+  const auto digits = [&] {
+    const char* from = at;
+    while (at < last && *at >= '0' && *at <= '9') ++at;
+    return at - from;
+  };
+  if (letters("inf")) {
+    (void)letters("inity");
+  } else if (letters("nan")) {
+    // "nan(chars)" is read whole, as the library reads it.
+    if (at < last && *at == '(') {
+      const char* close = std::find(at, last, ')');
+      if (close != last && std::all_of(at + 1, close, [](char ch) {
+            return ch == '_' || (ch >= '0' && ch <= '9') || ((ch | 0x20) >= 'a' && (ch | 0x20) <= 'z');
+          })) {
+        at = close + 1;
+      }
+    }
+  } else {
+    std::ptrdiff_t count = digits();
+    if (at < last && *at == '.') {
+      ++at;
+      count += digits();
+    }
+    if (count == 0) return {first, std::errc::invalid_argument};
+    if (at < last && (*at == 'e' || *at == 'E')) {
+      const char* mark = at++;
+      if (at < last && (*at == '+' || *at == '-')) ++at;
+      if (digits() == 0) at = mark;  // no exponent: the number ends before the 'e'
+    }
+  }
+  const std::string text(first, at);
+  errno = 0;
+  const double read = std::strtod(text.c_str(), nullptr);
+  if (errno == ERANGE && (read == 0 || std::isinf(read))) return {at, std::errc::result_out_of_range};
+  value = read;
+  return {at, std::errc{}};
 }
 
 }  // namespace floodeval::compat::fallback

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "analysis/decks/nearest_single.h"
+#include "runtime/library_compat.h"
 
 namespace floodeval::analysis {
 
@@ -391,7 +392,7 @@ class JsonWalker {
     if (at_char('n')) return fail("is null; a number is needed here");
     if (at_char('"')) return quoted_number(false);
     if (!number_text(text)) return false;
-    const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+    const auto r = compat::from_chars(text.data(), text.data() + text.size(), v);
     if (r.ec != std::errc{}) return fail(std::string(text) + " lies outside the range of a real");
     return true;
   }

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "analysis/decks/shortest_real.h"
+#include "runtime/library_compat.h"
 
 namespace floodeval::analysis {
 
@@ -53,7 +54,7 @@ struct Cursor {
   template <std::size_t n>
   void decimal(double v, const char (&none)[n]) {
     if (std::isfinite(v)) {
-      at = std::to_chars(at, at + 32, v).ptr;
+      at = compat::to_chars(at, at + 32, v).ptr;
     } else {
       put(none);
     }

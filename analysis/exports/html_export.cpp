@@ -14,6 +14,7 @@
 #include "analysis/model/report_layouts.h"
 #include "analysis/decks/shortest_real.h"
 #include "recordio/output_editing.h"
+#include "runtime/library_compat.h"
 
 namespace floodeval::analysis {
 namespace {
@@ -367,7 +368,7 @@ void as_read(std::string& out, float v) {
 // as the report shows its values beside it.
 void fixed_digits(std::string& out, double v, int decimals) {
   char text[400];
-  const auto r = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, decimals);
+  const auto r = compat::to_chars(text, text + sizeof text, v, std::chars_format::fixed, decimals);
   std::string_view digits(text, r.ec == std::errc{} ? static_cast<std::size_t>(r.ptr - text) : 0);
   const bool negative = digits.starts_with('-');
   if (negative) {

@@ -15,6 +15,7 @@
 #include "analysis/decks/shortest_real.h"
 #include "platform/file_patterns.h"
 #include "platform/read_only_file.h"
+#include "runtime/library_compat.h"
 
 namespace floodeval::analysis {
 namespace {
@@ -23,7 +24,7 @@ namespace {
 double cell_value(float v) {
   char text[shortest_real_room];
   double d = 0;
-  std::from_chars(text, text + shortest_real(v, text), d);
+  compat::from_chars(text, text + shortest_real(v, text), d);
   return d;
 }
 

@@ -8,6 +8,7 @@
 
 #include "analysis/model/run_tables.h"
 #include "analysis/decks/table_text.h"
+#include "runtime/library_compat.h"
 
 namespace floodeval::analysis {
 namespace {
@@ -18,7 +19,7 @@ constexpr std::string_view header_text = "case,years,first_cost,annual_om";
 
 std::string number_text(double v) {
   char text[32];
-  const auto r = std::to_chars(text, text + sizeof text, v);
+  const auto r = compat::to_chars(text, text + sizeof text, v);
   return std::string(text, r.ptr);
 }
 
@@ -42,7 +43,7 @@ bool cost_number(const std::string& text, double& v) {
   if (text.empty() || text.find_first_not_of("0123456789.eE+-") != std::string::npos) return false;
   const char* from = after_plus(text);
   if (from == nullptr) return false;
-  const auto r = std::from_chars(from, text.data() + text.size(), v);
+  const auto r = compat::from_chars(from, text.data() + text.size(), v);
   return r.ec == std::errc{} && r.ptr == text.data() + text.size();
 }
 
@@ -297,15 +298,15 @@ void LevelCosts::match_end(int cases) {
 std::span<const CostRow> LevelCosts::of_case(std::int32_t number) const {
   const auto [from, to] = std::equal_range(rows_.begin(), rows_.end(), CostRow{number},
                                            [](const CostRow& a, const CostRow& b) { return a.case_number < b.case_number; });
-  return {from, to};
+  return {rows_.data() + (from - rows_.begin()), static_cast<std::size_t>(to - from)};
 }
 
 double to_16_digits(double v) {
   if (!std::isfinite(v)) return no_worth;
   char text[32];
-  const auto r = std::to_chars(text, text + sizeof text, v, std::chars_format::scientific, 15);
+  const auto r = compat::to_chars(text, text + sizeof text, v, std::chars_format::scientific, 15);
   double back = 0;
-  std::from_chars(text, r.ptr, back);
+  compat::from_chars(text, r.ptr, back);
   return back;
 }
 
