@@ -346,9 +346,40 @@ def check_batch():
             LIBRARY.floodeval_free(each)
 
 
+def check_batch_held():
+    """Decks of some 4 MB of packed cases each, run two at once: the second
+    one's cases wait for the first, past what memory holds, in a file
+    beside; the workbook is the C interface's of the same runs."""
+    if not LIBRARY:
+        return
+    folder = os.path.join(SCRATCH, "batch_held")
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    with open(os.path.join(GOLDEN, "exports_example", "files", "deck.dat"), encoding="latin-1") as f:
+        example = f.read()
+    option = example[:example.index("\n") + 1]
+    cases = example[len(option):example.index("END")]
+    decks = ["first.dat", "second.dat"]
+    for deck in decks:
+        with open(os.path.join(folder, deck), "w", encoding="latin-1", newline="") as f:
+            f.write(option + cases * 6000 + "END\n")
+    check(run(folder, ["--batch", "out", "--xlsx", "-j", "2"] + decks) == 0, "batch_held: status")
+    left = [f for f in os.listdir(os.path.join(folder, "out")) if f.endswith(".partial")]
+    check(not left, f"batch_held: {left} left in the folder")
+    made = [library_run(folder, deck) for deck in decks]
+    handles = (ctypes.c_void_p * len(made))(*made)
+    names = (ctypes.c_char_p * len(made))(*(d.encode() for d in decks))
+    book = os.path.join(folder, "library.xlsx")
+    if saved(LIBRARY.floodeval_write_batch_workbook(handles, names, len(made), book.encode()), "batch_held"):
+        same_bytes(book, os.path.join(folder, "out", "summary.xlsx"), "batch_held")
+    for each in made:
+        LIBRARY.floodeval_free(each)
+
+
 for deck in DECKS:
     check_deck(deck)
 check_batch()
+check_batch_held()
 check_chart_limit()
 check_sheet_continues()
 for failure in failures[:50]:
