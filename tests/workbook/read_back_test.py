@@ -127,6 +127,19 @@ def same_bytes(a, b, what):
         check(f.read() == g.read(), f"{what}: the C interface's workbook is not the program's")
 
 
+def library_batch(folder, decks, what):
+    """The batch's summary.xlsx against the C interface's workbook of the
+    same decks' runs, by the same names."""
+    made = [library_run(folder, deck) for deck in decks]
+    handles = (ctypes.c_void_p * len(made))(*made)
+    names = (ctypes.c_char_p * len(made))(*(d.encode() for d in decks))
+    book = os.path.join(folder, "library.xlsx")
+    if saved(LIBRARY.floodeval_write_batch_workbook(handles, names, len(made), book.encode()), what):
+        same_bytes(book, os.path.join(folder, "out", "summary.xlsx"), what)
+    for each in made:
+        LIBRARY.floodeval_free(each)
+
+
 def check_deck(name):
     folder = os.path.join(SCRATCH, name)
     shutil.rmtree(folder, ignore_errors=True)
@@ -336,14 +349,7 @@ def check_batch():
     check(ref.startswith("Points!$D$2:$D$"), f"batch: the first curve's frequencies are {ref}")
 
     if LIBRARY:
-        made = [library_run(folder, deck) for deck in decks]
-        handles = (ctypes.c_void_p * len(made))(*made)
-        names = (ctypes.c_char_p * len(made))(*(d.encode() for d in decks))
-        book = os.path.join(folder, "library.xlsx")
-        if saved(LIBRARY.floodeval_write_batch_workbook(handles, names, len(made), book.encode()), "batch"):
-            same_bytes(book, os.path.join(folder, "out", "summary.xlsx"), "batch")
-        for each in made:
-            LIBRARY.floodeval_free(each)
+        library_batch(folder, decks, "batch")
 
 
 def check_batch_held():
@@ -366,14 +372,7 @@ def check_batch_held():
     check(run(folder, ["--batch", "out", "--xlsx", "-j", "2"] + decks) == 0, "batch_held: status")
     left = [f for f in os.listdir(os.path.join(folder, "out")) if f.endswith(".partial")]
     check(not left, f"batch_held: {left} left in the folder")
-    made = [library_run(folder, deck) for deck in decks]
-    handles = (ctypes.c_void_p * len(made))(*made)
-    names = (ctypes.c_char_p * len(made))(*(d.encode() for d in decks))
-    book = os.path.join(folder, "library.xlsx")
-    if saved(LIBRARY.floodeval_write_batch_workbook(handles, names, len(made), book.encode()), "batch_held"):
-        same_bytes(book, os.path.join(folder, "out", "summary.xlsx"), "batch_held")
-    for each in made:
-        LIBRARY.floodeval_free(each)
+    library_batch(folder, decks, "batch_held")
 
 
 for deck in DECKS:
