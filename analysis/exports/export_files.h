@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/model/run.h"
@@ -58,7 +59,7 @@ class ExportFiles {
   class FileSink;
   recordio::ReservedFiles held_;
   std::vector<std::unique_ptr<FileSink>> sinks_;
-  std::vector<platform::Handle> scratch_handles_;
+  std::vector<std::pair<platform::Handle, std::string>> scratch_handles_;  // and the names they hold
 };
 
 }  // namespace floodeval::analysis
