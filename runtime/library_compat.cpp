@@ -3,7 +3,6 @@
 // correctly rounded reads).
 #include "runtime/library_compat.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -230,34 +229,24 @@ std::to_chars_result to_chars(char* first, char* last, double value, std::chars_
 }
 
 std::from_chars_result from_chars(const char* first, const char* last, double& value) {
+  // The number's text, as far as it goes: a sign, digits with a point,
+  // an exponent that has digits; or an infinity or a NaN.
   const char* at = first;
   if (at < last && *at == '-') ++at;
-  const auto letters = [&](std::string_view word) {
-    if (static_cast<std::size_t>(last - at) < word.size()) return false;
-    for (std::size_t k = 0; k < word.size(); ++k) {
-      if ((at[k] | 0x20) != word[k]) return false;
+  auto word = [&](std::string_view w) {
+    if (static_cast<std::size_t>(last - at) < w.size()) return false;
+    for (std::size_t k = 0; k < w.size(); ++k) {
+      if ((at[k] | 0x20) != w[k]) return false;
     }
-    at += word.size();
+    at += w.size();
     return true;
   };
-  const auto digits = [&] {
+  auto digits = [&] {
     const char* from = at;
     while (at < last && *at >= '0' && *at <= '9') ++at;
     return at - from;
   };
-  if (letters("inf")) {
-    (void)letters("inity");
-  } else if (letters("nan")) {
-    // "nan(chars)" is read whole, as the library reads it.
-    if (at < last && *at == '(') {
-      const char* close = std::find(at, last, ')');
-      if (close != last && std::all_of(at + 1, close, [](char ch) {
-            return ch == '_' || (ch >= '0' && ch <= '9') || ((ch | 0x20) >= 'a' && (ch | 0x20) <= 'z');
-          })) {
-        at = close + 1;
-      }
-    }
-  } else {
+  if (!word("inf") && !word("nan")) {
     std::ptrdiff_t count = digits();
     if (at < last && *at == '.') {
       ++at;
@@ -267,13 +256,17 @@ std::from_chars_result from_chars(const char* first, const char* last, double& v
     if (at < last && (*at == 'e' || *at == 'E')) {
       const char* mark = at++;
       if (at < last && (*at == '+' || *at == '-')) ++at;
-      if (digits() == 0) at = mark;  // no exponent: the number ends before the 'e'
+      if (digits() == 0) at = mark;
     }
+  } else if (at[-1] == 'f' || at[-1] == 'F') {
+    word("inity");
   }
+  // strtod reads the same text, the C library rounding it to nearest; the
+  // program runs in the C locale, whose decimal point is '.'.
   const std::string text(first, at);
   errno = 0;
   const double read = std::strtod(text.c_str(), nullptr);
-  if (errno == ERANGE && (read == 0 || std::isinf(read))) return {at, std::errc::result_out_of_range};
+  if (errno == ERANGE) return {at, std::errc::result_out_of_range};
   value = read;
   return {at, std::errc{}};
 }

@@ -1,10 +1,10 @@
 // Calls the standard library of some targets lacks: `std::bit_cast` and
-// the floating-point `std::to_chars` and `std::from_chars`. Where the
-// library has them, the names below are the library's own; the fallbacks
-// are built everywhere, so that they are tested against the library where
-// it has the calls. The build tries each call and defines
-// FLOODEVAL_LACKS_BIT_CAST, FLOODEVAL_LACKS_FLOAT_TO_CHARS or
-// FLOODEVAL_LACKS_FLOAT_FROM_CHARS where it fails.
+// the floating-point `std::to_chars` and `std::from_chars` of a double. Where the library has them, the
+// names below are the library's own; the fallbacks are built everywhere,
+// so that they are tested against the library where it has the calls.
+// The build tries each call and defines FLOODEVAL_LACKS_BIT_CAST or
+// FLOODEVAL_LACKS_FLOAT_TO_CHARS or FLOODEVAL_LACKS_FLOAT_FROM_CHARS where it
+// fails.
 #pragma once
 
 #include <charconv>
@@ -39,22 +39,13 @@ std::to_chars_result to_chars(char* first, char* last, float value);
 std::to_chars_result to_chars(char* first, char* last, double value);
 std::to_chars_result to_chars(char* first, char* last, double value, std::chars_format format,
                               int precision);
-// A double read as the library reads the general format: [-]digits[.digits]
-// with an optional exponent ((e|E)[+-]digits), or "inf", "infinity" or
-// "nan" in any letter case; the nearest double (through strtod, correctly
-// rounded in the C libraries of these targets, its locale's point the
-// C locale's). errc::invalid_argument where no number begins;
-// errc::result_out_of_range past the doubles' range, `value` left as it was.
+// A double read from its decimal text (digits, a point, an exponent; a
+// leading '-'; no '+', blank or hexadecimal) to the nearest, as the
+// library's general format reads it: the value unchanged and
+// errc::invalid_argument where no number begins, errc::result_out_of_range
+// where it lies beyond a double's range.
 std::from_chars_result from_chars(const char* first, const char* last, double& value);
 }  // namespace fallback
-
-#ifdef FLOODEVAL_LACKS_FLOAT_FROM_CHARS
-using fallback::from_chars;
-#else
-inline std::from_chars_result from_chars(const char* first, const char* last, double& value) {
-  return std::from_chars(first, last, value);
-}
-#endif
 
 #ifdef FLOODEVAL_LACKS_FLOAT_TO_CHARS
 using fallback::to_chars;
@@ -68,6 +59,14 @@ inline std::to_chars_result to_chars(char* first, char* last, double value) {
 inline std::to_chars_result to_chars(char* first, char* last, double value, std::chars_format format,
                                      int precision) {
   return std::to_chars(first, last, value, format, precision);
+}
+#endif
+
+#ifdef FLOODEVAL_LACKS_FLOAT_FROM_CHARS
+using fallback::from_chars;
+#else
+inline std::from_chars_result from_chars(const char* first, const char* last, double& value) {
+  return std::from_chars(first, last, value);
 }
 #endif
 
