@@ -399,7 +399,7 @@ PYTHON_BUILD = build-python
 PYTHON_CMAKE_FLAGS ?=
 PYTHON ?= python3
 DEBIAN_PYTHON = /usr/bin/python3
-PYTHON_PACKAGES = python3-venv python3-pytest python3-pandas python3-matplotlib
+PYTHON_PACKAGES = python3-venv python3-pytest python3-pandas python3-matplotlib python3-openpyxl
 WHEEL_PACKAGES = python3-build python3-setuptools python3-wheel binutils
 WHEEL_GLOB = $(PYTHON_BUILD)/dist/floodeval-*.whl
 WHEEL_SOURCE = $(PYTHON_BUILD)/wheel
@@ -435,7 +435,8 @@ python-venv: python python-deps
 	$(DEBIAN_VENV)/bin/python -m pip install --quiet --no-index --no-deps $(WHEEL_GLOB)
 
 test-python: python-venv
-	cd python/tests && $(CURDIR)/$(DEBIAN_VENV)/bin/python -m pytest -q -p no:cacheprovider .
+	cd python/tests && FLOODEVAL_PROGRAM=$(CURDIR)/$(PYTHON_BUILD)/lib/app/floodeval \
+	  $(CURDIR)/$(DEBIAN_VENV)/bin/python -m pytest -q -p no:cacheprovider .
 	rm -rf $(PATH_VENV)
 	@if [ "$$(command -v $(PYTHON))" != "$(DEBIAN_PYTHON)" ]; then \
 	  echo "$(PYTHON): $$($(PYTHON) --version)"; \

@@ -29,6 +29,7 @@
 #include "analysis/model/run_tables.h"
 #include "analysis/decks/study_reader.h"
 #include "analysis/exports/csv_export.h"
+#include "analysis/exports/workbook_export.h"
 #include "floodeval/version.h"
 #include "platform/machine.h"
 #include "runtime/library_compat.h"
@@ -68,6 +69,13 @@ struct floodeval_run {
   // The tables made, and their columns as C sees them, by table from 1.
   std::unique_ptr<analysis::RunTables> tables;
   std::vector<floodeval_column> columns[table_count + 1];
+  // A run of a deck, what its workbook is made from beside its tables:
+  // the deck's name and the costs it was priced with.
+  bool of_a_deck = false;
+  std::string deck_label;
+  int row_status = 0;        // its status and its ending on one line, as a batch's row gives them
+  std::string row_message;
+  std::shared_ptr<const analysis::LevelCosts> costs;
   bool table_made[table_count + 1] = {};
 
   // The columns of the tables made, laid out once the tables are complete.
@@ -206,7 +214,8 @@ struct BatchPart {
 // A run of a deck in memory with the options, as floodeval_run_deck makes
 // it; for a batch, also the deck's rows of the summary and its row.
 std::unique_ptr<floodeval_run> run_in_memory(const void* deck, std::size_t size, const Options& o,
-                                             BatchPart* part = nullptr, const analysis::LevelCosts* costs = nullptr) {
+                                             BatchPart* part = nullptr,
+                                             std::shared_ptr<const analysis::LevelCosts> costs = nullptr) {
   auto run = std::make_unique<floodeval_run>();
   if (!o.refused.empty()) {
     run->status = FLOODEVAL_USAGE;
@@ -214,7 +223,7 @@ std::unique_ptr<floodeval_run> run_in_memory(const void* deck, std::size_t size,
     return run;
   }
   analysis::RunRequest request;
-  request.costs = costs;
+  request.costs = costs.get();
   request.deck_bytes = std::string_view(static_cast<const char*>(deck), deck == nullptr ? 0 : size);
   request.report_in_memory = true;
   if (o.fields.deck_name != nullptr) request.deck_label = o.fields.deck_name;
@@ -235,7 +244,13 @@ std::unique_ptr<floodeval_run> run_in_memory(const void* deck, std::size_t size,
     request.tables = run->tables.get();
   }
   analysis::RunResult result = analysis::run_deck(request);
-  if (part != nullptr) part->row = analysis::batch_row(request.deck_label, result);
+  analysis::BatchRow row = analysis::batch_row(request.deck_label, result);
+  run->row_status = row.status;
+  run->row_message = row.message;
+  if (part != nullptr) part->row = std::move(row);
+  run->of_a_deck = true;
+  run->deck_label = request.deck_label;
+  run->costs = std::move(costs);
   run->status = result.internal_error ? FLOODEVAL_INTERNAL_ERROR : result.status;
   run->made = FLOODEVAL_STDOUT | FLOODEVAL_STDERR | FLOODEVAL_ENDING | (o.fields.outputs & exports);
   if (result.report_made) {
@@ -265,6 +280,29 @@ void on_threads(unsigned jobs, const Work& work) {
   }
   work();
   for (std::thread& t : helpers) t.join();
+}
+
+// --- workbooks
+
+// Why a workbook cannot be made of the run at `path`; empty when it can.
+std::string workbook_refused(const floodeval_run* run, const char* path, const char* function, bool of_run = true) {
+  const std::string f = function;
+  if (path == nullptr || *path == '\0') return f + ": no file to write the workbook to";
+  if (!of_run) return {};
+  if (run == nullptr) return f + ": the run is NULL";
+  if (!run->of_a_deck) return f + ": the handle is not a run of a deck";
+  if (!run->tables) return f + ": the run kept no tables: run the deck with FLOODEVAL_TABLES among its outputs";
+  return {};
+}
+
+// What writing a workbook gives: status 0, or `status` and the reason
+// there is none.
+void give_saved(floodeval_run& run, int status, std::string error) {
+  run.made = FLOODEVAL_STDOUT | FLOODEVAL_STDERR;
+  if (error.empty()) return;
+  run.status = status;
+  run.outputs[slot(FLOODEVAL_STDERR)] = error + "\n";
+  run.message = std::move(error);
 }
 
 // --- decks from typed values
@@ -459,7 +497,9 @@ floodeval_run* floodeval_run_priced(const void* deck, size_t size, const floodev
       run->made = FLOODEVAL_STDERR;
       return run.release();
     }
-    return run_in_memory(deck, size, read_options(options), nullptr, &table).release();
+    return run_in_memory(deck, size, read_options(options), nullptr,
+                         std::make_shared<const analysis::LevelCosts>(std::move(table)))
+        .release();
   } catch (...) {
     return nullptr;
   }
@@ -612,6 +652,58 @@ floodeval_run* floodeval_run_batch(const void* const* decks, const size_t* sizes
         runs[i] = nullptr;
       }
     }
+    return nullptr;
+  }
+}
+
+floodeval_run* floodeval_write_workbook(const floodeval_run* run, const char* path) {
+  try {
+    auto written = std::make_unique<floodeval_run>();
+    std::string error = workbook_refused(run, path, "floodeval_write_workbook");
+    int status = FLOODEVAL_USAGE;
+    if (error.empty()) {
+      status = FLOODEVAL_ERROR;
+      analysis::RunHeader header;
+      header.version = floodeval::version;
+      header.deck = run->deck_label;
+      header.pvopt = run->tables->pvopt;
+      header.costs = run->costs.get();
+      error = analysis::save_run_workbook(*run->tables, header, run->status, run->outputs[slot(FLOODEVAL_ENDING)],
+                                          path);
+    }
+    give_saved(*written, status, std::move(error));
+    return written.release();
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+floodeval_run* floodeval_write_batch_workbook(const floodeval_run* const* runs, const char* const* names,
+                                              size_t count, const char* path) {
+  try {
+    auto written = std::make_unique<floodeval_run>();
+    std::string error;
+    if (count > 0 && runs == nullptr) error = "floodeval_write_batch_workbook: no runs for " + std::to_string(count) + " decks";
+    std::vector<analysis::BatchWorkbookDeck> decks;
+    for (std::size_t i = 0; error.empty() && i < count; ++i) {
+      const floodeval_run* run = runs[i];
+      error = workbook_refused(run, path, "floodeval_write_batch_workbook");
+      if (!error.empty()) {
+        error += " (run " + std::to_string(i) + ")";
+        break;
+      }
+      const char* name = names != nullptr && names[i] != nullptr ? names[i] : run->deck_label.c_str();
+      decks.push_back({{name, run->row_status, run->row_message}, run->tables.get()});
+    }
+    if (error.empty()) error = workbook_refused(nullptr, path, "floodeval_write_batch_workbook", false);
+    int status = FLOODEVAL_USAGE;
+    if (error.empty()) {
+      status = FLOODEVAL_ERROR;
+      error = analysis::save_batch_workbook(decks, std::string(floodeval::version), path);
+    }
+    give_saved(*written, status, std::move(error));
+    return written.release();
+  } catch (...) {
     return nullptr;
   }
 }

@@ -29,11 +29,24 @@ extern "C" void on_interrupt(int signal) {
   std::signal(signal, SIG_DFL);
 }
 
+// The workbook asked for is the batch's own, OUTDIR/summary.xlsx; the
+// other exports are each deck's.
+analysis::FolderBatchRequest request_of(const Options& options) {
+  analysis::FolderBatchRequest request{options.batch_folder, options.files, exports_asked(options),
+                                       options.compare_archive};
+  std::erase_if(request.exports, [&](const analysis::ExportFileRequest& e) {
+    if (e.kind != analysis::ExportKind::workbook) return false;
+    request.workbook = true;
+    return true;
+  });
+  return request;
+}
+
 class BatchCommand {
  public:
   explicit BatchCommand(const Options& options)
       : options_(options),
-        batch_({options.batch_folder, options.files, exports_asked(options), options.compare_archive}) {}
+        batch_(request_of(options)) {}
 
   int go() {
     if (const std::string error = start(); !error.empty()) {

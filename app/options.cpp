@@ -123,9 +123,14 @@ Options parse_options(std::span<const std::string_view> arguments) {
     }
     const std::string shown = "--" + std::string(row->long_name);
     std::string_view value;
-    if (batch && is_export(*row)) {
-      // With --batch an export is a flag: each deck's goes beside its report.
+    if (batch && (is_export(*row) || row->value == &Options::xlsx_file)) {
+      // With --batch an export is a flag: each deck's goes beside its
+      // report, and the workbook, of every deck, is OUTDIR/summary.xlsx.
       if (has_attached) {
+        if (row->value == &Options::xlsx_file) {
+          return usage_error("with --batch, --xlsx takes no FILE: the workbook of every deck goes to "
+                             "OUTDIR/summary.xlsx");
+        }
         return usage_error("with --batch, " + shown + " takes no FILE: each deck's goes to OUTDIR/<stem>." +
                            std::string(row->long_name));
       }
@@ -173,8 +178,9 @@ Options parse_options(std::span<const std::string_view> arguments) {
     if (exports) return usage_error("--compare writes no --json, --csv or --html file");
   }
   // The workbook and the costs belong to one run's exports.
-  if (!o.xlsx_file.empty() && o.action != Action::run && o.action != Action::write_deck) {
-    return usage_error(action_option(o.action) + " writes no --xlsx file: a workbook is one run's export");
+  if (!o.xlsx_file.empty() && o.action != Action::run && o.action != Action::write_deck &&
+      o.action != Action::batch) {
+    return usage_error(action_option(o.action) + " writes no --xlsx file: a workbook is the export of a run or a batch");
   }
   if (!o.costs_file.empty() && o.action != Action::write_deck) {
     if (o.action != Action::run) {
@@ -195,7 +201,7 @@ std::string help_text() {
       "Usage: floodeval [OPTION]... [DECK [REPORT]]\n"
       "       floodeval --check DECK\n"
       "       floodeval --write-deck STUDY DECK\n"
-      "       floodeval --batch OUTDIR [--json] [--csv] [--html] [-j N]\n"
+      "       floodeval --batch OUTDIR [--json] [--csv] [--html] [--xlsx] [-j N]\n"
       "                 [--compare-with ARCHIVE] DECK...\n"
       "       floodeval --compare OLD NEW\n"
       "Evaluate flood-protection works: read the input deck DECK and write the\n"

@@ -348,6 +348,37 @@ FLOODEVAL_API const char *floodeval_card_layouts(void);
 FLOODEVAL_API floodeval_run *floodeval_run_priced(const void *deck, size_t size, const floodeval_options *options,
                                                  const void *costs, size_t costs_size, const char *costs_name);
 
+/* --- Since 2.1: the workbook. */
+
+/* Writes the run's Excel workbook to the file `path`, as `floodeval --xlsx`
+ * writes it for the same deck by the same name (the same bytes; a run
+ * priced by floodeval_run_priced gives the priced workbook, as --costs
+ * does). It is made from the run's tables, so the run must have asked
+ * for FLOODEVAL_TABLES. The file is written whole: until it is complete
+ * it is made beside `path`, as PATH.work.partial and PATH.partial, and
+ * then takes the old file's place; a failure leaves the old file as it
+ * was. The handle returned has status 0 when the workbook was written;
+ * FLOODEVAL_USAGE when it cannot be asked for (a NULL run or path, a
+ * handle that is no run of a deck, a run without its tables);
+ * FLOODEVAL_ERROR when the file cannot be written whole.
+ * floodeval_message (and FLOODEVAL_STDERR, with a line feed) says why. Returns NULL only when memory runs out. */
+FLOODEVAL_API floodeval_run *floodeval_write_workbook(const floodeval_run *run, const char *path);
+
+/* Writes the workbook of a batch to `path`, as `floodeval --batch OUTDIR
+ * --xlsx` writes OUTDIR/summary.xlsx for the same decks: `count` runs in
+ * their order, each run of a deck with its tables, run i named `names[i]`
+ * in the `deck` column that comes first in every sheet (`names` or a name
+ * may be NULL: the run's deck name), and a Runs sheet of each deck's
+ * status and ending, as FLOODEVAL_RUNS gives them. The runs of
+ * floodeval_run_batch with FLOODEVAL_TABLES among its outputs, or of
+ * floodeval_run_deck, serve alike. The file is written whole, and the
+ * handle returned says how it went, as for floodeval_write_workbook (a
+ * NULL run among the runs is FLOODEVAL_USAGE). Returns NULL only when
+ * memory runs out. */
+FLOODEVAL_API floodeval_run *floodeval_write_batch_workbook(const floodeval_run *const *runs,
+                                                            const char *const *names, size_t count,
+                                                            const char *path);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,12 +1,16 @@
 // The runs of the page, off the page's thread. The worker instantiates the
 // library's module once and does everything it is sent in it, through the
-// C interface: a deck run, a deck checked, a deck written from a study.
+// C interface: a deck run, a deck checked, a deck written from a study,
+// a run's workbook.
 // A run: the deck's bytes are copied into the module's memory, run
 // under the deck's own name with the JSON, CSV and HTML exports and the
 // tables, and the report, the exports, standard output, standard error,
 // the exit status and the values the page draws are copied out before the
 // run's handle is freed. Each run keeps its state in its handle, so
-// nothing of one run is left for the next.
+// nothing of one run is left for the next. A deck given with a costs
+// table is run through floodeval_run_priced, and its levels' worth is
+// taken from its JSON. A workbook is written by the library into the
+// module's own file system, in memory, and its bytes copied out.
 /* global createFloodeval */
 'use strict';
 
@@ -159,9 +163,25 @@ function withHandle(m, bytes, label, call, read) {
   }
 }
 
-// One deck through floodeval_run_deck, with the JSON, CSV and HTML exports
-// and the tables.
-function runDeck(m, deck, deckName) {
+// Bytes (a text given as a string) into the module's memory, NUL after
+// them, for the time `use` takes with their address.
+function withBytes(m, bytes, use) {
+  const data = typeof bytes === 'string' ? new TextEncoder().encode(bytes) : bytes;
+  const at = m._malloc(data.length + 1);
+  if (!at) throw new Error('the deck does not fit in memory');
+  try {
+    m.HEAPU8.set(data, at);
+    m.HEAPU8[at + data.length] = 0;
+    return use(at, data.length);
+  } finally {
+    m._free(at);
+  }
+}
+
+// One deck run with `outputs`, through floodeval_run_deck, or through
+// floodeval_run_priced with `costs`, a costs table's CSV text; `read` as
+// withHandle's.
+function runWith(m, deck, deckName, costs, outputs, read) {
   // floodeval_options: its size, deck_name, report_name (NULL:
   // "report.txt"), outputs.
   const optionsSize = 16;
@@ -173,21 +193,66 @@ function runDeck(m, deck, deckName) {
       options.setUint32(0, optionsSize, true);
       options.setUint32(4, nameAt, true);
       options.setUint32(8, 0, true);
-      options.setUint32(12, OUTPUT.json | OUTPUT.csv | OUTPUT.html | OUTPUT.tables, true);
-      return m._floodeval_run_deck(deckAt, size, optionsAt);
-    }, ({ status, output, handle, scratch }) => ({
-      status,
-      report: output(OUTPUT.report),
-      stdout: output(OUTPUT.stdout),
-      stderr: output(OUTPUT.stderr),
-      json: output(OUTPUT.json),
-      csv: output(OUTPUT.csv),
-      html: output(OUTPUT.html),
-      charts: chartsOf(m, handle, scratch),
-    }));
+      options.setUint32(12, outputs, true);
+      if (!costs) return m._floodeval_run_deck(deckAt, size, optionsAt);
+      return withBytes(m, costs, (costsAt, costsSize) => withBytes(m, 'costs.csv', (costsNameAt) =>
+        m._floodeval_run_priced(deckAt, size, optionsAt, costsAt, costsSize, costsNameAt)));
+    }, read);
   } finally {
     m._free(optionsAt);
   }
+}
+
+// What each priced level of the summary's cases is worth, from the run's
+// JSON: annual_cost, net_benefit and bcr by level, and the best level.
+function worthOf(summary, json) {
+  if (!json) return;
+  const cases = JSON.parse(new TextDecoder().decode(json)).cases || [];
+  summary.forEach((c, k) => {
+    const e = cases[k] && cases[k].economics;
+    if (e && e.annual_cost) c.worth = { annual_cost: e.annual_cost, net_benefit: e.net_benefit, bcr: e.bcr, best: e.best };
+  });
+}
+
+// One deck with the JSON, CSV and HTML exports and the tables.
+function runDeck(m, deck, deckName, costs) {
+  return runWith(m, deck, deckName, costs, OUTPUT.json | OUTPUT.csv | OUTPUT.html | OUTPUT.tables,
+    ({ status, output, handle, scratch }) => {
+      const result = {
+        status,
+        report: output(OUTPUT.report),
+        stdout: output(OUTPUT.stdout),
+        stderr: output(OUTPUT.stderr),
+        json: output(OUTPUT.json),
+        csv: output(OUTPUT.csv),
+        html: output(OUTPUT.html),
+        charts: chartsOf(m, handle, scratch),
+      };
+      if (costs) worthOf(result.charts.summary, result.json);
+      return result;
+    });
+}
+
+// The run's workbook, as --xlsx writes it: the deck run again with its
+// tables (and its costs) and floodeval_write_workbook into a file of the
+// module's own file system, whose bytes come out; or why there is none.
+function workbookOf(m, deck, deckName, costs) {
+  const path = '/workbook.xlsx';
+  return runWith(m, deck, deckName, costs, OUTPUT.tables, ({ status, message, handle }) => {
+    if (status === 2) return { workbook: null, message: message() };
+    return withBytes(m, path, (pathAt) => {
+      const written = m._floodeval_write_workbook(handle, pathAt);
+      if (!written) throw new Error('the workbook does not fit in memory');
+      try {
+        if (m._floodeval_status(written) !== 0) return { workbook: null, message: cString(m, m._floodeval_message(written)) };
+        const workbook = m.FS.readFile(path);
+        m.FS.unlink(path);
+        return { workbook, message: '' };
+      } finally {
+        m._floodeval_free(written);
+      }
+    });
+  });
 }
 
 // The check's findings, from its table: line, column, severity ("error",
@@ -207,16 +272,19 @@ function writeDeck(m, study, studyName) {
     ({ status, output, message }) => ({ status, deck: output(OUTPUT.deck), stderr: output(OUTPUT.stderr), message: message() }));
 }
 
-// What the page's messages ask for: { deck, deckName } runs the deck,
-// { check, deckName } checks it, { study, studyName } writes a deck and
-// { layouts } gives the library's card layouts, END title and limits.
+// What the page's messages ask for: { deck, deckName, costs } runs the
+// deck (priced when `costs` is a costs table's text), { check, deckName }
+// checks it, { study, studyName } writes a deck, { workbook, deckName,
+// costs } makes the deck's workbook and { layouts } gives the library's
+// card layouts, END title and limits.
 async function answer(data) {
   const m = await library;
   if (data.layouts) return { kind: 'layouts', layouts: JSON.parse(cString(m, m._floodeval_card_layouts())), tag: data.tag };
+  if (data.workbook) return { kind: 'workbook', ...workbookOf(m, data.workbook, data.deckName, data.costs), tag: data.tag };
   if (data.check) return { kind: 'check', ...checkDeck(m, data.check, data.deckName), tag: data.tag };
   if (data.study) return { kind: 'deck', ...writeDeck(m, data.study, data.studyName), tag: data.tag };
   const started = performance.now();
-  const outputs = runDeck(m, data.deck, data.deckName);
+  const outputs = runDeck(m, data.deck, data.deckName, data.costs);
   return {
     kind: 'run',
     ...outputs,
@@ -230,7 +298,7 @@ self.onmessage = async (event) => {
   try {
     const result = await answer(event.data);
     const transfer = result.pageStarts ? [result.pageStarts.buffer] : [];
-    for (const kind of ['report', 'stdout', 'stderr', 'json', 'csv', 'html', 'deck']) {
+    for (const kind of ['report', 'stdout', 'stderr', 'json', 'csv', 'html', 'deck', 'workbook']) {
       if (result[kind]) transfer.push(result[kind].buffer);
     }
     self.postMessage(result, transfer);

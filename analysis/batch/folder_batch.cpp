@@ -9,6 +9,9 @@
 #include "analysis/compare/report_compare.h"
 #include "analysis/exports/csv_export.h"
 #include "analysis/exports/export_text.h"
+#include "analysis/exports/workbook_export.h"
+#include "analysis/exports/workbook_rows.h"
+#include "floodeval/version.h"
 #include "platform/file_patterns.h"
 #include "platform/file_system.h"
 #include "platform/read_only_file.h"
@@ -58,25 +61,25 @@ class DeckFile final : public recordio::DeckReader {
   platform::ReadOnlyFile& file_;
 };
 
-// What a deck's rows of summary.csv may hold in memory while they wait
-// for the decks before it, each deck's and all decks' together; the rest
-// waits in a file of its own.
+// What a deck's rows of summary.csv (and of the workbook) may hold in
+// memory while they wait for the decks before it, each deck's and all
+// decks' together; the rest waits in a file of its own.
 constexpr std::size_t most_held_per_deck = std::size_t{1} << 20;
 constexpr std::size_t most_held_in_all = std::size_t{64} << 20;
 
 }  // namespace
 
-// One deck's rows of summary.csv, as its run makes them. Once every deck
-// before it has been written (its turn), they go straight into
-// summary.csv; before that they are held, in memory up to the bounds
-// above and past them in the file `spill_name` beside summary.csv. A row
-// that could not be held is `lost` to summary.csv, which then keeps its
-// old file.
+// One deck's rows of summary.csv, or its packed cases for the workbook,
+// as its run makes them. Once every deck before it has been written (its
+// turn), they go straight to `destination`; before that they are held, in
+// memory up to the bounds above and past them in the file `spill_name`
+// beside summary.csv. A row that could not be held is `lost` to the
+// destination, whose file then keeps its old one.
 class FolderBatch::SummaryRows final : public ExportSink {
  public:
-  SummaryRows(platform::OutputFile& summary, std::atomic<std::size_t>& held_in_all, std::atomic<bool>& lost,
+  SummaryRows(ExportSink& destination, std::atomic<std::size_t>& held_in_all, std::atomic<bool>& lost,
               std::string spill_name)
-      : summary_(summary), held_in_all_(held_in_all), lost_(lost), spill_name_(std::move(spill_name)) {}
+      : summary_(destination), held_in_all_(held_in_all), lost_(lost), spill_name_(std::move(spill_name)) {}
   SummaryRows(const SummaryRows&) = delete;
   SummaryRows& operator=(const SummaryRows&) = delete;
   ~SummaryRows() override {
@@ -157,7 +160,7 @@ class FolderBatch::SummaryRows final : public ExportSink {
     spill_ = -1;
   }
 
-  platform::OutputFile& summary_;
+  ExportSink& summary_;
   std::atomic<std::size_t>& held_in_all_;
   std::atomic<bool>& lost_;
   std::string spill_name_;
@@ -169,13 +172,37 @@ class FolderBatch::SummaryRows final : public ExportSink {
   std::size_t spilled_ = 0;
 };
 
+// The batch's workbook: each deck's packed cases unpacked into it at the
+// deck's turn; at the end its bytes go to summary.xlsx.
+class FolderBatch::WorkbookRows final : public ExportSink, public WorkbookRowsTarget {
+ public:
+  WorkbookRows(platform::OutputFile& file, const std::string& scratch)
+      : file_(file), reader_(*this), book_(scratch, file_, std::string(floodeval::version)) {}
+  void put(std::string_view bytes) override { reader_.put(bytes); }
+  void begin_deck(std::string_view deck) override { book_.begin_deck(deck); }
+  void write_case(const CaseView& c) override { book_.write_case(c); }
+  // The Runs sheet from the decks' endings; the workbook made whole.
+  void end(std::span<const DeckEnding> decks) {
+    if (!reader_.whole()) file_.fail();
+    book_.end(decks);
+  }
+
+ private:
+  OutputFileSink file_;
+  WorkbookRowsReader reader_;
+  BatchWorkbook book_;
+};
+
 struct FolderBatch::Deck {
   BatchRow row;
   std::string stem;
   std::string report;
   std::optional<std::string> archived;  // ARCHIVE's report of the stem
   bool done = false;
-  std::unique_ptr<SummaryRows> rows;  // from the start of its run until it is written
+  // From the start of its run until it is written: its rows of
+  // summary.csv, and its cases for the workbook.
+  std::unique_ptr<SummaryRows> rows;
+  std::unique_ptr<SummaryRows> workbook_rows;
 };
 
 // A file the batch writes, or holds while it runs, and how a message
@@ -212,6 +239,15 @@ std::string FolderBatch::start() {
       case platform::OutputFile::Opened::refused: return "cannot create " + file->name();
       case platform::OutputFile::Opened::in_use: return "the folder " + folder + " is in use by another run";
     }
+  }
+  summary_rows_ = std::make_unique<OutputFileSink>(summary_file_);
+  if (request_.workbook) {
+    switch (workbook_file_.create(workbook_name())) {
+      case platform::OutputFile::Opened::ready: break;
+      case platform::OutputFile::Opened::refused: return "cannot create " + workbook_file_.name();
+      case platform::OutputFile::Opened::in_use: return "the folder " + folder + " is in use by another run";
+    }
+    workbook_rows_ = std::make_unique<WorkbookRows>(workbook_file_, workbook_scratch_name(workbook_name()));
   }
   runs_file_.put(comparing() ? "deck,status,message,compare\r\n" : "deck,status,message\r\n");
   summary_file_.put(CsvExport::summary_header());
@@ -291,6 +327,7 @@ void FolderBatch::add_deck(const std::string& deck) {
 // Those beside each deck's report.
 std::vector<FolderBatch::Written> FolderBatch::files_of(const Deck& d) const {
   std::vector<Written> files = {{spill_name(d), "the summary rows of " + d.row.deck}};
+  if (request_.workbook) files.push_back({workbook_spill_name(d), "the workbook's rows of " + d.row.deck});
   for (const ExportFileRequest& e : request_.exports) {
     files.push_back(written(in_folder(request_.folder, d.stem + extension_of(e.kind))));
   }
@@ -304,6 +341,12 @@ std::vector<FolderBatch::Written> FolderBatch::files_of(const Deck& d) const {
 std::string FolderBatch::spill_name(const Deck& d) const {
   return platform::partial_name(in_folder(request_.folder, d.stem + ".summary"));
 }
+
+std::string FolderBatch::workbook_spill_name(const Deck& d) const {
+  return platform::partial_name(in_folder(request_.folder, d.stem + ".workbook"));
+}
+
+std::string FolderBatch::workbook_name() const { return in_folder(request_.folder, "summary.xlsx"); }
 
 std::string FolderBatch::listing_name(const Deck& d) const {
   return in_folder(request_.folder, d.stem + ".compare.txt");
@@ -333,11 +376,18 @@ std::string FolderBatch::clash_with_a_deck() const {
     if (found == decks.end() || found->second == own) return {};
     return "the batch would write " + file.shown + " over the deck " + decks_[found->second].row.deck;
   };
-  for (const char* table : {"runs.csv", "summary.csv"}) {
+  for (const char* table : {"runs.csv", "summary.csv", "summary.xlsx"}) {
     const std::string file = in_folder(request_.folder, table);
+    if (file == workbook_name() && !request_.workbook) continue;
     const std::string partial = platform::partial_name(file);
     for (const Written& w : {written(file), Written{partial, "the partial file of " + file}}) {
       if (std::string error = clash(w, std::nullopt); !error.empty()) return error;
+    }
+  }
+  if (request_.workbook) {
+    const std::string scratch = workbook_scratch_name(workbook_name());
+    if (std::string error = clash({scratch, "the workbook's file of work " + scratch}, std::nullopt); !error.empty()) {
+      return error;
     }
   }
   for (std::size_t i = 0; i < decks_.size(); ++i) {
@@ -399,10 +449,18 @@ void FolderBatch::run_one(std::size_t i) {
   }
   {
     const std::lock_guard<std::mutex> hold(lock_);
-    d.rows = std::make_unique<SummaryRows>(summary_file_, held_in_all_, summary_lost_, spill_name(d));
-    if (written_ == i) d.rows->take_turn();
+    d.rows = std::make_unique<SummaryRows>(*summary_rows_, held_in_all_, summary_lost_, spill_name(d));
+    if (workbook_rows_) {
+      d.workbook_rows =
+          std::make_unique<SummaryRows>(*workbook_rows_, held_in_all_, workbook_lost_, workbook_spill_name(d));
+    }
+    if (written_ == i) {
+      d.rows->take_turn();
+      if (d.workbook_rows) d.workbook_rows->take_turn();
+    }
   }
   request.exports.push_back({ExportKind::csv_summary, d.rows.get(), deck});
+  if (d.workbook_rows) request.exports.push_back({ExportKind::workbook_rows, d.workbook_rows.get(), deck});
   const RunResult result = run_deck(request);
   d.row = batch_row(deck, result, export_files.close());
 }
@@ -446,17 +504,33 @@ void FolderBatch::write_finished() {
     if (comparing()) line += "," + std::string(archive_comparison_name(row.compare));
     runs_file_.put(line + "\r\n");
     d.rows.reset();
-    if (written_ < decks_.size() && decks_[written_].rows) decks_[written_].rows->take_turn();
+    d.workbook_rows.reset();
+    if (written_ < decks_.size()) {
+      Deck& next = decks_[written_];
+      if (next.rows) next.rows->take_turn();
+      if (next.workbook_rows) next.workbook_rows->take_turn();
+    }
   }
 }
 
 std::vector<std::string> FolderBatch::finish() {
   std::vector<std::string> not_whole;
   if (summary_lost_) summary_file_.fail();
-  // runs.csv last: it holds the folder until the end.
-  for (platform::OutputFile* file : {&summary_file_, &runs_file_}) {
-    if (!file->close()) not_whole.push_back(file->name());
+  if (!summary_file_.close()) not_whole.push_back(summary_file_.name());
+  if (workbook_rows_) {
+    // The decks run, in order, as runs.csv lists them.
+    std::vector<DeckEnding> endings;
+    for (std::size_t i = 0; i < written_; ++i) {
+      const BatchRow& row = decks_[i].row;
+      endings.push_back({row.deck, row.status, row.message});
+    }
+    if (workbook_lost_) workbook_file_.fail();
+    workbook_rows_->end(endings);
+    workbook_rows_.reset();
+    if (!workbook_file_.close()) not_whole.push_back(workbook_file_.name());
   }
+  // runs.csv last: it holds the folder until the end.
+  if (!runs_file_.close()) not_whole.push_back(runs_file_.name());
   return not_whole;
 }
 

@@ -6,7 +6,10 @@
 // the exports asked for, named after the deck), runs.csv (each deck's
 // row: its status and its ending on one line) and summary.csv (the CSV
 // tables of all decks in one), the decks in the order they were given;
-// both tables are written whole. With an archive each report is also
+// both tables are written whole. With the workbook asked for, OUTDIR also
+// holds summary.xlsx: every deck's cases in one workbook, in the decks'
+// order, a deck column first in every sheet, written whole as the tables
+// are, its rows held in bounded memory as summary.csv's. With an archive each report is also
 // compared with the archived report of its stem, and a report that
 // differs gets OUTDIR/<stem>.compare.txt.
 //
@@ -41,6 +44,7 @@ struct FolderBatchRequest {
   // file is OUTDIR/<stem>.json, .csv or .html, whatever `file` holds.
   std::vector<ExportFileRequest> exports;
   std::string archive;  // the folder of archived reports; empty: none
+  bool workbook = false;  // OUTDIR/summary.xlsx, the workbook of every deck
 };
 
 class FolderBatch {
@@ -68,13 +72,15 @@ class FolderBatch {
   bool ran(std::size_t deck) const;
   const BatchRow& row(std::size_t deck) const;
 
-  // When no run is under way: completes summary.csv and then runs.csv.
-  // The names of those that could not be written whole; none when both are.
+  // When no run is under way: completes summary.csv, summary.xlsx and
+  // then runs.csv. The names of those that could not be written whole;
+  // none when all are.
   std::vector<std::string> finish();
   const std::string& runs_file() const { return runs_file_.name(); }
 
  private:
   class SummaryRows;
+  class WorkbookRows;
   struct Deck;
   struct Written;
 
@@ -84,6 +90,8 @@ class FolderBatch {
   std::string clash_with_a_deck() const;
   std::vector<Written> files_of(const Deck& d) const;
   std::string spill_name(const Deck& d) const;
+  std::string workbook_spill_name(const Deck& d) const;
+  std::string workbook_name() const;
   std::string listing_name(const Deck& d) const;
   void run_one(std::size_t i);
   void compare(Deck& d);
@@ -93,8 +101,12 @@ class FolderBatch {
   std::vector<Deck> decks_;
   platform::OutputFile runs_file_;
   platform::OutputFile summary_file_;
-  std::atomic<std::size_t> held_in_all_{0};  // summary rows held in memory
+  platform::OutputFile workbook_file_;
+  std::unique_ptr<OutputFileSink> summary_rows_;     // into summary_file_
+  std::unique_ptr<WorkbookRows> workbook_rows_;  // into the workbook, then workbook_file_
+  std::atomic<std::size_t> held_in_all_{0};  // rows held in memory, of both
   std::atomic<bool> summary_lost_{false};
+  std::atomic<bool> workbook_lost_{false};
   std::atomic<std::size_t> next_{0};
   mutable std::mutex lock_;
   std::size_t written_ = 0;

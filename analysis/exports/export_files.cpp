@@ -98,10 +98,13 @@ struct Asked {
   ExportKind kind;
   platform::Handle handle = -1;
   bool created = false;
-  // The workbook's library makes its file by name: under this one,
-  // beside the export's, held by the run until the run is over.
+  // The workbook: this name, beside the export's, held by the run until
+  // the run is over, keeps other runs out; its library makes the file by
+  // name under `work`, beside it (on Windows a file the run holds locked
+  // is one the library could not open).
   std::string scratch = {};
   platform::Handle scratch_handle = -1;
+  std::string work = {};
 };
 
 std::string cannot_create(const Asked& a) {
@@ -129,19 +132,21 @@ std::string clash(const std::vector<Asked>& asked, std::size_t i, const std::vec
       return "options " + std::string(asked[k].option) + " and " + std::string(a.option) + " name the same file";
     }
   }
-  // The workbook's file of work may take no file's place.
-  for (std::size_t f = 0; !a.scratch.empty() && f < files.size() && f < units_of_a_run; ++f) {
-    std::string file = files[f];
-    recordio::trim_blanks(file);
-    if (!file.empty() && same_file(a.scratch, file)) {
-      return "the " + std::string(a.option) + " file '" + a.name + "' is made under the name '" + file +
-             "' until it is whole, and that is also a file name of the run";
+  // The workbook's files of work may take no file's place.
+  for (const std::string* made : {&a.scratch, &a.work}) {
+    for (std::size_t f = 0; !made->empty() && f < files.size() && f < units_of_a_run; ++f) {
+      std::string file = files[f];
+      recordio::trim_blanks(file);
+      if (!file.empty() && same_file(*made, file)) {
+        return "the " + std::string(a.option) + " file '" + a.name + "' is made under the name '" + file +
+               "' until it is whole, and that is also a file name of the run";
+      }
     }
-  }
-  for (std::size_t k = 0; !a.scratch.empty() && k < asked.size(); ++k) {
-    if (k != i && same_file(a.scratch, asked[k].name)) {
-      return "the " + std::string(a.option) + " file '" + a.name + "' is made under the name '" + asked[k].name +
-             "' until it is whole, and that is the " + std::string(asked[k].option) + " file";
+    for (std::size_t k = 0; !made->empty() && k < asked.size(); ++k) {
+      if (k != i && same_file(*made, asked[k].name)) {
+        return "the " + std::string(a.option) + " file '" + a.name + "' is made under the name '" + asked[k].name +
+               "' until it is whole, and that is the " + std::string(asked[k].option) + " file";
+      }
     }
   }
   if (const std::optional<platform::Handle> stream = platform::standard_stream_behind(a.name, true)) {
@@ -209,7 +214,7 @@ std::string ExportFiles::set_up(const std::vector<ExportFileRequest>& requested,
       asked.push_back({r.file, r.option, r.kind});
       continue;
     }
-    asked.push_back({r.file, r.option, r.kind, -1, false, platform::partial_name(r.file)});
+    asked.push_back({r.file, r.option, r.kind, -1, false, platform::partial_name(r.file), -1, workbook_scratch_name(r.file)});
   }
   if (asked.empty()) return {};
 
@@ -230,8 +235,8 @@ std::string ExportFiles::set_up(const std::vector<ExportFileRequest>& requested,
     const std::optional<platform::FileIdentity> identity = platform::identity_of(a.handle);
     const int reserved = identity ? held_.reserve(*identity) : -1;
     sinks_.push_back(std::make_unique<FileSink>(a.name, a.handle, a.created, held_, reserved));
-    request.exports.push_back({a.kind, sinks_.back().get(), {}, a.scratch});
-    if (a.scratch_handle >= 0) scratch_handles_.push_back(a.scratch_handle);
+    request.exports.push_back({a.kind, sinks_.back().get(), {}, a.work});
+    if (a.scratch_handle >= 0) scratch_handles_.push_back({a.scratch_handle, a.scratch});
   }
   request.reserved_files = &held_;
   return {};
@@ -243,8 +248,12 @@ std::vector<std::string> ExportFiles::close() {
     if (!sink->close()) failures.push_back("the export file '" + sink->name() + "' could not be written whole");
   }
   sinks_.clear();
-  // The workbook's file of work is gone by now: the run's end removed it.
-  for (const platform::Handle handle : scratch_handles_) (void)platform::close_handle(handle);
+  // The library's file of work is gone by now (the run's end removed it);
+  // the name held goes, while it is still held.
+  for (const auto& [handle, name] : scratch_handles_) {
+    (void)platform::remove_file(name);
+    (void)platform::close_handle(handle);
+  }
   scratch_handles_.clear();
   return failures;
 }

@@ -5,10 +5,12 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/model/run.h"
 #include "platform/file_system.h"
+#include "platform/output_file.h"
 #include "recordio/reserved_files.h"
 
 namespace floodeval::analysis {
@@ -19,6 +21,18 @@ struct ExportFileRequest {
   ExportKind kind;
   std::string file;
   std::string option;
+};
+
+// An export's text into a file of the program's own, written whole: text
+// the writer could not form whole keeps the old file.
+class OutputFileSink final : public ExportSink {
+ public:
+  explicit OutputFileSink(platform::OutputFile& file) : file_(file) {}
+  void put(std::string_view text) override { file_.put(text); }
+  void fail() override { file_.fail(); }
+
+ private:
+  platform::OutputFile& file_;
 };
 
 class ExportFiles {
@@ -45,7 +59,7 @@ class ExportFiles {
   class FileSink;
   recordio::ReservedFiles held_;
   std::vector<std::unique_ptr<FileSink>> sinks_;
-  std::vector<platform::Handle> scratch_handles_;
+  std::vector<std::pair<platform::Handle, std::string>> scratch_handles_;  // and the names they hold
 };
 
 }  // namespace floodeval::analysis

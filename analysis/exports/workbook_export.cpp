@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "analysis/exports/export_files.h"
 #include "analysis/exports/export_text.h"
 #include "analysis/model/damage.h"
 #include "analysis/model/report_layouts.h"
@@ -47,7 +48,7 @@ constexpr std::array<lxw_color_t, 5> level_colours{0xC0392B, 0xD68910, 0x27AE60,
 
 // What a case's charts need, kept for the charts' sheet, written last.
 struct ChartedCase {
-  int number = 0;
+  std::string label;  // "Case 3"; in a batch "deck.dat, case 3"
   std::string title;
   lxw_row_t first_point = 0;  // on the first Points sheet
   int points = 0;
@@ -65,9 +66,11 @@ std::string level_name(std::int32_t years) { return std::to_string(years) + "-ye
 
 }  // namespace
 
-class WorkbookExport::Book {
+class WorkbookBook {
  public:
-  Book(std::string scratch, ExportSink& sink) : scratch_(std::move(scratch)), sink_(sink) {
+  // A batch's workbook when `batch`: a deck column first in every sheet.
+  WorkbookBook(std::string scratch, ExportSink& sink, bool batch = false)
+      : scratch_(std::move(scratch)), sink_(sink), batch_(batch) {
     const std::size_t slash = scratch_.find_last_of("/\\");
     folder_ = slash == std::string::npos ? "." : scratch_.substr(0, slash + 1);
     lxw_workbook_options options{};
@@ -76,7 +79,7 @@ class WorkbookExport::Book {
     wb_ = workbook_new_opt(scratch_.c_str(), &options);
     if (wb_ == nullptr) failed_ = true;
   }
-  ~Book() {
+  ~WorkbookBook() {
     // A workbook never closed (a run that threw past its end) leaves nothing.
     if (wb_ != nullptr) {
       (void)workbook_close(wb_);
@@ -86,8 +89,20 @@ class WorkbookExport::Book {
 
   void begin(const RunHeader& run) {
     run_ = run;
-    economics_ = run.pvopt.value_or(0) != 0;
-    costs_ = run.costs;
+    open(run.pvopt.value_or(0) != 0, run.costs);
+  }
+
+  // A batch's: the economic columns whatever its decks' option cards say,
+  // and no costs.
+  void begin_batch(std::string version) {
+    run_.version = std::move(version);
+    open(true, nullptr);
+  }
+  void begin_deck(std::string_view deck) { deck_ = as_utf8(deck); }
+
+  void open(bool economics, const LevelCosts* costs) {
+    economics_ = economics;
+    costs_ = costs;
     if (failed_) return;
     header_ = format();
     format_set_bold(header_);
@@ -127,7 +142,7 @@ class WorkbookExport::Book {
     // crf is not in the report: it keeps the spreadsheet's general format.
     economics_sheet_.start(*this, "Economics",
                            named(TableKind::economics, {integer_, rate_, rate_, integer_, nullptr, ratio_sum_, alpha_}));
-    run_sheet_ = workbook_add_worksheet(wb_, "Run");
+    run_sheet_ = workbook_add_worksheet(wb_, batch_ ? "Runs" : "Run");
     if (charts_ == nullptr || run_sheet_ == nullptr) failed_ = true;
   }
 
@@ -171,7 +186,7 @@ class WorkbookExport::Book {
     ChartedCase chart;
     const bool charted = cases_ <= charted_cases;
     if (charted) {
-      chart.number = p.number;
+      chart.label = batch_ ? deck_ + ", case " + std::to_string(p.number) : "Case " + std::to_string(p.number);
       chart.title = as_utf8(c.title());
       chart.first_point = points_.row + 1;
       chart.points = c.points();
@@ -243,6 +258,21 @@ class WorkbookExport::Book {
       for (Table* t : {&summary_, &points_, &levels_, &years_, &economics_sheet_}) t->finish();
       set_properties(status);
     }
+    close();
+  }
+
+  void end_batch(std::span<const DeckEnding> decks) {
+    if (!failed_) {
+      write_charts();
+      write_runs(decks);
+      for (Table* t : {&summary_, &points_, &levels_, &years_, &economics_sheet_}) t->finish();
+      set_batch_properties(decks);
+    }
+    close();
+  }
+
+ private:
+  void close() {
     if (wb_ != nullptr) {
       if (workbook_close(wb_) != LXW_NO_ERROR) failed_ = true;
       wb_ = nullptr;
@@ -252,7 +282,6 @@ class WorkbookExport::Book {
     if (failed_) sink_.fail();
   }
 
- private:
   struct Column {
     std::string name;
     lxw_format* format;
@@ -266,12 +295,13 @@ class WorkbookExport::Book {
     std::vector<lxw_worksheet*> sheets;
     lxw_row_t row = 0;  // the row written last on the current sheet
     lxw_col_t column = 0;
-    Book* book = nullptr;
+    WorkbookBook* book = nullptr;
 
-    void start(Book& b, std::string sheet_name, std::vector<Column> c) {
+    void start(WorkbookBook& b, std::string sheet_name, std::vector<Column> c) {
       book = &b;
       name = std::move(sheet_name);
       columns = std::move(c);
+      if (book->batch_) columns.insert(columns.begin(), {"deck", nullptr});
       add_sheet();
     }
     void add_sheet() {
@@ -286,7 +316,8 @@ class WorkbookExport::Book {
       worksheet_freeze_panes(ws, 1, 0);
       for (lxw_col_t k = 0; k < columns.size(); ++k) {
         book->check(worksheet_write_string(ws, 0, k, columns[k].name.c_str(), book->header_));
-        const double width = columns[k].name == "title" ? 40 : std::max<double>(10, static_cast<double>(columns[k].name.size()) + 2);
+        const std::string& n = columns[k].name;
+        const double width = n == "title" ? 40 : n == "deck" ? 24 : std::max<double>(10, static_cast<double>(n.size()) + 2);
         worksheet_set_column(ws, k, k, width, nullptr);
       }
     }
@@ -295,6 +326,7 @@ class WorkbookExport::Book {
       if (row + 1 >= LXW_ROW_MAX) add_sheet();
       ++row;
       column = 0;
+      if (book->batch_) text(book->deck_);
     }
     lxw_worksheet* sheet() const { return sheets.empty() ? nullptr : sheets.back(); }
     lxw_format* format() const { return column < columns.size() ? columns[column].format : nullptr; }
@@ -354,15 +386,15 @@ class WorkbookExport::Book {
     if (cases_ == 0) {
       note = "No case was read.";
     } else if (cases_ <= charted_cases) {
-      note = "Charts of every case of the run (" + std::to_string(cases_) + ").";
+      note = std::string("Charts of every case of the ") + whole() + " (" + std::to_string(cases_) + ").";
     } else {
-      note = "The charts stop at case " + std::to_string(charted_cases) + " of the run's " + std::to_string(cases_) +
-             " cases; every case is in the sheets Summary, Points, Levels and Years.";
+      note = "The charts stop at case " + std::to_string(charted_cases) + " of the " + whole() + "'s " +
+             std::to_string(cases_) + " cases; every case is in the sheets Summary, Points, Levels and Years.";
     }
     check(worksheet_write_string(ws, 0, 0, note.c_str(), header_));
     lxw_row_t block = first_block_row;
     for (const ChartedCase& c : charted_) {
-      const std::string title = "Case " + std::to_string(c.number) + ": " + c.title;
+      const std::string title = c.label + ": " + c.title;
       check(worksheet_write_string(ws, block, 0, title.c_str(), header_));
       // The levels' marks: a vertical line at each level's frequency,
       // from no damage to the highest of the curve.
@@ -398,7 +430,7 @@ class WorkbookExport::Book {
       failed_ = true;
       return nullptr;
     }
-    const std::string title = "Case " + std::to_string(c.number) + ": " + what;
+    const std::string title = c.label + ": " + what;
     chart_title_set_name(chart, title.c_str());
     chart_legend_set_position(chart, LXW_CHART_LEGEND_BOTTOM);
     return chart;
@@ -409,8 +441,9 @@ class WorkbookExport::Book {
     if (chart == nullptr) return;
     lxw_chart_series* curve = chart_add_series(chart, nullptr, nullptr);
     const lxw_row_t last_point = c.first_point + static_cast<lxw_row_t>(c.points) - 1;
-    chart_series_set_categories(curve, "Points", c.first_point, 2, last_point, 2);
-    chart_series_set_values(curve, "Points", c.first_point, 3, last_point, 3);
+    const lxw_col_t freq = 2 + first_column(), dmg = 3 + first_column();
+    chart_series_set_categories(curve, "Points", c.first_point, freq, last_point, freq);
+    chart_series_set_values(curve, "Points", c.first_point, dmg, last_point, dmg);
     chart_series_set_name(curve, "damage");
     for (std::size_t k = 0; k < c.years.size(); ++k) {
       if (!(c.thresholds[k] > 0)) continue;  // no frequency to mark
@@ -449,9 +482,11 @@ class WorkbookExport::Book {
       shown.push_back({8, "annual_cost"});
       shown.push_back({9, "net_benefit"});
     }
-    for (const auto& [column, name] : shown) {
+    const lxw_col_t years = 2 + first_column();
+    for (const auto& [at, name] : shown) {
+      const lxw_col_t column = at + first_column();
       lxw_chart_series* s = chart_add_series(chart, nullptr, nullptr);
-      chart_series_set_categories(s, "Levels", c.first_level, 2, last, 2);
+      chart_series_set_categories(s, "Levels", c.first_level, years, last, years);
       chart_series_set_values(s, "Levels", c.first_level, column, last, column);
       chart_series_set_name(s, name);
     }
@@ -499,10 +534,44 @@ class WorkbookExport::Book {
     } while (at < ending.size());
   }
 
+  // Each deck's ending, as runs.csv gives it.
+  void write_runs(std::span<const DeckEnding> decks) {
+    lxw_worksheet* ws = run_sheet_;
+    worksheet_freeze_panes(ws, 1, 0);
+    const double widths[] = {24, 8, 60};
+    const char* names[] = {"deck", "status", "message"};
+    for (lxw_col_t k = 0; k < 3; ++k) {
+      worksheet_set_column(ws, k, k, widths[k], nullptr);
+      check(worksheet_write_string(ws, 0, k, names[k], header_));
+    }
+    lxw_row_t r = 0;
+    for (const DeckEnding& d : decks) {
+      ++r;
+      check(worksheet_write_string(ws, r, 0, as_utf8(d.deck).c_str(), nullptr));
+      check(worksheet_write_number(ws, r, 1, d.status, integer_));
+      if (!d.message.empty()) check(worksheet_write_string(ws, r, 2, as_utf8(d.message).c_str(), nullptr));
+    }
+    worksheet_autofilter(ws, 0, 0, r, 2);
+  }
+
+  void set_batch_properties(std::span<const DeckEnding> decks) {
+    std::size_t failed = 0;
+    for (const DeckEnding& d : decks) failed += d.status != 0;
+    const std::string count = std::to_string(decks.size()) + (decks.size() == 1 ? " deck" : " decks");
+    set_properties("floodeval: a batch of " + count, "The batch ran " + count + "; " + std::to_string(failed) + " failed.");
+  }
+
+  const char* whole() const { return batch_ ? "batch" : "run"; }
+  // The deck's column comes first in a batch's tables.
+  lxw_col_t first_column() const { return batch_ ? 1 : 0; }
+
   void set_properties(int status) {
-    const std::string title = "floodeval" + (run_.deck ? ": " + as_utf8(*run_.deck) : std::string());
+    set_properties("floodeval" + (run_.deck ? ": " + as_utf8(*run_.deck) : std::string()),
+                   "The run ended with status " + std::to_string(status) + ".");
+  }
+
+  void set_properties(const std::string& title, const std::string& comments) {
     const std::string author = "floodeval " + run_.version;
-    const std::string comments = "The run ended with status " + std::to_string(status) + ".";
     lxw_doc_properties properties{};
     properties.title = const_cast<char*>(title.c_str());
     properties.author = const_cast<char*>(author.c_str());
@@ -528,6 +597,8 @@ class WorkbookExport::Book {
   ExportSink& sink_;
   lxw_workbook* wb_ = nullptr;
   bool failed_ = false;
+  bool batch_ = false;
+  std::string deck_;  // a batch's deck whose cases are being written
   RunHeader run_;
   bool economics_ = false;
   const LevelCosts* costs_ = nullptr;
@@ -548,11 +619,64 @@ class WorkbookExport::Book {
 };
 
 WorkbookExport::WorkbookExport(std::string scratch, ExportSink& sink)
-    : book_(std::make_unique<Book>(std::move(scratch), sink)) {}
+    : book_(std::make_unique<WorkbookBook>(std::move(scratch), sink)) {}
 WorkbookExport::~WorkbookExport() = default;
 
 void WorkbookExport::begin(const RunHeader& run) { book_->begin(run); }
 void WorkbookExport::write_case(const CaseView& c) { book_->write_case(c); }
 void WorkbookExport::end(int status, std::string_view text) { book_->end(status, text); }
+
+BatchWorkbook::BatchWorkbook(std::string scratch, ExportSink& sink, std::string version)
+    : book_(std::make_unique<WorkbookBook>(std::move(scratch), sink, true)) {
+  book_->begin_batch(std::move(version));
+}
+BatchWorkbook::~BatchWorkbook() = default;
+
+void BatchWorkbook::begin_deck(std::string_view deck) { book_->begin_deck(deck); }
+void BatchWorkbook::write_case(const CaseView& c) { book_->write_case(c); }
+void BatchWorkbook::end(std::span<const DeckEnding> decks) { book_->end_batch(decks); }
+
+namespace {
+
+// `make(scratch, sink)` makes the workbook; its bytes go to `file`, whole.
+template <class Make>
+std::string save_workbook(const std::string& file, const Make& make) {
+  platform::OutputFile out;
+  switch (out.create(file)) {
+    case platform::OutputFile::Opened::ready: break;
+    case platform::OutputFile::Opened::refused: return "cannot create the workbook '" + file + "'";
+    case platform::OutputFile::Opened::in_use: return "the workbook '" + file + "' is in use by another run";
+  }
+  OutputFileSink sink(out);
+  make(workbook_scratch_name(file), sink);
+  if (!out.close()) return "the workbook '" + file + "' could not be written whole";
+  return {};
+}
+
+}  // namespace
+
+std::string save_run_workbook(const RunTables& tables, const RunHeader& run, int status, std::string_view text,
+                              const std::string& file) {
+  return save_workbook(file, [&](const std::string& scratch, ExportSink& sink) {
+    WorkbookBook book(scratch, sink);
+    book.begin(run);
+    tables.each_case([&](const CaseView& c) { book.write_case(c); });
+    book.end(status, text);
+  });
+}
+
+std::string save_batch_workbook(std::span<const BatchWorkbookDeck> decks, const std::string& version,
+                                const std::string& file) {
+  return save_workbook(file, [&](const std::string& scratch, ExportSink& sink) {
+    BatchWorkbook book(scratch, sink, version);
+    std::vector<DeckEnding> endings;
+    for (const BatchWorkbookDeck& d : decks) {
+      book.begin_deck(d.ending.deck);
+      d.tables->each_case([&](const CaseView& c) { book.write_case(c); });
+      endings.push_back(d.ending);
+    }
+    book.end(endings);
+  });
+}
 
 }  // namespace floodeval::analysis

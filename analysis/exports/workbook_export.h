@@ -19,17 +19,39 @@
 // needs more goes on in "Points 2", "Years 2", ... The workbook is made
 // whole when the run ends, whatever the ending, and holds no time of its
 // own, so the same run gives the same bytes.
+//
+// A batch's workbook holds every deck's cases in the decks' order, the
+// same sheets with the deck's name as the first column of each, the
+// economic columns whatever each deck's option card says, and a Runs sheet
+// of each deck's ending in place of the Run sheet.
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "analysis/exports/export_writer.h"
 #include "analysis/exports/run_exports.h"
+#include "platform/output_file.h"
 
 namespace floodeval::analysis {
 
 inline constexpr int charted_cases = 200;
+
+// The file the library makes a workbook in before its bytes go to
+// `file`, when `file` is written whole under its partial name: beside it,
+// under a name of its own.
+inline std::string workbook_scratch_name(const std::string& file) { return platform::partial_name(file + ".work"); }
+
+// A deck's line of a batch's Runs sheet: its ending as runs.csv gives it.
+struct DeckEnding {
+  std::string_view deck;
+  int status = 0;
+  std::string_view message;
+};
+
+class WorkbookBook;
 
 class WorkbookExport final : public ExportWriter {
  public:
@@ -42,8 +64,42 @@ class WorkbookExport final : public ExportWriter {
   void end(int status, std::string_view text) override;
 
  private:
-  class Book;
-  std::unique_ptr<Book> book_;
+  std::unique_ptr<WorkbookBook> book_;
 };
+
+// The workbook of a batch: its decks in order, each begun and its cases
+// written, then ended with every deck's ending at once.
+class BatchWorkbook {
+ public:
+  BatchWorkbook(std::string scratch, ExportSink& sink, std::string version);
+  ~BatchWorkbook();
+  BatchWorkbook(const BatchWorkbook&) = delete;
+  BatchWorkbook& operator=(const BatchWorkbook&) = delete;
+  void begin_deck(std::string_view deck);
+  void write_case(const CaseView& c);
+  void end(std::span<const DeckEnding> decks);
+
+ private:
+  std::unique_ptr<WorkbookBook> book_;
+};
+
+// A run's workbook made again from its tables, as the run's own export
+// made it (the same bytes): every case as the run added it, then its
+// status and ending text. Written whole to `file`, under its partial name
+// until it is complete; a failure leaves the old file as it was. Empty
+// when it was written, otherwise why not.
+std::string save_run_workbook(const RunTables& tables, const RunHeader& run, int status, std::string_view text,
+                              const std::string& file);
+
+// A deck of a batch's workbook: its name, its run's tables and its ending.
+struct BatchWorkbookDeck {
+  DeckEnding ending;
+  const RunTables* tables;
+};
+
+// A batch's workbook made from its runs' tables, as --batch makes
+// summary.xlsx, written whole to `file` as above.
+std::string save_batch_workbook(std::span<const BatchWorkbookDeck> decks, const std::string& version,
+                                const std::string& file);
 
 }  // namespace floodeval::analysis

@@ -10,6 +10,7 @@
 #include "analysis/exports/json_export.h"
 #include "analysis/exports/titles_export.h"
 #include "analysis/exports/workbook_export.h"
+#include "analysis/exports/workbook_rows.h"
 #include "analysis/model/run_driver.h"
 #include "runtime/termination.h"
 
@@ -25,6 +26,7 @@ std::unique_ptr<ExportWriter> writer_for(const ExportRequest& e) {
     case ExportKind::html: return std::make_unique<HtmlExport>();
     case ExportKind::titles: return std::make_unique<TitlesExport>();
     case ExportKind::csv_summary: return std::make_unique<CsvExport>(CsvSummary{e.deck});
+    case ExportKind::workbook_rows: return std::make_unique<WorkbookRowsExport>(e.deck);
     case ExportKind::workbook: return std::make_unique<WorkbookExport>(e.scratch, *e.sink);
   }
   return nullptr;

@@ -22,8 +22,9 @@ namespace floodeval::analysis {
 // The titles are the cases' title bytes, one a line: for callers of the
 // library. csv_summary: the CSV table as one deck's part of a summary of
 // many (CsvSummary), the deck column holding `deck`.
-// workbook: an Excel workbook (workbook_export.h).
-enum class ExportKind { json, csv, html, titles, csv_summary, workbook };
+// workbook: an Excel workbook (workbook_export.h); workbook_rows: a deck's
+// cases packed for a batch's workbook (workbook_rows.h), `deck` its name.
+enum class ExportKind { json, csv, html, titles, csv_summary, workbook, workbook_rows };
 
 struct ExportRequest {
   ExportKind kind;

@@ -248,6 +248,10 @@ class RunTables {
   // out here: a later row invalidates them.
   std::vector<ColumnView> columns(TableKind table);
 
+  // Calls `f` with each case's view, in the order the cases were added.
+  template <class F>
+  void each_case(F&& f) const;
+
  private:
   void number_rows();
   std::size_t numbered_cases_ = 0;
@@ -305,5 +309,22 @@ class CaseView {
   const RunTables* t_;
   CaseRows r_;
 };
+
+template <class F>
+void RunTables::each_case(F&& f) const {
+  CaseRows r;
+  for (std::size_t i = 0; i < cases.progress.size(); ++i) {
+    const CaseProgress& p = cases.progress[i];
+    r.case_row = i;
+    f(CaseView(*this, r));
+    const auto points_read = static_cast<std::size_t>(p.points);
+    const auto levels_read = static_cast<std::size_t>(p.levels);
+    r.first_point += points_read;
+    r.first_level += levels_read;
+    r.first_residual += points_read * levels_read;
+    r.economics_row += p.economic_card ? 1 : 0;
+    r.first_year += static_cast<std::size_t>(p.years);
+  }
+}
 
 }  // namespace floodeval::analysis

@@ -6,7 +6,8 @@ import os
 from concurrent.futures import ThreadPoolExecutor
 from typing import TYPE_CHECKING, Any, Dict, Iterable, List, Mapping, Optional, Tuple, Union
 
-from ._run import Run, run
+from . import _library
+from ._run import Run, _label, _path_bytes, run
 
 if TYPE_CHECKING:
     import pandas
@@ -62,6 +63,23 @@ class Batch:
             # alone.
             out[key] = pandas.concat([p for p in parts if len(p)] or parts[:1], ignore_index=True)
         return out
+
+    def to_excel(self, path: Union[str, "os.PathLike[str]"]) -> None:
+        """Writes the batch's Excel workbook to the file `path`: the same
+        bytes as the summary.xlsx of ``floodeval --batch OUTDIR --xlsx`` for
+        the same decks by the same names, a ``deck`` column first in every
+        sheet and a Runs sheet of each deck's status and ending.
+
+        Each deck is run again, with its tables, and the library makes the
+        workbook from them; the file is written whole, as Run.to_excel
+        writes it.
+
+        Raises:
+            OSError: the file cannot be written.
+            TypeError, ValueError: a path of the wrong type, or with a NUL character.
+        """
+        _library.write_workbook([(r._deck, _label(name, "deck name"), _label(r.report_name, "report_name"))
+                                 for r, name in zip(self.runs, self.decks)], _path_bytes(path), batch=True)
 
     def __repr__(self) -> str:
         failed = sum(1 for r in self.runs if not r.ok)

@@ -101,6 +101,11 @@ def _load() -> ctypes.CDLL:
     lib.floodeval_pvopt.restype = ctypes.c_int
     lib.floodeval_free.argtypes = [handle]
     lib.floodeval_free.restype = None
+    lib.floodeval_write_workbook.argtypes = [handle, ctypes.c_char_p]
+    lib.floodeval_write_workbook.restype = handle
+    lib.floodeval_write_batch_workbook.argtypes = [ctypes.POINTER(handle), ctypes.POINTER(ctypes.c_char_p),
+                                                   ctypes.c_size_t, ctypes.c_char_p]
+    lib.floodeval_write_batch_workbook.restype = handle
     lib.floodeval_card_layouts.argtypes = []
     lib.floodeval_card_layouts.restype = ctypes.c_char_p
     return lib
@@ -241,6 +246,44 @@ def run_deck(deck: bytes, deck_name: bytes, report_name: bytes, export: int, out
         if len(_options) < 64:
             _options[key] = options
     return take(_run_deck(deck, len(deck), ctypes.byref(options)), outputs, tables, texts=False)
+
+
+def _saved(written: Optional[int]) -> None:
+    """What writing a workbook gave: nothing, or the error it raises."""
+    if written is None:
+        raise MemoryError("floodeval: the library ran out of memory")
+    try:
+        status, message = _status(written), _lib.floodeval_message(written).decode("utf-8", "surrogateescape")
+    finally:
+        _free(written)
+    if status == USAGE:
+        raise ValueError(f"floodeval: {message}")
+    if status != 0:
+        raise OSError(f"floodeval: {message}")
+
+
+def write_workbook(decks: Sequence[Tuple[bytes, bytes, bytes]], path: bytes, batch: bool) -> None:
+    """Runs each deck (its bytes, deck name and report name) with its tables
+    and writes the workbook of the run (floodeval_write_workbook), or of
+    them all as a batch named by their deck names
+    (floodeval_write_batch_workbook), to `path`, whole."""
+    runs: List[Optional[int]] = []
+    try:
+        for deck, deck_name, report_name in decks:
+            options = make_options(deck_name, report_name, TABLES)
+            made = _run_deck(deck, len(deck), ctypes.byref(options))
+            if made is None:
+                raise MemoryError("floodeval: the library ran out of memory")
+            runs.append(made)
+        if batch:
+            handles = (ctypes.c_void_p * len(runs))(*runs)
+            names = (ctypes.c_char_p * len(runs))(*(name for _, name, _ in decks))
+            _saved(_lib.floodeval_write_batch_workbook(handles, names, len(runs), path))
+        else:
+            _saved(_lib.floodeval_write_workbook(runs[0], path))
+    finally:
+        for made in runs:
+            _free(made)
 
 
 def check_deck(deck: bytes, deck_name: bytes) -> Taken:

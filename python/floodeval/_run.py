@@ -86,6 +86,16 @@ def _names_of(deck: DeckSource, deck_name: Any, report_name: Any) -> tuple:
 _KEPT = (_library.REPORT, _library.STDOUT, _library.STDERR, _library.ENDING, _library.TITLES)
 
 
+def _path_bytes(path: Any) -> bytes:
+    """A file's path as the library takes it."""
+    if not isinstance(path, (str, bytes, os.PathLike)):
+        raise TypeError(f"floodeval: a workbook's path is a str or a path, not {type(path).__name__}")
+    named = os.fsencode(path)
+    if b"\0" in named:
+        raise ValueError("floodeval: a workbook's path holds a NUL character")
+    return named
+
+
 class Run:
     """The result of a run of a deck, as the program would have given it.
 
@@ -249,6 +259,21 @@ class Run:
         from ._frames import frames
 
         return frames(self._tables, self._titles)
+
+    def to_excel(self, path: Union[str, "os.PathLike[str]"]) -> None:
+        """Writes the run's Excel workbook to the file `path`: the same bytes
+        ``floodeval --xlsx PATH`` writes for the deck by the same names.
+
+        The deck is run again, with its tables, and the library makes the
+        workbook from them. The file is written whole: made beside `path`
+        until it is complete, so a failure leaves the old file as it was.
+
+        Raises:
+            OSError: the file cannot be written.
+            TypeError, ValueError: a path of the wrong type, or with a NUL character.
+        """
+        _library.write_workbook([(self._deck, _label(self.deck_name, "deck_name"),
+                                  _label(self.report_name, "report_name"))], _path_bytes(path), batch=False)
 
     def raise_for_status(self) -> "Run":
         """Raises RunError unless the run ended normally; returns the run."""

@@ -116,6 +116,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{{"--check", "d", "--costs", "c.csv"}, Action::usage_error, {}, "--check takes no --costs"},
         Case{{"--compare", "old", "new", "--xlsx", "a"}, Action::usage_error, {}, "--compare writes no --xlsx file"},
         Case{{"--batch", "out", "--costs", "c.csv", "a.dat"}, Action::usage_error, {}, "--batch takes no --costs"},
+        // With --batch the workbook is the batch's, OUTDIR/summary.xlsx: a flag.
+        Case{{"--batch", "out", "--xlsx", "a.dat"}, Action::batch, {"a.dat"}, ""},
+        Case{{"--batch", "out", "--xlsx", "a.xlsx", "a.dat"}, Action::batch, {"a.xlsx", "a.dat"}, ""},
+        Case{{"--batch", "out", "--xlsx=a.xlsx", "a.dat"}, Action::usage_error, {}, "OUTDIR/summary.xlsx"},
+        Case{{"--batch", "out", "--xlsx", "--xlsx", "a.dat"}, Action::usage_error, {}, "'--xlsx' is given twice"},
+        Case{{"--batch", "out", "--xlsx", "--costs", "c.csv", "a.dat"}, Action::usage_error, {}, "--batch takes no --costs"},
         Case{{"--xlsx", "", "d"}, Action::usage_error, {}, "option '--xlsx' names no FILE"}),
     [](const testing::TestParamInfo<Case>& i) {
       // The case's number and its arguments, in the characters a test name may hold.

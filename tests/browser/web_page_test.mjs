@@ -603,6 +603,58 @@ const formStudy = (c, rates) => JSON.stringify({ pvopt: 1, cases: [{ title: c.ti
   points: c.points.map(([freq, dmg]) => ({ freq: Number(freq), dmg: Number(dmg) })),
   years: c.years.map(Number), economics: rates }] });
 
+test('the workbook the page downloads is the program\'s --xlsx of the deck, byte for byte', async () => {
+  const { page, problems } = await openPage();
+  const r = await runDeck(page, 'drop', join(root, 'examples/example.dat'));
+  assert.equal(r.status, 0);
+  const got = await download(page, '#download-workbook');
+  assert.equal(got.name, 'example.xlsx');
+  const cli = program({ 'example.dat': readFileSync(join(root, 'examples/example.dat')) },
+    ['--xlsx', 'out.xlsx', 'example.dat', 'report.txt']);
+  assert.equal(cli.status, 0, cli.stderr);
+  assert.ok(got.bytes.equals(cli.file('out.xlsx')), 'the page\'s workbook differs from the program\'s');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('the form\'s costs price its levels as --costs does: the summary and the workbook are the program\'s', async () => {
+  const points = [['40', '0'], ['10', '3.2'], ['1', '9.5'], ['0.1', '20']];
+  const values = { title: 'PRICED', points, years: ['10', '100', '500'], g: '0.02', i: '0.07', n: '40' };
+  const { page, problems } = await openPage();
+  await fillForm(page, values);
+  // Levels 1 and 3 priced, level 2 not; level 3 without its O&M (0).
+  await page.type('#f-first-costs input:nth-child(1)', '2.5');
+  await page.type('#f-annual-om input:nth-child(1)', '0.05');
+  await page.type('#f-first-costs input:nth-child(3)', '40');
+  await nextRun(page, () => page.click('#f-write'));
+  const costs = 'case,years,first_cost,annual_om\n1,10,2.5,0.05\n1,500,40,0\n';
+  const deck = program({ 'study.json': formStudy(values, { g: 0.02, i: 0.07, n: 40 }) }, ['--write-deck', 'study.json', 'deck.dat']);
+  assert.equal(deck.status, 0, deck.stderr);
+  const cli = program({ 'form.dat': deck.file('deck.dat'), 'costs.csv': costs },
+    ['--costs', 'costs.csv', '--json', 'out.json', '--xlsx', 'out.xlsx', 'form.dat', 'report.txt']);
+  assert.equal(cli.status, 0, cli.stderr);
+  const e = JSON.parse(cli.file('out.json').toString('utf8')).cases[0].economics;
+  const row = (await shownBeside(page)).summary[0];
+  const worth = (k) => (e.annual_cost[k] === null ? null
+    : `cost ${e.annual_cost[k].toFixed(4)}, net ${e.net_benefit[k].toFixed(4)}, ratio ${e.bcr[k].toFixed(2)}`);
+  for (const k of [0, 1, 2]) {
+    const w = worth(k);
+    if (w === null) assert.ok(!row[3 + k].includes('cost'), row[3 + k]);
+    else assert.ok(row[3 + k].endsWith(w), `${row[3 + k]} does not end with ${w}`);
+  }
+  assert.equal(row.at(-1), e.best === null ? 'none pays' : `${e.best}-year`);
+  const got = await download(page, '#download-workbook');
+  assert.equal(got.name, 'form.xlsx');
+  assert.ok(got.bytes.equals(cli.file('out.xlsx')), 'the page\'s priced workbook differs from the program\'s');
+  // A cost without its level's return period writes no deck.
+  await page.type('#f-annual-om input:nth-child(5)', '1');
+  await page.click('#f-write');
+  await page.waitForFunction(() => document.body.dataset.formError !== undefined);
+  assert.equal(await page.$eval('#f-error', (e) => e.textContent), 'No deck written: level 5: a cost without a return period');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
 test('the form writes a deck through the deck writer, which runs as the program\'s own', async () => {
   // 15 points, a rate of 0.035 and one of 0.0725.
   // Every level in an interval of its own.

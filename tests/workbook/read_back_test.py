@@ -5,9 +5,15 @@ and their columns, the number formats, the charts and what they draw; the
 charts' note past their limit; a table continued on a sheet of its own
 past a sheet's rows.
 
-    read_back_test.py PROGRAM GOLDEN_DIR SCRATCH_DIR
+The C interface's workbooks (floodeval_write_workbook and
+floodeval_write_batch_workbook, through ctypes) are compared with the
+program's byte for byte, when the shared library is named.
+
+    read_back_test.py PROGRAM GOLDEN_DIR SCRATCH_DIR [LIBRARY]
 """
 
+import csv
+import ctypes
 import json
 import os
 import shutil
@@ -18,6 +24,32 @@ import zipfile
 import openpyxl
 
 PROGRAM, GOLDEN, SCRATCH = (os.path.abspath(a) for a in sys.argv[1:4])
+LIBRARY = None
+if len(sys.argv) > 4 and sys.argv[4]:
+    LIBRARY = ctypes.CDLL(sys.argv[4])
+    handle = ctypes.c_void_p
+    LIBRARY.floodeval_run_deck.argtypes = [ctypes.c_char_p, ctypes.c_size_t, ctypes.c_void_p]
+    LIBRARY.floodeval_run_deck.restype = handle
+    LIBRARY.floodeval_run_priced.argtypes = [ctypes.c_char_p, ctypes.c_size_t, ctypes.c_void_p, ctypes.c_char_p,
+                                             ctypes.c_size_t, ctypes.c_char_p]
+    LIBRARY.floodeval_run_priced.restype = handle
+    LIBRARY.floodeval_write_workbook.argtypes = [handle, ctypes.c_char_p]
+    LIBRARY.floodeval_write_workbook.restype = handle
+    LIBRARY.floodeval_write_batch_workbook.argtypes = [ctypes.POINTER(handle), ctypes.POINTER(ctypes.c_char_p),
+                                                       ctypes.c_size_t, ctypes.c_char_p]
+    LIBRARY.floodeval_write_batch_workbook.restype = handle
+    LIBRARY.floodeval_status.argtypes = [handle]
+    LIBRARY.floodeval_message.argtypes = [handle]
+    LIBRARY.floodeval_message.restype = ctypes.c_char_p
+    LIBRARY.floodeval_free.argtypes = [handle]
+
+
+class Options(ctypes.Structure):
+    _fields_ = [("size", ctypes.c_size_t), ("deck_name", ctypes.c_char_p), ("report_name", ctypes.c_char_p),
+                ("outputs", ctypes.c_uint)]
+
+
+TABLES = 512
 
 # Golden decks whose runs the workbook is checked on: plain, several cases,
 # five levels, a run cut short, an overflow, a zero return period, and one
@@ -69,6 +101,43 @@ def same(cell, value, where):
         return check(cell is None, f"{where}: {cell!r} where the JSON has null")
     return check(cell is not None and float(cell) == float(value) and type(value) in (int, float),
                  f"{where}: {cell!r} is not the JSON's {value!r}")
+
+
+def library_run(folder, deck, costs=None):
+    """The deck's run through the C interface, with its tables, by the
+    names the program's run gives it."""
+    with open(os.path.join(folder, deck), "rb") as f:
+        data = f.read()
+    options = Options(ctypes.sizeof(Options), deck.encode(), b"report.txt", TABLES)
+    if not costs:
+        return LIBRARY.floodeval_run_deck(data, len(data), ctypes.byref(options))
+    with open(os.path.join(folder, costs), "rb") as f:
+        table = f.read()
+    return LIBRARY.floodeval_run_priced(data, len(data), ctypes.byref(options), table, len(table), costs.encode())
+
+
+def saved(made, what):
+    ok = check(LIBRARY.floodeval_status(made) == 0, f"{what}: {LIBRARY.floodeval_message(made)!r}")
+    LIBRARY.floodeval_free(made)
+    return ok
+
+
+def same_bytes(a, b, what):
+    with open(a, "rb") as f, open(b, "rb") as g:
+        check(f.read() == g.read(), f"{what}: the C interface's workbook is not the program's")
+
+
+def library_batch(folder, decks, what):
+    """The batch's summary.xlsx against the C interface's workbook of the
+    same decks' runs, by the same names."""
+    made = [library_run(folder, deck) for deck in decks]
+    handles = (ctypes.c_void_p * len(made))(*made)
+    names = (ctypes.c_char_p * len(made))(*(d.encode() for d in decks))
+    book = os.path.join(folder, "library.xlsx")
+    if saved(LIBRARY.floodeval_write_batch_workbook(handles, names, len(made), book.encode()), what):
+        same_bytes(book, os.path.join(folder, "out", "summary.xlsx"), what)
+    for each in made:
+        LIBRARY.floodeval_free(each)
 
 
 def check_deck(name):
@@ -174,6 +243,12 @@ def check_deck(name):
     run_sheet = {r[0]: r[1] for r in wb["Run"].iter_rows(values_only=True) if r[0]}
     check(run_sheet.get("status") == doc["end"]["status"] == status, f"{name}: status {run_sheet.get('status')}")
 
+    if LIBRARY:
+        made = library_run(folder, deck, costs[0] if costs else None)
+        if saved(LIBRARY.floodeval_write_workbook(made, os.path.join(folder, "library.xlsx").encode()), name):
+            same_bytes(os.path.join(folder, "library.xlsx"), os.path.join(folder, "out.xlsx"), name)
+        LIBRARY.floodeval_free(made)
+
 
 def deck_of(cases, card_lines, option="    1"):
     return "\r\n".join([option] + card_lines * cases + ["END", ""])
@@ -216,8 +291,94 @@ def check_sheet_continues():
     check(rest[-1][:2] == (cases, 80), f"many_years: the last row is {rest[-1][:2]}")
 
 
+def table(ws):
+    return [list(r) for r in ws.iter_rows(min_row=2, values_only=True)]
+
+
+def check_batch():
+    """--batch OUTDIR --xlsx: summary.xlsx holds each deck's workbook's
+    rows in the decks' order, a deck column first, the economic columns
+    for every deck; the Runs sheet is runs.csv; the charts are the decks'
+    own, over the shifted columns, up to the batch's 200th case."""
+    folder = os.path.join(SCRATCH, "batch")
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    names = [d for d in DECKS if not d.startswith("costs_")]
+    decks = []
+    for name in names:
+        shutil.copy(os.path.join(GOLDEN, name, "files", "deck.dat"), os.path.join(folder, name + ".dat"))
+        decks.append(name + ".dat")
+    # Past 200 cases in all, so that the charts stop within the last deck.
+    case = ["MANY", "    2    1", "      10.0       1.0", "       1.0       5.0", "  100", "      0.03      0.08    5"]
+    with open(os.path.join(folder, "many.dat"), "w") as f:
+        f.write(deck_of(190, case))
+    decks.append("many.dat")
+    status = run(folder, ["--batch", "out", "--xlsx", "-j", "3"] + decks)
+    check(status in (0, 1), f"batch: status {status}")
+    check(not [f for f in os.listdir(os.path.join(folder, "out")) if f.endswith(".partial")],
+          "batch: partial files left in the folder")
+    wb = openpyxl.load_workbook(os.path.join(folder, "out", "summary.xlsx"))
+    check(wb.sheetnames == SHEETS[:-1] + ["Runs"], f"batch: sheets {wb.sheetnames}")
+    singles = []
+    for deck in decks:
+        stem = deck[:-4]
+        run(folder, ["--xlsx", stem + ".xlsx", deck, "out/" + stem + ".report"])
+        singles.append(openpyxl.load_workbook(os.path.join(folder, stem + ".xlsx")))
+    for sheet in ("Summary", "Points", "Levels", "Years", "Economics"):
+        columns = header(wb[sheet])
+        check(columns[0] == "deck", f"batch: {sheet} begins with {columns[0]!r}")
+        expected = []
+        for deck, single in zip(decks, singles):
+            own = header(single[sheet])
+            for r in table(single[sheet]):
+                values = dict(zip(own, r))
+                expected.append([deck] + [values.get(c) for c in columns[1:]])
+        got = table(wb[sheet])
+        check(got == expected, f"batch: {sheet} has {len(got)} rows, not the decks' {len(expected)}"
+                               if len(got) != len(expected) else f"batch: {sheet} differs from the decks' rows")
+    with open(os.path.join(folder, "out", "runs.csv"), newline="", encoding="utf-8") as f:
+        listed = [[r[0], int(r[1]), r[2] or None] for r in list(csv.reader(f))[1:]]
+    check([list(r) for r in wb["Runs"].iter_rows(min_row=2, values_only=True)] == listed,
+          "batch: the Runs sheet is not runs.csv")
+    charts = wb["Charts"]._charts
+    cases = len(table(wb["Summary"]))
+    note = wb["Charts"]["A1"].value
+    check(cases > 200 and "stop at case 200" in note and f"batch's {cases} cases" in note, f"batch: the note is {note!r}")
+    check(len(charts) <= 400 and len(charts) > 0, f"batch: {len(charts)} charts")
+    ref = charts[0].series[0].xVal.numRef.f
+    check(ref.startswith("Points!$D$2:$D$"), f"batch: the first curve's frequencies are {ref}")
+
+    if LIBRARY:
+        library_batch(folder, decks, "batch")
+
+
+def check_batch_held():
+    """Decks of some 4 MB of packed cases each, run two at once: the second
+    one's cases wait for the first, past what memory holds, in a file
+    beside; the workbook is the C interface's of the same runs."""
+    if not LIBRARY:
+        return
+    folder = os.path.join(SCRATCH, "batch_held")
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    with open(os.path.join(GOLDEN, "exports_example", "files", "deck.dat"), encoding="latin-1") as f:
+        example = f.read()
+    option = example[:example.index("\n") + 1]
+    cases = example[len(option):example.index("END")]
+    decks = ["first.dat", "second.dat"]
+    for deck in decks:
+        with open(os.path.join(folder, deck), "w", encoding="latin-1", newline="") as f:
+            f.write(option + cases * 6000 + "END\n")
+    check(run(folder, ["--batch", "out", "--xlsx", "-j", "2"] + decks) == 0, "batch_held: status")
+    left = [f for f in os.listdir(os.path.join(folder, "out")) if f.endswith(".partial")]
+    check(not left, f"batch_held: {left} left in the folder")
+    library_batch(folder, decks, "batch_held")
+
+
 for deck in DECKS:
     check_deck(deck)
+check_batch()
+check_batch_held()
 check_chart_limit()
 check_sheet_continues()
 for failure in failures[:50]:
