@@ -53,6 +53,12 @@ add_library(floodeval_xlsxwriter STATIC ${xlsx_sources}
 floodeval_debian_library(floodeval_xlsxwriter)
 target_include_directories(floodeval_xlsxwriter SYSTEM PUBLIC ${xlsx_dir}/include)
 target_compile_definitions(floodeval_xlsxwriter PRIVATE NOCRYPT NOUNCRYPT)
+# Its console messages dropped (cmake/quiet_host/R.h says how), and its
+# MD5 under names of its own, so that a program linking the static
+# library with another MD5 (a TLS library's, say) meets no clash.
+target_compile_definitions(floodeval_xlsxwriter PRIVATE USE_R_LANG MD5_Init=floodeval_lxw_md5_init
+                           MD5_Update=floodeval_lxw_md5_update MD5_Final=floodeval_lxw_md5_final)
+target_include_directories(floodeval_xlsxwriter PRIVATE ${PROJECT_SOURCE_DIR}/cmake/quiet_host)
 if(WIN32)
   # MinGW's C library has no fopen64: the 32-bit file interface, as the
   # upstream build takes it there.

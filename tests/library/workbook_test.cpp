@@ -86,14 +86,20 @@ TEST(LibraryWorkbook, AFileThatCannotBeWrittenLeavesTheOldOne) {
   const fs::path folder = scratch("old");
   const RunHandle run = run_deck(example_deck(), FLOODEVAL_TABLES);
   const fs::path missing = folder / "missing" / "out.xlsx";
+  // A failure is told through the handle; the library writes nothing to
+  // its caller's console.
+  testing::internal::CaptureStderr();
   const RunHandle to_missing = written(floodeval_write_workbook(run.get(), missing.string().c_str()));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(floodeval_status(to_missing.get()), FLOODEVAL_ERROR);
   EXPECT_NE(std::string(floodeval_message(to_missing.get())).find(missing.string()), std::string::npos);
   // The library's file of work is kept from being made: the old file stays.
   const fs::path path = folder / "out.xlsx";
   { std::ofstream(path) << "old"; }
   fs::create_directory(folder / "out.xlsx.work.partial");
+  testing::internal::CaptureStderr();
   const RunHandle blocked = written(floodeval_write_workbook(run.get(), path.string().c_str()));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(floodeval_status(blocked.get()), FLOODEVAL_ERROR);
   EXPECT_EQ(file_contents(path), "old");
   EXPECT_FALSE(fs::exists(folder / "out.xlsx.partial"));
