@@ -25,6 +25,9 @@ void back_to_buffer(UnitRecord& unit) {
 void UnitTable::fail_block(UnitRecord& unit, platform::WriteFailure failure) {
   unit.position = 0;
   back_to_buffer(unit);
+  // The context and name are the failed unit's now: the next write takes
+  // the slower beginning, which sets its own.
+  write_ready_number_ = no_unit;
   context = runtime::StatementContext::write;
   report_name = unit.name;
   raise_write_failure(failure);

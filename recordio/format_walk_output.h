@@ -186,15 +186,16 @@ std::optional<runtime::RunTimeError> form_planned_records(const FormatProgram& f
 // forms from the same plan.
 namespace compiled_plan {
 
+// The record's text is in place: the field's columns hold blanks.
 template <const FormatProgram& format, int s>
 [[gnu::always_inline]] inline void edit_slot(const char* element, char* out) {
   constexpr PlanSlot slot = format.plan.slots[static_cast<std::size_t>(s)];
   constexpr int w = slot.width;
   constexpr int d = slot.decimals;
   if constexpr (slot.kind == ItemKind::integer && is_short_shape(w, 0)) {
-    field_editors::integer_of<w>(element, w, d, out);
+    field_editors::integer_of<w, true>(element, w, d, out);
   } else if constexpr (slot.kind == ItemKind::fixed && is_short_shape(w, d)) {
-    field_editors::fixed_of<w, d>(element, w, d, out);
+    field_editors::fixed_of<w, d, true>(element, w, d, out);
   } else if constexpr (slot.kind == ItemKind::character && w >= 1 && w <= max_short_width) {
     field_editors::character_of<w>(element, w, d, out);
   } else {

@@ -1,8 +1,9 @@
 // The short output fields, Fw.d and Iw of up to 16 columns, laid out
-// with no loop over the digits, and the rows' Fw.4 and Iw of up to three
-// columns from digit tables; and the field editors of the output plan,
-// one for each field shape the plan can know when the program is built,
-// so that a short field's width and decimals are constants there.
+// with no loop over the digits; the rows' and headers' Fw.4 and Fw.2, Iw
+// of up to three columns and wider Iw of small values from digit tables;
+// and the field editors of the output plan, one for each field shape the
+// plan can know when the program is built, so that a short field's width
+// and decimals are constants there.
 #pragma once
 
 #include <algorithm>
@@ -204,32 +205,65 @@ constexpr bool rounds_half_up(int d) {
   return true;
 }
 
+// The quotient of u < 2^24 by 10^d, d = 2 or 4, as ⌊u × M / 2^k⌋ with M
+// = ⌊2^k / 10^d⌋ + 1: with e = M × 10^d - 2^k, 0 < e ≤ 10^d, and u =
+// 10^d × q + r, u × M / 2^k = q + (r + u × e / 2^k) / 10^d, which stays
+// below q + 1 while u × e < 2^k, as r < 10^d. M fits in 31 bits, so it is
+// one multiplication by a constant.
+template <int d>
+struct DecimalQuotient {
+  static constexpr int k = d == 2 ? 32 : 44;
+  static constexpr std::uint64_t divisor = fixed_detail::ten_to(d);
+  static constexpr std::uint64_t multiplier = (std::uint64_t{1} << k) / divisor + 1;
+  static_assert(multiplier < (std::uint64_t{1} << 31) &&
+                (std::uint64_t{1} << 24) * (multiplier * divisor - (std::uint64_t{1} << k)) < (std::uint64_t{1} << k));
+  static constexpr std::uint64_t of(std::uint64_t u) { return u * multiplier >> k; }
+};
+
 // Fw.4 of 9 to 16 columns (the year and interval rows' F10.4 and F9.4)
-// for a value of fewer than 10^7 units, which always fits: its units
-// ⌊(scaled + 2^(f-1)) / 2^f⌋ = ⌊(⌊scaled / 2^(f-1)⌋ + 1) / 2⌋, rounded
-// half up as rounds_half_up shows, then the head and the four decimals
-// from their tables. False (nothing written) for the rest, from
-// 999.99995 on, infinities and NaNs among them, for
+// and Fw.2 of 8 to 16 (the rates' F10.2) for a value of fewer than 1000
+// × 10^d units, which always fits: its units ⌊(scaled + 2^(f-1)) / 2^f⌋
+// = ⌊(⌊scaled / 2^(f-1)⌋ + 1) / 2⌋, rounded half up as rounds_half_up
+// shows, then the head and the decimals from their tables. The shifts'
+// table serves both: from f - 1 = 38 on scaled, below 2^24 × 10^4, shows
+// 0 whatever the shift, and from 2^22 on every value, taken as if it were
+// 2^22, has 2^23 × 10^d units or more. False (nothing written) for the
+// rest, from 999.99995 (999.995) on, infinities and NaNs among them, for
 // recordio::edit_fixed_units to lay out. F10.4: 0.03125f -> "     .0313"
-// (a tie, up), -2.5f -> "   -2.5000", -0.00004f -> "     .0000".
-template <int w>
-[[gnu::always_inline]] inline bool edit_four_decimals(std::uint32_t bits, char* out) {
-  static_assert(w >= 9 && w <= max_short_width && rounds_half_up(4));
+// (a tie, up), -2.5f -> "   -2.5000", -0.00004f -> "     .0000"; F10.2:
+// 0.125f -> "       .13", -0.004f -> "       .00". With `blank`, the
+// field's columns already hold blanks, and the leading ones are left.
+template <int w, int d, bool blank = false>
+[[gnu::always_inline]] inline bool edit_few_decimals(std::uint32_t bits, char* out) {
+  static_assert((d == 4 && w >= 9) || (d == 2 && w >= 8));
+  static_assert(w <= max_short_width && rounds_half_up(d));
   if constexpr (!recordio::short_fields_laid_out) return false;
+  using Quotient = DecimalQuotient<d>;
   const DigitTables& tables = digit_tables;
   const unsigned shift = tables.four_decimal_shifts[(bits << 1) >> 24];
-  const std::uint64_t scaled = std::uint64_t{(bits & 0x7FFFFFu) | 0x800000u} * 10000u;
+  const std::uint64_t scaled = std::uint64_t{(bits & 0x7FFFFFu) | 0x800000u} * Quotient::divisor;
   const std::uint64_t twice_units = (scaled >> shift) + 1;
-  if (twice_units >= 2 * 10000000u) return false;
-  const auto units = static_cast<std::uint32_t>(twice_units >> 1);
-  const std::uint32_t whole = units / 10000u;
-  const std::uint32_t decimals = units - whole * 10000u;
-  const char* head = tables.four_decimal_heads[0][whole].data();
+  if (twice_units >= 2 * 1000 * Quotient::divisor) return false;
+  const std::uint64_t units = twice_units >> 1;
+  const std::uint64_t whole = Quotient::of(units);
+  const std::uint64_t decimals = units - whole * Quotient::divisor;
+  std::uint64_t head;
+  std::memcpy(&head, tables.four_decimal_heads[0][whole].data(), 8);
   // Negative values are few, and a zero shows no sign.
-  if ((bits >> 31) != 0 && units != 0) [[unlikely]] head = tables.four_decimal_heads[1][whole].data();
-  if constexpr (w > 9) std::memcpy(out, "       ", w - 9);
-  std::memcpy(out + w - 9, head, 8);
-  std::memcpy(out + w - 4, &tables.four_digits[decimals], 4);
+  if ((bits >> 31) != 0 && units != 0) [[unlikely]] std::memcpy(&head, tables.four_decimal_heads[1][whole].data(), 8);
+  if constexpr (d == 4) {
+    if constexpr (w > 9 && !blank) std::memcpy(out, "       ", w - 9);
+    std::memcpy(out + w - 9, &head, 8);
+    std::memcpy(out + w - 4, &tables.four_digits[decimals], 4);
+  } else {
+    // The head one column on, a blank before it: the last two of its
+    // three blanks are the decimals' columns.
+    head = head << 8 | ' ';
+    if constexpr (w > 8 && !blank) std::memcpy(out, "        ", w - 8);
+    std::memcpy(out + w - 8, &head, 8);
+    const std::uint32_t digits = tables.four_digits[decimals] >> 16;
+    std::memcpy(out + w - 2, &digits, 2);
+  }
   return true;
 }
 
@@ -265,6 +299,26 @@ template <int w>
   } else {
     asterisks(out, w);
   }
+}
+
+// Iw of 4 to 16 columns for 0 to 9999 (the headers' I5 and I10): the
+// four digits from their table, the leading zeros but the last turned to
+// blanks, found as the bytes below the lowest that differs from '0' (the
+// last byte counted as differing). False (nothing written) for the rest.
+// I5: 7 -> "    7", 1000 -> " 1000". With `blank`, as edit_few_decimals.
+template <int w, bool blank = false>
+[[gnu::always_inline]] inline bool edit_four_digits(std::int32_t v, char* out) {
+  static_assert(w >= 4 && w <= max_short_width);
+  if constexpr (!recordio::short_fields_laid_out) return false;
+  if (static_cast<std::uint32_t>(v) > 9999u) return false;
+  std::uint32_t text = four_digits[static_cast<std::uint32_t>(v)];
+  const std::uint32_t differing = (text ^ 0x30303030u) | 0x01000000u;
+  // A digit's byte less '0' has no bit above bit 3: the mask below the
+  // lowest set bit takes bit 4 of none of the digits kept.
+  text ^= ((differing & (0u - differing)) - 1u) & ('0' ^ ' ') * 0x01010101u;
+  if constexpr (w > 4 && !blank) std::memcpy(out, "            ", w - 4);
+  std::memcpy(out + w - 4, &text, 4);
+  return true;
 }
 
 // A short Iw field, |v| below 10^8; false (nothing written) otherwise.
@@ -313,26 +367,42 @@ inline void character_any(const char* element, int w, int, char* out) { edit_cha
 [[gnu::cold, gnu::noinline]] inline void fixed_units_elsewhere(float v, int w, int d, char* out) {
   edit_fixed_units(v, w, d, out);
 }
+// The whole general routes, the short one first, for the values that the
+// fields' own routes leave.
+[[gnu::cold, gnu::noinline]] inline void integer_elsewhere(std::int32_t v, int w, char* out) {
+  recordio::edit_integer(v, w, out);
+}
+[[gnu::cold, gnu::noinline]] inline void fixed_elsewhere(float v, int w, int d, char* out) {
+  recordio::edit_fixed(v, w, d, out);
+}
 
 // Inline wherever they are called directly (a compiled statement's
-// fields); a plan's table takes their addresses.
-template <int w>
+// fields, whose columns then hold blanks: `blank`); a plan's table takes
+// their addresses.
+template <int w, bool blank = false>
 [[gnu::always_inline]] inline void integer_of(const char* element, int, int, char* out) {
   std::int32_t v;
   std::memcpy(&v, element, 4);
   if constexpr (w <= 3) {
     short_fields::edit_small_integer<w>(v, out);
-  } else if (!short_fields::edit_integer(v, w, out)) [[unlikely]] {
-    integer_digits_elsewhere(v, w, out);
+  } else if (!short_fields::edit_four_digits<w, blank>(v, out)) [[unlikely]] {
+    integer_elsewhere(v, w, out);
   }
 }
-template <int w, int d>
+template <int w, int d, bool blank = false>
 [[gnu::always_inline]] inline void fixed_of(const char* element, int, int, char* out) {
   float v;
   std::memcpy(&v, element, 4);
-  if constexpr (d == 4 && w >= 9) {
-    if (!short_fields::edit_four_decimals<w>(compat::bit_cast<std::uint32_t>(v), out)) [[unlikely]] {
-      fixed_units_elsewhere(v, w, d, out);
+  if constexpr ((d == 4 && w >= 9) || (d == 2 && w >= 8)) {
+    if (!short_fields::edit_few_decimals<w, d, blank>(compat::bit_cast<std::uint32_t>(v), out)) [[unlikely]] {
+      // What four decimals leave, the short route leaves too, but for
+      // the few values that round up to 1000: the units route lays those
+      // out the same.
+      if constexpr (d == 4) {
+        fixed_units_elsewhere(v, w, d, out);
+      } else {
+        fixed_elsewhere(v, w, d, out);
+      }
     }
   } else if (!short_fields::edit_fixed(v, w, d, out)) [[unlikely]] {
     fixed_units_elsewhere(v, w, d, out);

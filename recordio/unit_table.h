@@ -144,12 +144,16 @@ class UnitTable {
   // to the file unit that the last write began on finds it ready, as
   // nothing but a statement's slower beginning or the close can change
   // that. A read looks first at the unit read last, so the deck's cards
-  // between the report's records take no search.
+  // between the report's records take no search. While the unit is ready,
+  // the context and name are still those its write set, unless a read
+  // began since (nothing else that sets them leaves the unit ready).
   UnitRecord& begin_statement(int unit, Direction direction) {
     if (direction == Direction::write) {
       if (unit == write_ready_number_) [[likely]] {
-        context = runtime::StatementContext::write;
-        report_name = write_ready_->name;
+        if (context != runtime::StatementContext::write) [[unlikely]] {
+          context = runtime::StatementContext::write;
+          report_name = write_ready_->name;
+        }
         return *write_ready_;
       }
     } else {

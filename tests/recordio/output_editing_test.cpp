@@ -304,52 +304,68 @@ TEST(FixedOutput, ShortRouteAgreesWithTheUnitsRoute) {
   EXPECT_EQ(fault_count, 0) << faults;
 }
 
-// The output plan's editor of Fw.4 from 9 to 16 columns (the year and
-// interval rows' fields), which takes its own route below 10^7 units,
-// against the units route: every positive single from 2^-17 (below it
-// every such field shows .0000) to 2^10 (from where the units route
-// takes them all) in F10.4, and a third of the negative ones in F9.4;
-// then in every width, a stride through all bit patterns of both signs,
-// the ties (odd multiples of 1/32), the ends of every binade, zeros and
-// subnormals, and every single near where a carry adds a digit or the
-// route ends.
-TEST(FixedOutput, FourDecimalRouteAgreesWithTheUnitsRoute) {
-  std::string faults;
-  int fault_count = 0;
-  const auto check = [&](std::uint32_t bits, int w) {
-    const float v = single(bits);
-    const std::string fault = differing_fields(
-        w, [&](char* out) { fixed_editor(w, 4)(reinterpret_cast<const char*>(&v), w, 4, out); },
-        [&](char* out) { edit_fixed_units(v, w, 4, out); });
-    if (!fault.empty() && ++fault_count <= 10) faults += "F" + std::to_string(w) + ".4 of " + hex(v) + ": " + fault + "\n";
+// The output plan's editors of Fw.4 from 9 to 16 columns (the year and
+// interval rows' fields) and Fw.2 from 8 to 16 (the rates'), which take
+// their own route below 1000, against the units route: every positive
+// single from where every such field shows .0000 (.00) to 2^10 (from
+// where the units route takes them all) in F10.4 (F10.2), and a third of
+// the negative ones in F9.4 (F8.2); then in every width, a stride
+// through all bit patterns of both signs, the ties (odd multiples of
+// 1/32 and 1/8), the ends of every binade, zeros and subnormals, and
+// every single near where a carry adds a digit or the route ends.
+TEST(FixedOutput, FewDecimalsRouteAgreesWithTheUnitsRoute) {
+  struct Route {
+    int d;
+    int narrowest;
+    std::uint32_t lowest;  // below it every field shows 0
+    std::vector<float> edges;
   };
-  const auto every_width = [&](std::uint32_t bits) {
-    for (int w = 9; w <= 16; ++w) {
-      check(bits, w);
-      check(bits | 0x80000000u, w);
-    }
+  const Route routes[] = {
+      {4, 9, 0x37000000u /* 2^-17 */, {0.00005f, 0.99995f, 9.99995f, 99.99995f, 999.99995f, 1024.0f}},
+      {2, 8, 0x3b800000u /* 2^-8 */, {0.005f, 0.995f, 9.995f, 99.995f, 999.995f, 1024.0f}},
   };
-  constexpr std::uint32_t lowest = 0x37000000u;   // 2^-17
   constexpr std::uint32_t highest = 0x44800000u;  // 2^10
-  for (std::uint32_t bits = lowest; bits < highest; ++bits) check(bits, 10);
-  for (std::uint32_t bits = lowest; bits < highest; bits += 3u) check(bits | 0x80000000u, 9);
-  for (std::uint32_t bits = 0; bits < 0x80000000u; bits += 9973u) every_width(bits);
-  for (int i = 1; i < 32 * 1024; i += 2) every_width(std::bit_cast<std::uint32_t>(static_cast<float>(i) / 32.0f));
-  for (std::uint32_t biased = 0; biased < 256; ++biased) {
-    for (std::uint32_t m = 0; m < 64; ++m) {
-      every_width(biased << 23 | m);
-      every_width(biased << 23 | (0x7FFFFFu - m));
+  for (const Route& route : routes) {
+    const int d = route.d;
+    std::string faults;
+    int fault_count = 0;
+    const auto check = [&](std::uint32_t bits, int w) {
+      const float v = single(bits);
+      const std::string fault = differing_fields(
+          w, [&](char* out) { fixed_editor(w, d)(reinterpret_cast<const char*>(&v), w, d, out); },
+          [&](char* out) { edit_fixed_units(v, w, d, out); });
+      if (!fault.empty() && ++fault_count <= 10) {
+        faults += "F" + std::to_string(w) + "." + std::to_string(d) + " of " + hex(v) + ": " + fault + "\n";
+      }
+    };
+    const auto every_width = [&](std::uint32_t bits) {
+      for (int w = route.narrowest; w <= 16; ++w) {
+        check(bits, w);
+        check(bits | 0x80000000u, w);
+      }
+    };
+    for (std::uint32_t bits = route.lowest; bits < highest; ++bits) check(bits, 10);
+    for (std::uint32_t bits = route.lowest; bits < highest; bits += 3u) check(bits | 0x80000000u, route.narrowest);
+    for (std::uint32_t bits = 0; bits < 0x80000000u; bits += 9973u) every_width(bits);
+    for (int i = 1; i < 32 * 1024; i += 2) every_width(std::bit_cast<std::uint32_t>(static_cast<float>(i) / 32.0f));
+    for (int i = 1; i < 8 * 1024; i += 2) every_width(std::bit_cast<std::uint32_t>(static_cast<float>(i) / 8.0f));
+    for (std::uint32_t biased = 0; biased < 256; ++biased) {
+      for (std::uint32_t m = 0; m < 64; ++m) {
+        every_width(biased << 23 | m);
+        every_width(biased << 23 | (0x7FFFFFu - m));
+      }
     }
+    for (const float edge : route.edges) {
+      const std::uint32_t centre = std::bit_cast<std::uint32_t>(edge);
+      for (std::uint32_t bits = centre - 300u; bits < centre + 300u; ++bits) every_width(bits);
+    }
+    EXPECT_EQ(fault_count, 0) << faults;
   }
-  for (const float edge : {0.00005f, 0.99995f, 9.99995f, 99.99995f, 999.99995f, 1024.0f}) {
-    const std::uint32_t centre = std::bit_cast<std::uint32_t>(edge);
-    for (std::uint32_t bits = centre - 300u; bits < centre + 300u; ++bits) every_width(bits);
-  }
-  EXPECT_EQ(fault_count, 0) << faults;
 }
 
-// The short route of Iw, and the output plan's editor for each width,
-// against the digit-by-digit one: every value up
+// The short route of Iw, and the output plan's editor for each width
+// (from four columns on its own route for 0 to 9999), against the
+// digit-by-digit one: every value up
 // to 200,000 of both signs, a stride through the rest, and the ends of
 // the range, in every width up to the widest that is short and beyond.
 TEST(IntegerOutput, ShortRouteAgreesWithTheDigitRoute) {

@@ -136,7 +136,7 @@ constexpr auto cards_option_layout = format("(I5)");
 
 // The deck's cards between the report's records: each read takes its unit
 // again as the read before left it, with the statement's context and name,
-// up to the end of the deck's data.
+// up to the end of the deck's data; each write after a read has its own.
 TEST(ReadRecord, ReadsBetweenWritesGoOnWithTheUnitReadLast) {
   testing_files::MemoryUnits memory("    1\n    2\n");
   UnitTable& units = *memory.units;
@@ -146,6 +146,7 @@ TEST(ReadRecord, ReadsBetweenWritesGoOnWithTheUnitReadLast) {
   for (std::int32_t expected : {1, 2, 0}) {
     write_statement(units, 2, line, {});
     EXPECT_EQ(units.context, runtime::StatementContext::write);
+    EXPECT_EQ(units.report_name, units.connected_name(2));
     try {
       read_statement<cards_option_layout>(units, 1, v);
       EXPECT_EQ(v, expected);
