@@ -111,6 +111,12 @@ template <bool columns>
 // Powers of ten that are exact doubles.
 inline constexpr double exact_powers_of_ten[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
 
+// digits / 10^k rounded to single, for digits below 2^24 and k of 0 to 7
+// (see plain_real); +0.0 for no digits.
+[[gnu::always_inline]] inline float exact_quotient(std::uint32_t digits, int k) {
+  return static_cast<float>(static_cast<double>(digits) / exact_powers_of_ten[k]);
+}
+
 // The single of a plain field with d implied decimals, where one exact
 // division can give it: at most 2^24 - 1 as an integer (so exact in a
 // single) and seven decimals. Such a value N / 10^k lies farther than
@@ -127,8 +133,7 @@ inline constexpr double exact_powers_of_ten[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1
   }
   const int k = field.after_point >= 0 ? field.after_point : d;
   if (field.digits >= (1u << 24) || k < 0 || k > 7) return false;
-  const double x = static_cast<double>(field.digits) / exact_powers_of_ten[k];
-  const auto r = static_cast<float>(x);
+  const float r = exact_quotient(field.digits, k);
   value = field.negative ? -r : r;
   return true;
 }

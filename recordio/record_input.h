@@ -89,6 +89,18 @@ inline void end_input_record(UnitRecord& unit) {
   skip_rest_of_record(unit);
 }
 
+// The same after the statement's last `columns` columns, which the buffer
+// holds from `at` on: mostly the line feed right after them.
+[[gnu::always_inline]] inline void end_input_record_after(InputSink& sink, const char* at, int columns) {
+  UnitRecord& unit = sink.unit;
+  if (!unit.device && unit.position + columns <= unit.end && at[columns] == '\n') {
+    unit.position += columns + 1;
+    return;
+  }
+  sink.advance_by(columns);
+  end_input_record(unit);
+}
+
 // The input plan: what the walk of a layout does on input, decided when
 // the program is compiled. The items from the start to the end become
 // steps in the walk's order: each field once per use of its item, and
@@ -233,53 +245,130 @@ template <int n>
   }
 }
 
-// A plain numeric field of 8 to 16 columns read as one 64-bit word, with
-// no loop over its columns: its last eight hold blanks, then digits and
-// at most one point up to the field's last column, and any columns
-// before those eight are blanks ("     42.69"). What it takes,
-// scan_dense_field takes the same way; anything else (a sign, a blank,
-// tab or record end after the number, a comma, an exponent, a byte of
-// 0x80 or more, more than eight columns of number) answers false, for
-// that scan to decide.
+// Eight digit values, one to a byte, the first (the most significant) in
+// the lowest byte, as one number: pairs, fours, then all, each step one
+// product that adds a lane's upper half to ten, a hundred or ten thousand
+// times its lower half. No lane carries into the next: a pair is at most
+// 99, a four 9,999, the eight 99,999,999, below 2^32.
+[[gnu::always_inline]] inline std::uint32_t eight_digits(std::uint64_t values) {
+  values = (values * (1 + (10u << 8)) >> 8) & 0x00FF00FF00FF00FFu;
+  values = (values * (1 + (100u << 16)) >> 16) & 0x0000FFFF0000FFFFu;
+  return static_cast<std::uint32_t>(values * (1 + (std::uint64_t{10000} << 32)) >> 32);
+}
+
+// Four digit values the same way, as one number below 10^4.
+[[gnu::always_inline]] inline std::uint32_t four_digits(std::uint32_t values) {
+  values = (values * (1 + (10u << 8)) >> 8) & 0x00FF00FFu;
+  return (values * (1 + (100u << 16))) >> 16;
+}
+
+// The word a field of w columns is read as: its last eight columns from 8
+// columns on, else its last four.
+template <int w>
+using FieldWord = std::conditional_t<w >= 8, std::uint64_t, std::uint32_t>;
+
+// The word of the field at `at`, where the columns before it are blanks;
+// false where they are not. Column j of the word is byte j, the field's
+// last column its last.
+template <int w>
+[[gnu::always_inline]] inline bool field_word(const char* at, FieldWord<w>& x) {
+  constexpr int bytes = static_cast<int>(sizeof(FieldWord<w>));
+  if constexpr (w > bytes) {
+    if (!blanks_at<w - bytes>(at)) return false;
+  }
+  std::memcpy(&x, at + w - bytes, bytes);
+  return true;
+}
+
+// The digit values of a word, one to a byte, as one number.
+template <class Word>
+[[gnu::always_inline]] inline std::uint32_t word_digits(Word values) {
+  if constexpr (sizeof(Word) == 8) {
+    return eight_digits(values);
+  } else {
+    return four_digits(values);
+  }
+}
+
+// A word's bytes less '0' each (t), a byte's high bit where that is 10 or
+// more, so not a digit, with no carry between bytes; for words and pairs
+// of them alike.
+template <class Word>
+[[gnu::always_inline]] inline Word not_digits(Word t) {
+  using Unit = std::conditional_t<std::is_integral_v<Word>, Word, std::uint64_t>;
+  constexpr auto ones = static_cast<Unit>(0x0101010101010101u);
+  return (((t & static_cast<Unit>(~(ones * 0x80u))) + ones * 0x76u) | t) & (ones * 0x80u);
+}
+
+// 0xFF in each byte whose high bit `marks` sets (a product by 0xFF).
+template <class Word>
+[[gnu::always_inline]] inline Word bytes_of(Word marks) {
+  return (marks << 1) - (marks >> 7);
+}
+
+// A plain numeric field of 4 to 16 columns read as one word, with no loop
+// over its columns: a 64-bit word of its last eight columns from 8
+// columns on, else a 32-bit word of its last four. The word holds blanks,
+// then digits and at most one point up to the field's last column, and
+// any columns before the word are blanks ("     42.69", "  500"). What it
+// takes, scan_dense_field takes the same way; anything else (a sign, a
+// blank, tab or record end after the number, a comma, an exponent, a byte
+// of 0x80 or more, more columns of number than the word) answers false,
+// for that scan to decide.
 template <int w>
 [[gnu::always_inline]] inline bool scan_field_word(const char* at, input_detail::PlainField& field) {
-  static_assert(w >= 8 && w <= 16);
+  static_assert(w >= 4 && w <= 16);
   if constexpr (std::endian::native != std::endian::little) return false;
-  constexpr std::uint64_t ones = 0x0101010101010101u;
-  constexpr std::uint64_t highs = ones * 0x80u;
-  constexpr std::uint64_t blanks = ones * ' ';
-  if constexpr (w > 8) {
-    if (!blanks_at<w - 8>(at)) return false;
-  }
-  // Column j of the last eight is byte j, the field's last column byte 7.
-  std::uint64_t x;
-  std::memcpy(&x, at + w - 8, 8);
-  const std::uint64_t text = x ^ blanks;
+  using Word = FieldWord<w>;
+  constexpr int bytes = static_cast<int>(sizeof(Word));
+  constexpr auto ones = static_cast<Word>(0x0101010101010101u);
+  Word x;
+  if (!field_word<w>(at, x)) return false;
+  const Word text = x ^ (ones * ' ');
   field.taken = w;
   if (text == 0) return true;
-  // t holds a digit's value in its byte, 10 or more in any other; a
-  // byte's high bit in `others` marks those, with no carry between bytes.
-  const std::uint64_t t = x ^ (ones * '0');
-  const std::uint64_t others = (((t & ~highs) + ones * 0x76u) | t) & highs;
+  // t holds a digit's value in its byte, 10 or more in any other.
+  const Word t = x ^ (ones * '0');
+  const Word others = not_digits(t);
   // Of the number, from its first byte that is not a blank on, at most
   // one byte is not a digit, and that one is the point.
-  const std::uint64_t marks = others & (0 - (text & (0 - text)));
+  const Word marks = others & (0 - (text & (0 - text)));
   if ((marks & (marks - 1)) != 0) return false;
   // The digits' values, and 0 for a blank (0x10 in t).
-  std::uint64_t values = t & (ones * 0x0Fu);
+  Word values = t & (ones * 0x0Fu);
   if (marks != 0) {
     // The bytes before the point's, and the point's own.
-    const std::uint64_t before = (marks >> 7) - 1;
+    const Word before = (marks >> 7) - 1;
     if ((x & ((before + 1) * 0xFFu)) != (before + 1) * '.') return false;
     // The digits before the point one byte on, over it.
     values = (values & ~before << 8) | (values & before) << 8;
-    field.after_point = (63 - std::countr_zero(marks)) >> 3;
+    field.after_point = (8 * bytes - 1 - std::countr_zero(marks)) >> 3;
   }
-  // The eight bytes as one number: pairs, fours, then all.
-  values = (values * 10 + (values >> 8)) & 0x00FF00FF00FF00FFu;
-  values = (values * 100 + (values >> 16)) & 0x0000FFFF0000FFFFu;
-  values = (values * 10000 + (values >> 32)) & 0xFFFFFFFFu;
-  field.digits = static_cast<std::uint32_t>(values);
+  field.digits = word_digits(values);
+  return true;
+}
+
+// The word route of an I field as decks punch it ("  500"): blanks, then
+// digits up to its last column, in its last four columns (its last eight
+// from 8 columns on), any columns before them blanks. No point is looked
+// for, as an integer takes none: the blanks and digits are checked in one
+// test. What it takes, scan_field_word takes the same way; false for any
+// other field.
+template <int w>
+[[gnu::always_inline]] inline bool scan_digits_word(const char* at, input_detail::PlainField& field) {
+  static_assert(w >= 4 && w <= 16);
+  if constexpr (std::endian::native != std::endian::little) return false;
+  using Word = FieldWord<w>;
+  constexpr auto ones = static_cast<Word>(0x0101010101010101u);
+  Word x;
+  if (!field_word<w>(at, x)) return false;
+  // A digit's value in its byte, 0x10 for a blank; the bytes that are not
+  // digits must be blanks, a run of whole bytes from the first on.
+  const Word t = x ^ (ones * '0');
+  const Word run = bytes_of(not_digits(t));
+  if (((run & (run + 1)) | ((x ^ ones * ' ') & run)) != 0) return false;
+  field.digits = word_digits<Word>(t & (ones * 0x0Fu));
+  field.taken = w;
   return true;
 }
 
@@ -295,47 +384,111 @@ template <int w, int d>
   static_assert(w >= 8 && w <= 16 && d >= 1 && d <= 6);
   if constexpr (std::endian::native != std::endian::little) return false;
   constexpr std::uint64_t ones = 0x0101010101010101u;
-  constexpr std::uint64_t highs = ones * 0x80u;
   constexpr int point = 8 * (7 - d);  // the point's byte, as a shift
   constexpr std::uint64_t point_byte = std::uint64_t{0xFF} << point;
   constexpr std::uint64_t before = (std::uint64_t{1} << point) - 1;
-  if constexpr (w > 8) {
-    if (!blanks_at<w - 8>(at)) return false;
-  }
   std::uint64_t x;
-  std::memcpy(&x, at + w - 8, 8);
-  if ((x & point_byte) != std::uint64_t{'.'} << point) return false;
+  if (!field_word<w>(at, x)) return false;
   // Each byte's digit value, 0x10 for a blank, and 0 for the point.
   const std::uint64_t t = x ^ (ones * '0') ^ (std::uint64_t{'.' ^ '0'} << point);
-  // The bytes that are not digits must be blanks, all before the first
-  // digit: a run of whole bytes from the first on.
-  const std::uint64_t others = (((t & ~highs) + ones * 0x76u) | t) & highs;
-  const std::uint64_t run = (others >> 7) * 0xFFu;
-  if ((run & (run + 1)) != 0 || ((x ^ ones * ' ') & run) != 0) return false;
+  // The point where it stands, and the bytes that are not digits blanks,
+  // all before the first digit: a run of whole bytes from the first on.
+  // One test of the three.
+  const std::uint64_t run = bytes_of(not_digits(t));
+  if ((((x & point_byte) ^ std::uint64_t{'.'} << point) | (run & (run + 1)) | ((x ^ ones * ' ') & run)) != 0) {
+    return false;
+  }
   // Blanks and the point give 0; the digits before the point one byte on.
   std::uint64_t values = t & (ones * 0x0Fu);
   values = (values & ~(before | point_byte)) | (values & before) << 8;
-  values = (values * 10 + (values >> 8)) & 0x00FF00FF00FF00FFu;
-  values = (values * 100 + (values >> 16)) & 0x0000FFFF0000FFFFu;
-  values = (values * 10000 + (values >> 32)) & 0xFFFFFFFFu;
-  field.digits = static_cast<std::uint32_t>(values);
+  field.digits = eight_digits(values);
   field.after_point = d;
   field.taken = w;
   return true;
 }
 
+// Two fields read side by side, the last eight columns of each one lane
+// of a pair of 64-bit words, with the columns before them blanks: the
+// checks and the joining of the digits of a word route made once for
+// both, each lane's constants its own field's.
+namespace pair_detail {
+
+using Lanes = std::uint64_t __attribute__((vector_size(16)));
+using Halves = std::uint16_t __attribute__((vector_size(16)));
+using Quarters = std::uint32_t __attribute__((vector_size(16)));
+inline constexpr std::uint64_t ones = 0x0101010101010101u;
+
+template <int w1, int w2>
+[[gnu::always_inline]] inline bool words_of(const char* first, const char* second, Lanes& x) {
+  std::uint64_t words[2];
+  if (!field_word<w1>(first, words[0]) || !field_word<w2>(second, words[1])) return false;
+  x = Lanes{words[0], words[1]};
+  return true;
+}
+
+// The digits of each lane's eight digit values, as eight_digits joins
+// them: pairs, then fours in the lanes' halves and quarters.
+[[gnu::always_inline]] inline void join(Lanes values, input_detail::PlainField& a, input_detail::PlainField& b) {
+  Halves pairs = reinterpret_cast<Halves>(values);
+  pairs = (pairs * 10 + (pairs >> 8)) & 0xFF;
+  const Quarters scaled = reinterpret_cast<Quarters>(pairs * Halves{100, 1, 100, 1, 100, 1, 100, 1});
+  const Lanes fours = reinterpret_cast<Lanes>((scaled & 0xFFFF) + (scaled >> 16));
+  constexpr std::uint64_t last = 1 + (std::uint64_t{10000} << 32);
+  a.digits = static_cast<std::uint32_t>(fours[0] * last >> 32);
+  b.digits = static_cast<std::uint32_t>(fours[1] * last >> 32);
+}
+
+}  // namespace pair_detail
+
+// Two fields of the fixed-point shape (a point card's 2F10.2), as
+// scan_fixed_point_word takes each. True only where both fields take that
+// route, with what it gives for each; false, with nothing decided, for
+// the fields to go one by one.
+template <int w1, int d1, int w2, int d2>
+[[gnu::always_inline]] inline bool scan_fixed_point_pair(const char* first, const char* second,
+                                                         input_detail::PlainField& a, input_detail::PlainField& b) {
+  static_assert(w1 >= 8 && w1 <= 16 && d1 >= 1 && d1 <= 6 && w2 >= 8 && w2 <= 16 && d2 >= 1 && d2 <= 6);
+  if constexpr (std::endian::native != std::endian::little) {
+    return false;
+  } else {
+    using namespace pair_detail;
+    constexpr auto point_of = [](int d) { return 8 * (7 - d); };
+    constexpr Lanes point_byte = {std::uint64_t{0xFF} << point_of(d1), std::uint64_t{0xFF} << point_of(d2)};
+    constexpr Lanes point = {std::uint64_t{'.'} << point_of(d1), std::uint64_t{'.'} << point_of(d2)};
+    constexpr Lanes before = {(std::uint64_t{1} << point_of(d1)) - 1, (std::uint64_t{1} << point_of(d2)) - 1};
+    Lanes x;
+    if (!words_of<w1, w2>(first, second, x)) return false;
+    const Lanes t = x ^ (ones * '0') ^ (point ^ (point_byte & (ones * '0')));
+    const Lanes run = bytes_of(not_digits(t));
+    const Lanes bad = ((x & point_byte) ^ point) | (run & (run + 1)) | ((x ^ ones * ' ') & run);
+    if ((bad[0] | bad[1]) != 0) return false;
+    Lanes values = t & (ones * 0x0Fu);
+    values = (values & ~(before | point_byte)) | (values & before) << 8;
+    join(values, a, b);
+    a.after_point = d1;
+    b.after_point = d2;
+    a.taken = w1;
+    b.taken = w2;
+    return true;
+  }
+}
+
 // Converts a plain field of w columns at `at` by `convert` (the
-// plain_integer or plain_real of its fields): as one word where the field
-// allows, else column by column; false where the field is not plain or
-// the conversion does not take it.
-template <int w, int d = 0, class Convert>
+// plain_integer or plain_real of its fields; `integer` for an I field):
+// as one word where the field allows, else column by column; false where
+// the field is not plain or the conversion does not take it.
+template <int w, int d, bool integer, class Convert>
 [[gnu::always_inline]] inline bool convert_plain(const char* at, Convert convert) {
   input_detail::PlainField field;
+  if constexpr (integer && w >= 4 && w <= 16) {
+    if (scan_digits_word<w>(at, field)) return convert(field);
+    field = {};
+  }
   if constexpr (w >= 8 && w <= 16 && d >= 1 && d <= 6) {
     if (scan_fixed_point_word<w, d>(at, field)) return convert(field);
     field = {};
   }
-  if constexpr (w >= 8 && w <= 16) {
+  if constexpr (w >= 4 && w <= 16) {
     // What the word takes, the column-by-column scan would take alike.
     if (scan_field_word<w>(at, field)) return convert(field);
     field = {};
@@ -346,10 +499,10 @@ template <int w, int d = 0, class Convert>
 // Reads a plain field of w columns by `convert` where its columns are all
 // at hand; false, with nothing taken, where they are not or the field is
 // not plain.
-template <int w, int d = 0, class Convert>
+template <int w, int d, bool integer, class Convert>
 [[gnu::always_inline]] inline bool read_plain(InputSink& sink, Convert convert) {
   const char* at = sink.contiguous(w);
-  if (at == nullptr || !convert_plain<w, d>(at, convert)) return false;
+  if (at == nullptr || !convert_plain<w, d, integer>(at, convert)) return false;
   sink.advance_by(w);
   return true;
 }
@@ -358,7 +511,7 @@ template <int w, int d = 0, class Convert>
 // have it; a field the quick ways do not take goes the walk's way.
 template <int w>
 [[gnu::always_inline]] inline void read_integer(InputSink& sink, std::int32_t& place) {
-  if (read_plain<w>(sink, [&place](const input_detail::PlainField& field) {
+  if (read_plain<w, 0, true>(sink, [&place](const input_detail::PlainField& field) {
         return input_detail::plain_integer(field, place);
       })) {
     return;
@@ -368,7 +521,7 @@ template <int w>
 
 template <int w, int d>
 [[gnu::always_inline]] inline void read_real(InputSink& sink, float& place) {
-  if (read_plain<w, d>(sink, [&place](const input_detail::PlainField& field) {
+  if (read_plain<w, d, false>(sink, [&place](const input_detail::PlainField& field) {
         return input_detail::plain_real(field, d, place);
       })) {
     return;
@@ -406,8 +559,8 @@ constexpr bool only_four_column_characters(const InputPlan& plan) {
 // are all at hand: the record's bytes up to its end (a carriage return or
 // line feed, left where it stands), then blanks, as the fields one by one
 // take them: the field the end falls in keeps the bytes before it, and
-// every later field finds the end at once. False, with nothing taken,
-// where the columns are not all in the buffer.
+// every later field finds the end at once; then the statement's end.
+// False, with nothing taken, where the columns are not all in the buffer.
 template <int n>
 [[gnu::always_inline]] inline bool read_four_column_characters(InputSink& sink, char* elements) {
   constexpr auto columns = static_cast<std::size_t>(4 * n);
@@ -428,7 +581,7 @@ template <int n>
     }
     if ((low & ones * 0x80u) == 0) {
       std::memcpy(elements, at, columns);
-      sink.advance_by(static_cast<int>(columns));
+      end_input_record_after(sink, at, static_cast<int>(columns));
       return true;
     }
   }
@@ -437,7 +590,7 @@ template <int n>
   if (const void* ret = std::memchr(at, '\r', taken)) taken = static_cast<std::size_t>(static_cast<const char*>(ret) - at);
   std::memcpy(elements, at, taken);
   std::memset(elements + taken, ' ', columns - taken);
-  sink.advance_by(static_cast<int>(taken));
+  end_input_record_after(sink, at, static_cast<int>(taken));
   return true;
 }
 
@@ -491,10 +644,23 @@ constexpr int columns_before(const InputPlan& plan, int k) {
   return columns;
 }
 
+// Whether a plan of numeric fields begins with two F fields of 8 to 16
+// columns with 1 to 6 decimals (the point card).
+constexpr bool paired_fields(const InputPlan& plan) {
+  if (!only_numeric_fields(plan) || plan.steps_used < 2) return false;
+  for (int i = 0; i < 2; ++i) {
+    const InputStep& step = plan.steps[static_cast<std::size_t>(i)];
+    if (step.kind != ItemKind::fixed || step.width < 8 || step.width > 16 || step.decimals < 1 || step.decimals > 6) {
+      return false;
+    }
+  }
+  return true;
+}
+
 template <InputStep step, class T>
 [[gnu::always_inline]] inline bool convert_plain_field(const char* at, T& value) {
   static_assert(takes<step.kind, T>(), "a place of a kind its field refuses");
-  return convert_plain<step.width, step.kind == ItemKind::fixed ? step.decimals : 0>(
+  return convert_plain<step.width, step.kind == ItemKind::fixed ? step.decimals : 0, step.kind == ItemKind::integer>(
       at, [&value](const input_detail::PlainField& field) {
     if constexpr (step.kind == ItemKind::integer) {
       return input_detail::plain_integer(field, value);
@@ -506,22 +672,43 @@ template <InputStep step, class T>
 
 // A card of numeric fields, one place to each, whose columns are all at
 // hand and all plain: each field straight from its columns, the values
-// stored once every field has converted, and the cursor past them. What
-// it takes, the fields one by one take alike (each would find its columns
-// at hand and take all w of them); false, with nothing taken or stored,
-// for any other card, which goes field by field.
+// stored once every field has converted, and the statement ended past
+// them. What it takes, the fields one by one take alike (each would find
+// its columns at hand and take all w of them); false, with nothing taken
+// or stored, for any other card, which goes field by field.
 template <const InputPlan& plan, std::size_t... i, class... Places>
 [[gnu::always_inline]] inline bool read_plain_card(InputSink& sink, std::index_sequence<i...>, Places&... places) {
   constexpr int columns = columns_before(plan, plan.steps_used);
   const char* at = sink.contiguous(columns);
   if (at == nullptr) return false;
+  if constexpr (paired_fields(plan)) {
+    // The first two fields in one pass where both have their points in
+    // place. The point takes one of the eight columns: at most seven
+    // digits, below 2^24, and no sign, as plain_real takes them.
+    constexpr InputStep first = plan.steps[0];
+    constexpr InputStep second = plan.steps[1];
+    std::tuple<Places...> values;
+    input_detail::PlainField a;
+    input_detail::PlainField b;
+    if (scan_fixed_point_pair<first.width, first.decimals, second.width, second.decimals>(at, at + first.width, a,
+                                                                                         b) &&
+        ((i < 2 || convert_plain_field<plan.steps[i]>(at + columns_before(plan, static_cast<int>(i)),
+                                                      std::get<i>(values))) &&
+         ...)) {
+      std::get<0>(values) = input_detail::exact_quotient(a.digits, first.decimals);
+      std::get<1>(values) = input_detail::exact_quotient(b.digits, second.decimals);
+      ((places = std::get<i>(values)), ...);
+      end_input_record_after(sink, at, columns);
+      return true;
+    }
+  }
   std::tuple<Places...> values;
   if (!(convert_plain_field<plan.steps[i]>(at + columns_before(plan, static_cast<int>(i)), std::get<i>(values)) &&
         ...)) {
     return false;
   }
   ((places = std::get<i>(values)), ...);
-  sink.advance_by(columns);
+  end_input_record_after(sink, at, columns);
   return true;
 }
 
@@ -647,16 +834,12 @@ template <const FormatProgram& layout, class... Places>
                       only_four_column_characters(plan)) {
           InputSink words = sink;
           if (read_four_column_characters<Run::count>(words, reinterpret_cast<char*>(std::get<0>(all).data()))) {
-            end_input_record(words.unit);
             return;
           }
         }
       } else if constexpr (Shape::singles == plan.fields && only_numeric_fields(plan)) {
         InputSink card = sink;
-        if (read_plain_card<plan>(card, std::index_sequence<i...>(), std::get<i>(all)...)) {
-          end_input_record(card.unit);
-          return;
-        }
+        if (read_plain_card<plan>(card, std::index_sequence<i...>(), std::get<i>(all)...)) return;
       }
       using Reader = StatementReader<layout, typename Shape::Run,
                                      std::remove_reference_t<std::tuple_element_t<i, std::tuple<Places...>>>...>;

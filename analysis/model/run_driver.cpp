@@ -37,9 +37,12 @@ class RunCards {
     if (item == Stored::damage) write_damage_report(run_.units, run_.c);
   }
 
+  // Only the economic section writes as it goes; the limits and the damage
+  // computation touch no unit, so the cards after them go on with the
+  // input unit as it stands.
   template <class Step>
-  [[gnu::always_inline]] bool attempt(WalkStep, const WalkProgress&, Step&& step) {
-    reading_ = nullptr;
+  [[gnu::always_inline]] bool attempt(WalkStep kind, const WalkProgress&, Step&& step) {
+    if (kind == WalkStep::economics) reading_ = nullptr;
     step();
     return true;
   }

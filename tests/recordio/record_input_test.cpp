@@ -211,6 +211,8 @@ constexpr auto moves_layout = format("(T3, I3, 2X, F6.2, /, 1X, A3, A4)");
 constexpr auto literal_layout = format(R"((I3, "AB"))");
 constexpr auto group_layout = format("(I2, 2(I3, F4.1))");
 constexpr auto wide_layout = format("(F7.3, I12, A2, A20)");
+constexpr auto pair_layout = format("(F9.4, F12.1, I4)");
+constexpr auto integers_layout = format("(I4, I7, I13, F8.0)");
 
 struct StatementCase {
   const char* name;
@@ -252,6 +254,13 @@ const StatementCase statements[] = {
      [](UnitTable& u, Places& p) { read_statement(u, 1, literal_layout, {place(p.i[0])}); }},
     {"a group", [](UnitTable& u, Places& p) { read_statement<group_layout>(u, 1, p.i[0], p.i[1], p.f[0]); },
      [](UnitTable& u, Places& p) { read_statement(u, 1, group_layout, {place(p.i[0]), place(p.i[1]), place(p.f[0])}); }},
+    {"(F9.4, F12.1, I4)", [](UnitTable& u, Places& p) { read_statement<pair_layout>(u, 1, p.f[0], p.f[1], p.i[0]); },
+     [](UnitTable& u, Places& p) { read_statement(u, 1, pair_layout, {place(p.f[0]), place(p.f[1]), place(p.i[0])}); }},
+    {"(I4, I7, I13, F8.0)",
+     [](UnitTable& u, Places& p) { read_statement<integers_layout>(u, 1, p.i[0], p.i[1], p.i[2], p.f[0]); },
+     [](UnitTable& u, Places& p) {
+       read_statement(u, 1, integers_layout, {place(p.i[0]), place(p.i[1]), place(p.i[2]), place(p.f[0])});
+     }},
     {"wide fields, reals and integers in A",
      [](UnitTable& u, Places& p) { read_statement<wide_layout>(u, 1, p.f[0], p.i[0], p.f[1], p.i[1]); },
      [](UnitTable& u, Places& p) {
@@ -319,6 +328,14 @@ const std::string record_texts[] = {
     "  99999.99  100000.00",
     "     00.00    0000.01",
     "   \t 12.50     12.5 ",
+    // Integers of four to thirteen columns: as many digits as the last
+    // four or eight columns hold and one more, a sign, a point or a blank
+    // among them, nothing but blanks.
+    "   9   1000 1234567890   12",
+    "123412345678123456789  -12",
+    "  1.  123 4567      -1  1 2 ",
+    " 0000000000001         0009",
+    "       .    +1       ",
     // Title cards: a full one with the record's end right after it, a tab,
     // a control byte and bytes of 0x80 and more in it, a carriage return
     // or line feed inside it, and a control byte after bytes of 0xFF.
@@ -384,27 +401,37 @@ void expect_read_as_its_columns_are(const std::string& text, const input_detail:
 }
 
 // A field read as one word is one the column-by-column scan reads the
-// same way, in every width the word takes: random fields of blanks and
-// then digits, points, signs and the bytes beside them, more or fewer
-// than the eight columns of the word.
+// same way, in every width each word route takes: random fields of
+// blanks and then digits, points, signs and the bytes beside them, more
+// or fewer than the four or eight columns of the word. The route that
+// looks for a point, and the one of the integers that looks for none.
 TEST(CompiledReadStatement, AFieldReadAsAWordIsReadAsItsColumnsAre) {
   constexpr std::string_view body = "0123456789012345678901234567890123456789....--+ /:\t\x80\xff";
   RandomFields fields(5);
   int words = 0;
+  int digits = 0;
   int trials = 0;
   [&]<int... k>(std::integer_sequence<int, k...>) {
     const auto width = [&]<int w>() {
       for (int trial = 0; trial < 20000; ++trial, ++trials) {
         const std::string field = fields.field(w, body);
         input_detail::PlainField by_word;
-        if (!compiled_input::scan_field_word<w>(field.data(), by_word)) continue;
-        ++words;
-        expect_read_as_its_columns_are<w>(field, by_word);
+        if (compiled_input::scan_field_word<w>(field.data(), by_word)) {
+          ++words;
+          expect_read_as_its_columns_are<w>(field, by_word);
+        }
+        input_detail::PlainField by_digits;
+        if (compiled_input::scan_digits_word<w>(field.data(), by_digits)) {
+          ++digits;
+          expect_read_as_its_columns_are<w>(field, by_digits);
+          EXPECT_LT(by_digits.after_point, 0) << '"' << field << '"';
+        }
       }
     };
-    (width.template operator()<8 + k>(), ...);
-  }(std::make_integer_sequence<int, 9>());
+    (width.template operator()<4 + k>(), ...);
+  }(std::make_integer_sequence<int, 13>());
   EXPECT_GT(words, trials / 4);  // the word takes about two in five
+  EXPECT_GT(digits, trials / 8);
 }
 
 // A title card with its record's end, or a byte beside one, in every
@@ -450,6 +477,52 @@ TEST(CompiledReadStatement, AFieldReadWithItsPointInPlaceIsReadAsItsColumnsAre) 
   [&]<int... d>(std::integer_sequence<int, d...>) {
     (widths.template operator()<1 + d>(std::make_integer_sequence<int, 9>()), ...);
   }(std::make_integer_sequence<int, 6>());
+  EXPECT_GT(taken, trials / 20);
+}
+
+// Two fields read side by side with their points in place are read as
+// each field on its own is: the pair takes a pair of fields exactly where
+// the word route takes both, and gives what it gives each. Fields of
+// every width and number of decimals the pair takes, in pairs of the same
+// shape and of others, mostly with the point in place.
+TEST(CompiledReadStatement, TwoFieldsReadSideBySideAreReadAsEachOnItsOwn) {
+  constexpr std::string_view body =
+      "0123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789"
+      ".-+ />\t\x80\xff";
+  RandomFields fields(77);
+  int taken = 0;
+  int trials = 0;
+  const auto pair = [&]<int w1, int d1, int w2, int d2>() {
+    for (int trial = 0; trial < 4000; ++trial, ++trials) {
+      std::string first = fields.field(w1, body);
+      std::string second = fields.field(w2, body);
+      if (fields.below(5) != 0) first[static_cast<std::size_t>(w1 - 1 - d1)] = '.';
+      if (fields.below(5) != 0) second[static_cast<std::size_t>(w2 - 1 - d2)] = '.';
+      const std::string both = first + second;
+      input_detail::PlainField a;
+      input_detail::PlainField b;
+      input_detail::PlainField alone_a;
+      input_detail::PlainField alone_b;
+      const bool paired = compiled_input::scan_fixed_point_pair<w1, d1, w2, d2>(both.data(), both.data() + w1, a, b);
+      const bool each = compiled_input::scan_fixed_point_word<w1, d1>(first.data(), alone_a) &&
+                        compiled_input::scan_fixed_point_word<w2, d2>(second.data(), alone_b);
+      ASSERT_EQ(paired, each) << '"' << both << '"';
+      if (!paired) continue;
+      ++taken;
+      for (const auto& [together, alone] : {std::pair{a, alone_a}, std::pair{b, alone_b}}) {
+        EXPECT_EQ(together.digits, alone.digits) << '"' << both << '"';
+        EXPECT_EQ(together.after_point, alone.after_point) << '"' << both << '"';
+        EXPECT_EQ(together.negative, alone.negative) << '"' << both << '"';
+        EXPECT_EQ(together.taken, alone.taken) << '"' << both << '"';
+      }
+    }
+  };
+  pair.template operator()<10, 2, 10, 2>();
+  pair.template operator()<8, 1, 16, 6>();
+  pair.template operator()<16, 6, 8, 1>();
+  pair.template operator()<9, 4, 12, 1>();
+  pair.template operator()<11, 3, 11, 5>();
+  pair.template operator()<13, 2, 8, 2>();
   EXPECT_GT(taken, trials / 20);
 }
 
