@@ -248,20 +248,20 @@ template <int w, int d, bool blank = false>
   const std::uint64_t whole = Quotient::of(units);
   const std::uint64_t decimals = units - whole * Quotient::divisor;
   std::uint64_t head;
-  std::memcpy(&head, tables.four_decimal_heads[0][whole].data(), 8);
+  std::memcpy(&head, tables.four_decimal_heads[0][static_cast<std::size_t>(whole)].data(), 8);
   // Negative values are few, and a zero shows no sign.
-  if ((bits >> 31) != 0 && units != 0) [[unlikely]] std::memcpy(&head, tables.four_decimal_heads[1][whole].data(), 8);
+  if ((bits >> 31) != 0 && units != 0) [[unlikely]] std::memcpy(&head, tables.four_decimal_heads[1][static_cast<std::size_t>(whole)].data(), 8);
   if constexpr (d == 4) {
     if constexpr (w > 9 && !blank) std::memcpy(out, "       ", w - 9);
     std::memcpy(out + w - 9, &head, 8);
-    std::memcpy(out + w - 4, &tables.four_digits[decimals], 4);
+    std::memcpy(out + w - 4, &tables.four_digits[static_cast<std::size_t>(decimals)], 4);
   } else {
     // The head one column on, a blank before it: the last two of its
     // three blanks are the decimals' columns.
     head = head << 8 | ' ';
     if constexpr (w > 8 && !blank) std::memcpy(out, "        ", w - 8);
     std::memcpy(out + w - 8, &head, 8);
-    const std::uint32_t digits = tables.four_digits[decimals] >> 16;
+    const std::uint32_t digits = tables.four_digits[static_cast<std::size_t>(decimals)] >> 16;
     std::memcpy(out + w - 2, &digits, 2);
   }
   return true;

@@ -257,7 +257,7 @@ class CertifiedYears {
     if (x_ == 0 || z_ == 0 || years <= 0) return;
     // The years the range holds for: all of them, or as many as it holds
     // for (it holds for n where it holds for n + 1).
-    std::uint32_t last = years > certified_detail::longest ? certified_detail::longest : years;
+    std::uint32_t last = static_cast<std::uint32_t>(years > certified_detail::longest ? certified_detail::longest : years);
     if (!in_range(last)) {
       std::uint32_t low = 0;  // the range holds for low years, and not for last
       while (last - low > 1) {
