@@ -4,11 +4,13 @@
 # warning more in every case, beside the plain run on the same
 # deck; then --check on the endless NUL bytes of /dev/zero. Peak resident
 # memory and wall time from GNU time; the goal is a peak under 16 MiB,
-# whatever the deck's size.
+# whatever the deck's size. Last, the check against the run of the same
+# deck on one processor: the goal is at most 0.6 of its time.
 #
 #   bench/check_memory.sh [BUILD_DIR]
 #
-# Knobs (environment): CHECK_CASES (100000, about 32 MiB), TMPDIR.
+# Knobs (environment): CHECK_CASES (100000, about 32 MiB), CHECK_RUNS (5
+# rounds of the check against the run on one processor), TMPDIR.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -47,3 +49,15 @@ for d in deck warned; do
 done
 line "the run on the same deck (scale)" "$(peak_of stdout.txt "$floodeval" deck.dat report.txt)"
 line "--check /dev/zero" "$(peak_of findings.txt "$floodeval" --check /dev/zero)"
+
+# The check against the run on one processor, in interleaved rounds.
+: >pairs.txt
+for ((i = 1; i <= ${CHECK_RUNS:-5}; ++i)); do
+  a=$(taskset -c 0 /usr/bin/time -f '%e' -o time.txt "$floodeval" --check deck.dat >findings.txt 2>/dev/null </dev/null; tail -1 time.txt)
+  b=$(taskset -c 0 /usr/bin/time -f '%e' -o time.txt "$floodeval" deck.dat report.txt >stdout.txt 2>/dev/null </dev/null; tail -1 time.txt)
+  echo "$a $b" >>pairs.txt
+done
+printf 'one processor (taskset -c 0), median of %d interleaved rounds:\n' "${CHECK_RUNS:-5}"
+printf '  --check %.2f s, the run %.2f s, ratio %.2f (goal: at most 0.6)\n' \
+  "$(awk '{ print $1 }' pairs.txt | median)" "$(awk '{ print $2 }' pairs.txt | median)" \
+  "$(awk '{ print $1 / $2 }' pairs.txt | median)"

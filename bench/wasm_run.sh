@@ -57,7 +57,7 @@ printf 'median of %d interleaved rounds:\n' "$runs"
 printf '  native (x87)          %8.3f s\n' "$(awk '{ print $1 }' rounds.txt | median)"
 [ -z "$soft" ] || printf '  native, software      %8.3f s\n' "$(awk '{ print $3 }' rounds.txt | median)"
 printf '  node, wasm            %8.3f s\n' "$(awk '{ print $2 }' rounds.txt | median)"
-printf '  node / native         %8.2f (per round; goal: at most 4)\n' "$(awk '{ print $2 / $1 }' rounds.txt | median)"
+printf '  node / native         %8.2f (per round; goal: at most 3)\n' "$(awk '{ print $2 / $1 }' rounds.txt | median)"
 [ -z "$soft" ] || printf '  software / x87        %8.2f (per round, both native)\n' \
   "$(awk '{ print $3 / $1 }' rounds.txt | median)"
 

@@ -36,5 +36,5 @@ for study in run.json inputs.json inputs.csv; do
   cmp -s report.txt reference.txt || { echo "the deck from $study gives another report" >&2; exit 1; }
   printf '%s (%d bytes), median of %d interleaved pairs:\n' "$study" "$(size "$study")" "$runs"
   pair_medians writing running pairs.txt
-  printf '  ratio wall %.3f\n' "$(awk '{ print $1 / $6 }' pairs.txt | median)"
+  printf '  ratio wall %.3f (goal: at most 1.2)\n' "$(awk '{ print $1 / $6 }' pairs.txt | median)"
 done
