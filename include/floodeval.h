@@ -102,9 +102,11 @@ enum {
 enum {
   FLOODEVAL_CASES = 1, /* case, title, sumbefore: one row for each case begun */
   FLOODEVAL_POINTS,    /* case, point, freq, dmg, avgdmg, disfreq, before: a row for each point card read */
-  FLOODEVAL_LEVELS,    /* case, level, years, sumresid, redpv, redtv: a row for each level card read */
+  FLOODEVAL_LEVELS,    /* case, level, years, sumresid, redpv, redtv: a row for each level card read;
+                          a priced run's also annual_cost, net_benefit, bcr (since 2.1) */
   FLOODEVAL_RESIDUALS, /* case, point, level, resid: a row for each point and level of a case, point by point */
-  FLOODEVAL_ECONOMICS, /* case, g, i, n, crf, sumratio, alpha: a row for each economic card read */
+  FLOODEVAL_ECONOMICS, /* case, g, i, n, crf, sumratio, alpha: a row for each economic card read;
+                          a priced run's also best (since 2.1) */
   FLOODEVAL_YEARS,     /* case, n, grow, disc, ratio: a row for each year computed */
   FLOODEVAL_FINDINGS,  /* line, column, severity, message: floodeval_check_deck's findings, in order */
   FLOODEVAL_RUNS,      /* deck, status, message: floodeval_run_batch's decks, in the order given (since 2.1) */
@@ -260,7 +262,14 @@ FLOODEVAL_API const char *floodeval_output(const floodeval_run *run, unsigned wh
  * of a run and of a check, `case` (from 1), `point`, `level`, `years`, `n`
  * and `line`/`column` are INT32; the title, `severity` ("error", "warning"
  * or "note") and `message` are TEXT; every other column is FLOAT32, the
- * single the run stored, bit for bit. The columns of FLOODEVAL_RUNS and
+ * single the run stored, bit for bit. A run of floodeval_run_priced has
+ * its levels' worth after these, FLOAT64, the values of its JSON output:
+ * annual_cost, net_benefit and bcr in FLOODEVAL_LEVELS, NaN for a level
+ * no row prices (and bcr where the annual cost is 0), and best in
+ * FLOODEVAL_ECONOMICS, the return period of the level of greatest net
+ * benefit, NaN where none is above 0; all NaN for a case that ended before
+ * its total values. A run not priced has none of these columns: look
+ * columns up by name. The columns of FLOODEVAL_RUNS and
  * FLOODEVAL_DIFFERENCES are given with the functions that make them.
  * A real the run had not stored when it ended is NaN: the damage items
  * before the damage computation, redtv before the total values, crf,

@@ -15,6 +15,8 @@ RunExports::RunExports(std::string version, RunTables* kept, const LevelCosts* c
     : tables_(kept != nullptr ? kept : &own_tables_) {
   header_.version = std::move(version);
   header_.costs = costs;
+  // Tables kept for a caller carry the levels' worth beside the exports.
+  if (kept != nullptr) kept->costs = costs;
 }
 
 void RunExports::add(std::unique_ptr<ExportWriter> writer, ExportSink& sink) {

@@ -3,6 +3,7 @@
 #include "analysis/batch/batch_row.h"
 #include "analysis/compare/report_compare.h"
 #include "analysis/check/deck_check.h"
+#include "analysis/model/level_costs.h"
 
 namespace floodeval::analysis {
 
@@ -94,7 +95,26 @@ CaseView RunTables::add_case(const CaseData& c, const CaseProgress& p) {
       *ratio++ = c.RATIO(n);
     }
   }
-  return CaseView(*this, rows);
+  const CaseView view(*this, rows);
+  if (costs != nullptr) add_worth(view);
+  return view;
+}
+
+// The case's worth as the exports give it: known once its total values are.
+void RunTables::add_worth(const CaseView& c) {
+  const CaseProgress& p = c.progress();
+  const CaseWorth w = p.total_value ? case_worth(c, *costs) : CaseWorth{};
+  const auto levels_read = static_cast<std::size_t>(p.levels);
+  double* annual_cost = levels.annual_cost.extend(levels_read);
+  double* net_benefit = levels.net_benefit.extend(levels_read);
+  double* bcr = levels.bcr.extend(levels_read);
+  for (std::size_t k = 0; k < levels_read; ++k) {
+    const LevelWorth l = k < w.levels.size() ? w.levels[k] : LevelWorth{};
+    annual_cost[k] = l.annual_cost;
+    net_benefit[k] = l.net_benefit;
+    bcr[k] = l.bcr;
+  }
+  if (p.economic_card) economics.best.push_back(w.best ? static_cast<double>(*w.best) : no_worth);
 }
 
 // Each row's case, point, level and year, from the cases' counts: the
@@ -176,10 +196,11 @@ void RunTables::clear() {
   pvopt.reset();
   clear_all(cases.case_number, cases.title, cases.sumbefore, cases.progress);
   clear_all(points.case_number, points.point, points.freq, points.dmg, points.avgdmg, points.disfreq, points.before);
-  clear_all(levels.case_number, levels.level, levels.years, levels.sumresid, levels.redpv, levels.redtv);
+  clear_all(levels.case_number, levels.level, levels.years, levels.sumresid, levels.redpv, levels.redtv,
+            levels.annual_cost, levels.net_benefit, levels.bcr);
   clear_all(residuals.case_number, residuals.point, residuals.level, residuals.resid);
   clear_all(economics.case_number, economics.g, economics.i, economics.n, economics.crf, economics.sumratio,
-            economics.alpha);
+            economics.alpha, economics.best);
   clear_all(years.case_number, years.n, years.grow, years.disc, years.ratio);
   clear_all(findings.line, findings.column, findings.severity, findings.message);
   clear_all(runs.deck, runs.status, runs.message);
@@ -219,6 +240,8 @@ constexpr const char* year_names[] = {"case", "n", "grow", "disc", "ratio"};
 constexpr const char* finding_names[] = {"line", "column", "severity", "message"};
 constexpr const char* run_names[] = {"deck", "status", "message"};
 constexpr const char* difference_names[] = {"line", "case", "row", "column", "old", "new", "ulps", "kind", "new_line"};
+constexpr const char* priced_level_names[] = {"annual_cost", "net_benefit", "bcr"};
+constexpr const char* priced_economic_names[] = {"best"};
 
 }  // namespace
 
@@ -237,7 +260,28 @@ std::span<const char* const> column_names(TableKind table) {
   return {};
 }
 
+std::span<const char* const> priced_column_names(TableKind table) {
+  switch (table) {
+    case TableKind::levels: return priced_level_names;
+    case TableKind::economics: return priced_economic_names;
+    default: return {};
+  }
+}
+
 std::vector<ColumnView> RunTables::columns(TableKind table) {
+  std::vector<ColumnView> all = unpriced_columns(table);
+  if (costs == nullptr) return all;
+  const std::span<const char* const> n = priced_column_names(table);
+  if (table == TableKind::levels) {
+    all.insert(all.end(), {column(n[0], levels.annual_cost), column(n[1], levels.net_benefit),
+                           column(n[2], levels.bcr)});
+  } else if (table == TableKind::economics) {
+    all.push_back(column(n[0], economics.best));
+  }
+  return all;
+}
+
+std::vector<ColumnView> RunTables::unpriced_columns(TableKind table) {
   number_rows();
   const std::span<const char* const> n = column_names(table);
   switch (table) {

@@ -26,6 +26,7 @@ namespace floodeval::analysis {
 struct BatchRow;
 struct Difference;
 struct Finding;
+class LevelCosts;
 
 // How far a case got: what of it is stored. A case that ended normally
 // has `complete` set and every item of its kind.
@@ -142,9 +143,12 @@ struct PointTable {
   Column<float> freq, dmg, avgdmg, disfreq, before;
 };
 
+// A priced run's levels also carry their worth (LevelWorth), NaN for a
+// level no row prices or whose total value the run had not stored.
 struct LevelTable {
   Column<std::int32_t> case_number, level, years;
   Column<float> sumresid, redpv, redtv;
+  Column<double> annual_cost, net_benefit, bcr;
 };
 
 // RESID(K,J): the rows of a point are its levels in order.
@@ -153,12 +157,14 @@ struct ResidualTable {
   Column<float> resid;
 };
 
-// One row for each case whose economic card was read.
+// One row for each case whose economic card was read. A priced run's rows
+// also carry the case's best return period, NaN where it has none.
 struct EconomicTable {
   Column<std::int32_t> case_number;
   Column<float> g, i;
   Column<std::int32_t> n;
   Column<float> crf, sumratio, alpha;
+  Column<double> best;
 };
 
 struct YearTable {
@@ -204,8 +210,10 @@ struct ColumnView {
 };
 
 // The names of a table's columns in their order: the JSON export's names
-// for the values. Empty for a table that is not one.
+// for the values. Empty for a table that is not one. A priced run's levels
+// and economics tables have the priced names after these.
 std::span<const char* const> column_names(TableKind table);
+std::span<const char* const> priced_column_names(TableKind table);
 
 class CaseView;
 
@@ -232,6 +240,10 @@ class RunTables {
   DifferenceTable differences;
   // The option card's PVOPT, once the run has read it.
   std::optional<std::int32_t> pvopt;
+  // What the levels cost (outlives the tables): when set, each case added
+  // gets its worth in the levels and economics tables, and those tables
+  // have the priced columns.
+  const LevelCosts* costs = nullptr;
 
   // The rows of a case as far as it got, its values taken from the case
   // data as they stand; the view reads them back.
@@ -253,6 +265,8 @@ class RunTables {
   void each_case(F&& f) const;
 
  private:
+  void add_worth(const CaseView& c);
+  std::vector<ColumnView> unpriced_columns(TableKind table);
   void number_rows();
   std::size_t numbered_cases_ = 0;
 };

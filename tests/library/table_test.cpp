@@ -447,4 +447,60 @@ TEST(LibraryCosts, PricesTheLevelsAsTheProgramDoes) {
   }
 }
 
+
+// A priced run's tables: the run's columns, then the levels' worth, each
+// the double of the JSON output of the same run (NaN where it is null);
+// a run not priced keeps its columns as they were.
+TEST(LibraryCosts, ThePricedTablesHoldTheJsonOutputsWorth) {
+  constexpr int F64 = FLOODEVAL_FLOAT64;
+  const auto number = [](const Json& v) { return v.kind == Json::null ? NAN : std::strtod(v.text.c_str(), nullptr); };
+  const auto same = [](double a, double b) { return std::isnan(a) ? std::isnan(b) : a == b; };
+  for (const char* folder : {"costs_priced_levels", "costs_from_json"}) {
+    const fs::path files = fs::path(FLOODEVAL_GOLDEN_DIR) / folder / "files";
+    const std::string name = fs::exists(files / "costs.csv") ? "costs.csv" : "costs.json";
+    const std::string deck = file_contents(files / "deck.dat");
+    const std::string costs = file_contents(files / name);
+    floodeval_options options = FLOODEVAL_OPTIONS_INIT;
+    options.outputs = FLOODEVAL_JSON | FLOODEVAL_TABLES;
+    const RunHandle run(floodeval_run_priced(deck.data(), deck.size(), &options, costs.data(), costs.size(),
+                                             name.c_str()),
+                        floodeval_free);
+    ASSERT_NE(run, nullptr);
+    ASSERT_EQ(floodeval_status(run.get()), 0) << floodeval_message(run.get());
+    for (TableLayout layout : run_layouts) {
+      if (layout.table == FLOODEVAL_LEVELS) {
+        layout.names.insert(layout.names.end(), {"annual_cost", "net_benefit", "bcr"});
+        layout.types.insert(layout.types.end(), {F64, F64, F64});
+      } else if (layout.table == FLOODEVAL_ECONOMICS) {
+        layout.names.push_back("best");
+        layout.types.push_back(F64);
+      }
+      expect_layout(run, layout);
+    }
+    const std::string json = output(run, FLOODEVAL_JSON);
+    Parser parser(json);
+    const Json doc = parser.document();
+    ASSERT_TRUE(parser.ok()) << folder;
+    const Table levels(run, FLOODEVAL_LEVELS), economics(run, FLOODEVAL_ECONOMICS);
+    std::size_t level_row = 0;
+    const std::vector<Json>& cases = doc["cases"].items;
+    ASSERT_EQ(economics.rows(), cases.size()) << folder;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      const Json& e = cases[i]["economics"];
+      EXPECT_TRUE(same(economics.real64("best", i), number(e["best"]))) << folder << " case " << i + 1;
+      for (std::size_t k = 0; k < e["annual_cost"].items.size(); ++k, ++level_row) {
+        for (const char* column : {"annual_cost", "net_benefit", "bcr"}) {
+          EXPECT_TRUE(same(levels.real64(column, level_row), number(e[column].items[k])))
+              << folder << " " << column << " row " << level_row;
+        }
+      }
+    }
+    EXPECT_EQ(level_row, levels.rows()) << folder;
+  }
+  const RunHandle plain = run_deck(file_contents(fs::path(FLOODEVAL_GOLDEN_DIR) / "costs_priced_levels" / "files" /
+                                                 "deck.dat"),
+                                   FLOODEVAL_TABLES);
+  for (const TableLayout& layout : run_layouts) expect_layout(plain, layout);
+}
+
 }  // namespace
