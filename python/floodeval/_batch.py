@@ -78,7 +78,7 @@ class Batch:
             OSError: the file cannot be written.
             TypeError, ValueError: a path of the wrong type, or with a NUL character.
         """
-        _library.write_workbook([(r._deck, _label(name, "deck name"), _label(r.report_name, "report_name"))
+        _library.write_workbook([(r._deck, _label(name, "deck name"), _label(r.report_name, "report_name"), r._costs)
                                  for r, name in zip(self.runs, self.decks)], _path_bytes(path), batch=True)
 
     def __repr__(self) -> str:

@@ -35,7 +35,8 @@ def _pandas():
 
 def frames(tables: Dict[int, _library.Table], titles: bytes) -> "Dict[str, pandas.DataFrame]":
     pd, np = _pandas()
-    kinds = {_library.INT32: np.dtype(np.int32), _library.FLOAT32: np.dtype(np.float32)}
+    kinds = {_library.INT32: np.dtype(np.int32), _library.FLOAT32: np.dtype(np.float32),
+             _library.FLOAT64: np.dtype(np.float64)}
     out = {}
     for name, number in FRAMES.items():
         table = tables[number]
@@ -45,6 +46,9 @@ def frames(tables: Dict[int, _library.Table], titles: bytes) -> "Dict[str, panda
                 # The titles, whole, from the run's list of them.
                 texts = titles.split(b"\n")[: table.rows]
                 columns[column] = np.array([t.decode("utf-8", "surrogateescape") for t in texts], dtype=object)
+            elif column == "best":
+                # A return period, or none: NaN in the table, <NA> here.
+                columns[column] = pd.array(np.frombuffer(values, dtype=kinds[kind]), dtype="Int32")
             else:
                 columns[column] = np.frombuffer(values, dtype=kinds[kind])
         # The views are of the Run's own bytes, which stay as they are:

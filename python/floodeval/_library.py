@@ -29,7 +29,10 @@ TABLES = 512
 
 # The tables (floodeval_table's `table`) and the types of their columns.
 CASES, POINTS, LEVELS, RESIDUALS, ECONOMICS, YEARS, FINDINGS = range(1, 8)
-INT32, FLOAT32, TEXT = 1, 2, 3
+INT32, FLOAT32, TEXT, INT64, FLOAT64 = 1, 2, 3, 4, 5
+
+# The bytes of a value of each type of numbers.
+_SIZES = {INT32: 4, FLOAT32: 4, INT64: 8, FLOAT64: 8}
 
 INTERNAL_ERROR = -1
 USAGE = 2
@@ -82,6 +85,9 @@ def _load() -> ctypes.CDLL:
     lib.floodeval_version.restype = ctypes.c_char_p
     lib.floodeval_run_deck.argtypes = [ctypes.c_char_p, ctypes.c_size_t, ctypes.POINTER(_Options)]
     lib.floodeval_run_deck.restype = handle
+    lib.floodeval_run_priced.argtypes = [ctypes.c_char_p, ctypes.c_size_t, ctypes.POINTER(_Options), ctypes.c_char_p,
+                                         ctypes.c_size_t, ctypes.c_char_p]
+    lib.floodeval_run_priced.restype = handle
     lib.floodeval_check_deck.argtypes = [ctypes.c_char_p, ctypes.c_size_t, ctypes.c_char_p]
     lib.floodeval_check_deck.restype = handle
     lib.floodeval_write_deck.argtypes = [ctypes.c_char_p, ctypes.c_size_t, ctypes.c_char_p]
@@ -136,9 +142,9 @@ _byref = ctypes.byref
 
 class Table(NamedTuple):
     """One table of a run, copied out of the library: its row count, and
-    per column its name, its type (INT32, FLOAT32 or TEXT) and its values:
-    for INT32 and FLOAT32 the 4-byte values of the rows, in the machine's
-    order (bytes), for TEXT a tuple of each row's bytes."""
+    per column its name, its type (INT32, FLOAT32, FLOAT64 or TEXT) and its
+    values: for numbers the 4-byte (8-byte for FLOAT64) values of the rows,
+    in the machine's order (bytes), for TEXT a tuple of each row's bytes."""
 
     rows: int
     names: Tuple[str, ...]
@@ -182,7 +188,7 @@ def _copy_table(run: int, table: int, texts: bool) -> Optional[Table]:
         if kind == TEXT:
             values.append(tuple(ctypes.cast(at, ctypes.POINTER(ctypes.c_char_p))[:rows]) if texts and rows else ())
         else:
-            values.append(_string_at(at, 4 * rows) if rows else b"")
+            values.append(_string_at(at, _SIZES[kind] * rows) if rows else b"")
     return Table(rows, names, types, tuple(values))
 
 
@@ -235,17 +241,30 @@ def make_options(deck_name: bytes, report_name: bytes, outputs: int) -> _Options
 _options: Dict[Tuple[bytes, bytes, int], _Options] = {}
 
 
+# What each level costs, as a run is priced with it: the table's bytes
+# and its name (which tells CSV from JSON, and names it in messages).
+Costs = Tuple[bytes, bytes]
+
+
+def _run(deck: bytes, options: _Options, costs: Optional[Costs]) -> Optional[int]:
+    """The library's run of the deck, priced when there are costs."""
+    if costs is None:
+        return _run_deck(deck, len(deck), ctypes.byref(options))
+    return _lib.floodeval_run_priced(deck, len(deck), ctypes.byref(options), costs[0], len(costs[0]), costs[1])
+
+
 def run_deck(deck: bytes, deck_name: bytes, report_name: bytes, export: int, outputs: Sequence[int],
-             tables: Sequence[int] = ()) -> Taken:
+             tables: Sequence[int] = (), costs: Optional[Costs] = None) -> Taken:
     """Runs the deck with the outputs of the mask `export` made beside it
-    (TABLES among them for `tables`); gives what take() gives."""
+    (TABLES among them for `tables`), priced with `costs` when given
+    (floodeval_run_priced); gives what take() gives."""
     key = (deck_name, report_name, export)
     options = _options.get(key)
     if options is None:
         options = make_options(deck_name, report_name, export)
         if len(_options) < 64:
             _options[key] = options
-    return take(_run_deck(deck, len(deck), ctypes.byref(options)), outputs, tables, texts=False)
+    return take(_run(deck, options, costs), outputs, tables, texts=False)
 
 
 def _saved(written: Optional[int]) -> None:
@@ -262,22 +281,23 @@ def _saved(written: Optional[int]) -> None:
         raise OSError(f"floodeval: {message}")
 
 
-def write_workbook(decks: Sequence[Tuple[bytes, bytes, bytes]], path: bytes, batch: bool) -> None:
-    """Runs each deck (its bytes, deck name and report name) with its tables
+def write_workbook(decks: Sequence[Tuple[bytes, bytes, bytes, Optional[Costs]]], path: bytes, batch: bool) -> None:
+    """Runs each deck (its bytes, deck name, report name and the costs it is
+    priced with, or None) with its tables
     and writes the workbook of the run (floodeval_write_workbook), or of
     them all as a batch named by their deck names
     (floodeval_write_batch_workbook), to `path`, whole."""
     runs: List[Optional[int]] = []
     try:
-        for deck, deck_name, report_name in decks:
+        for deck, deck_name, report_name, costs in decks:
             options = make_options(deck_name, report_name, TABLES)
-            made = _run_deck(deck, len(deck), ctypes.byref(options))
+            made = _run(deck, options, costs)
             if made is None:
                 raise MemoryError("floodeval: the library ran out of memory")
             runs.append(made)
         if batch:
             handles = (ctypes.c_void_p * len(runs))(*runs)
-            names = (ctypes.c_char_p * len(runs))(*(name for _, name, _ in decks))
+            names = (ctypes.c_char_p * len(runs))(*(name for _, name, _, _ in decks))
             _saved(_lib.floodeval_write_batch_workbook(handles, names, len(runs), path))
         else:
             _saved(_lib.floodeval_write_workbook(runs[0], path))

@@ -49,7 +49,13 @@ class Year:
 @dataclass
 class Economics:
     """A case's economic section. Each value is None when the run ended
-    before it was stored; ``years`` holds the rows computed."""
+    before it was stored; ``years`` holds the rows computed.
+
+    A run priced with costs gives, beside ``redtv``, each level's
+    ``annual_cost``, ``net_benefit`` and ``bcr`` (None for a level the
+    costs do not price) and ``best``, the return period of the level of
+    greatest net benefit (None when none is above 0); they are None for a
+    run not priced."""
 
     g: Optional[float] = None
     i: Optional[float] = None
@@ -59,6 +65,10 @@ class Economics:
     sumratio: Optional[float] = None
     alpha: Optional[float] = None
     redtv: Optional[List[Optional[float]]] = None
+    annual_cost: Optional[List[Optional[float]]] = None
+    net_benefit: Optional[List[Optional[float]]] = None
+    bcr: Optional[List[Optional[float]]] = None
+    best: Optional[int] = None
 
 
 @dataclass
@@ -110,7 +120,12 @@ class _Columns:
 
     def __getitem__(self, name: str) -> list:
         kind, values = self._at[name]
+        if kind == _library.FLOAT64:
+            return array("d", values).tolist()
         return _wholes(values) if kind == _library.INT32 else _reals(values)
+
+    def __contains__(self, name: str) -> bool:
+        return name in self._at
 
 
 def cases_from_tables(tables: Dict[int, _library.Table], titles: bytes, pvopt: Optional[int]) -> List[Case]:
@@ -166,6 +181,10 @@ def _cases(tables: Dict[int, _library.Table], titles: bytes, pvopt: Optional[int
     economic_row = {number: row for row, number in enumerate(economics["case"])}
     g, i, n = economics["g"], economics["i"], economics["n"]
     crf, sumratio, alpha = economics["crf"], economics["sumratio"], economics["alpha"]
+    priced = "best" in economics
+    if priced:
+        best = economics["best"]
+        annual_cost, net_benefit, bcr = levels["annual_cost"], levels["net_benefit"], levels["bcr"]
     years = _Columns(tables[_library.YEARS])
     year_rows = _starts(years["case"], count)
     year_list = list(map(Year, years["n"], years["grow"], years["disc"], years["ratio"]))
@@ -189,6 +208,11 @@ def _cases(tables: Dict[int, _library.Table], titles: bytes, pvopt: Optional[int
                     totals = redtv[l0:l1]
                     if (not math.isnan(totals[0])) if totals else e.alpha is not None:
                         e.redtv = totals
+                        if priced:
+                            e.annual_cost = [_stored(v) for v in annual_cost[l0:l1]]
+                            e.net_benefit = [_stored(v) for v in net_benefit[l0:l1]]
+                            e.bcr = [_stored(v) for v in bcr[l0:l1]]
+                            e.best = None if math.isnan(best[row]) else int(best[row])
                 case.economics = e
         out.append(case)
     return out

@@ -36,6 +36,39 @@ def _deck_bytes(deck: DeckSource) -> bytes:
     )
 
 
+# What each level costs: a path to its CSV or JSON file, or the table's
+# text (a str holding a line end, or beginning with "[") or bytes.
+CostsSource = Union[str, "os.PathLike[str]", "os.PathLike[bytes]", bytes, bytearray, memoryview]
+
+
+def _is_text(costs: Any) -> bool:
+    return isinstance(costs, str) and ("\n" in costs or "\r" in costs or costs.lstrip().startswith("["))
+
+
+def _costs_of(costs: Optional[CostsSource], costs_name: Optional[str]) -> Optional[_library.Costs]:
+    """The costs' bytes and name as the library takes them: a file read
+    whole and named by its path as given, as ``--costs PATH`` names it; a
+    text or bytes named `costs_name` ("costs.csv" by default: a JSON text
+    is told by its "[")."""
+    if costs is None:
+        if costs_name is not None:
+            raise TypeError("floodeval: costs_name names the costs, and no costs are given")
+        return None
+    if isinstance(costs, (bytes, bytearray, memoryview)):
+        data = bytes(costs)
+    elif _is_text(costs):
+        data = costs.encode("utf-8", "surrogateescape")
+    elif isinstance(costs, (str, os.PathLike)):
+        with open(costs, "rb") as f:
+            data = f.read()
+        if costs_name is None:
+            costs_name = os.fsdecode(costs)
+    else:
+        raise TypeError(f"floodeval: the costs are a path (str or os.PathLike), a text or bytes, "
+                        f"not {type(costs).__name__}")
+    return data, _label("costs.csv" if costs_name is None else costs_name, "costs_name")
+
+
 _labels: Dict[str, bytes] = {}
 
 
@@ -127,11 +160,11 @@ class Run:
     """
 
     __slots__ = ("status", "deck_name", "report_name", "_deck", "_report", "_stdout", "_stderr", "_ending",
-                 "_titles", "_pvopt", "_tables", "_cases", "_json", "_html")
+                 "_titles", "_pvopt", "_tables", "_costs", "_cases", "_json", "_html")
 
     def __init__(self, status: int, deck_name: Any, report_name: Any, deck: bytes, report: bytes,
                  stdout: bytes, stderr: bytes, ending: bytes, titles: bytes, pvopt: Optional[int],
-                 tables: Dict[int, _library.Table]) -> None:
+                 tables: Dict[int, _library.Table], costs: Optional[_library.Costs] = None) -> None:
         self.status: int = status
         self.deck_name = deck_name
         self.report_name = report_name
@@ -143,22 +176,24 @@ class Run:
         self._titles = titles
         self._pvopt = pvopt
         self._tables = tables
+        self._costs = costs
         self._cases: Optional[List[Case]] = None
         self._json: Optional[str] = None
         self._html: Optional[str] = None
 
     @classmethod
-    def _of(cls, taken: _library.Taken, deck: bytes, deck_name: Any, report_name: Any) -> "Run":
+    def _of(cls, taken: _library.Taken, deck: bytes, deck_name: Any, report_name: Any,
+            costs: Optional[_library.Costs] = None) -> "Run":
         """The Run of what a run of the library gave (run_deck with _KEPT
-        and the run's tables)."""
+        and the run's tables), priced with `costs`."""
         return cls(taken.status, deck_name, report_name, deck, *(b"" if o is None else o for o in taken.outputs),
-                   taken.pvopt, taken.tables)
+                   taken.pvopt, taken.tables, costs)
 
     def __reduce__(self) -> tuple:
         # The outputs and the tables alone, which are plain bytes: what is
         # made of them is made again on first use.
         return (Run, (self.status, self.deck_name, self.report_name, self._deck, self._report, self._stdout,
-                      self._stderr, self._ending, self._titles, self._pvopt, self._tables))
+                      self._stderr, self._ending, self._titles, self._pvopt, self._tables, self._costs))
 
     @property
     def report(self) -> bytes:
@@ -185,7 +220,7 @@ class Run:
         # The deck run once more for an export: the same results, by the
         # same names.
         taken = _library.run_deck(self._deck, _label(self.deck_name, "deck_name"),
-                                  _label(self.report_name, "report_name"), export, (export,))
+                                  _label(self.report_name, "report_name"), export, (export,), costs=self._costs)
         return _text(taken.outputs[0] or b"")
 
     @property
@@ -240,11 +275,15 @@ class Run:
             "cases": case, title, sumbefore, and npt and nlev, the points
                 and levels read;
             "points": case, point, freq, dmg, avgdmg, disfreq, before;
-            "levels": case, level, years, sumresid, redpv, redtv;
+            "levels": case, level, years, sumresid, redpv, redtv, and for a
+                run priced with costs annual_cost, net_benefit and bcr
+                (float64, NaN for a level the costs do not price);
             "residuals": case, point, level, resid (RESID of each point and
                 level, point by point);
             "economics": case, g, i, n, crf, sumratio, alpha (a row for each
-                economic card read);
+                economic card read), and for a priced run best: the return
+                period of the level of greatest net benefit (pandas' Int32,
+                <NA> where no net benefit is above 0);
             "years": case, n, grow, disc, ratio.
         Reals are float32, the singles the run stored, bit for bit; numbers
         (case, point, level, years, n, npt, nlev) are int32, in an empty
@@ -262,7 +301,8 @@ class Run:
 
     def to_excel(self, path: Union[str, "os.PathLike[str]"]) -> None:
         """Writes the run's Excel workbook to the file `path`: the same bytes
-        ``floodeval --xlsx PATH`` writes for the deck by the same names.
+        ``floodeval --xlsx PATH`` writes for the deck by the same names (and,
+        for a run priced with costs, ``floodeval --costs COSTS --xlsx PATH``).
 
         The deck is run again, with its tables, and the library makes the
         workbook from them. The file is written whole: made beside `path`
@@ -273,7 +313,8 @@ class Run:
             TypeError, ValueError: a path of the wrong type, or with a NUL character.
         """
         _library.write_workbook([(self._deck, _label(self.deck_name, "deck_name"),
-                                  _label(self.report_name, "report_name"))], _path_bytes(path), batch=False)
+                                  _label(self.report_name, "report_name"), self._costs)], _path_bytes(path),
+                                batch=False)
 
     def raise_for_status(self) -> "Run":
         """Raises RunError unless the run ended normally; returns the run."""
@@ -306,7 +347,7 @@ class RunError(Exception):
 
 
 def run(deck: DeckSource, *, deck_name: Optional[str] = None, report_name: Optional[str] = None,
-        check: bool = False) -> Run:
+        check: bool = False, costs: Optional[CostsSource] = None, costs_name: Optional[str] = None) -> Run:
     """Runs a deck as the program does, in memory, and returns the Run.
 
     Args:
@@ -323,13 +364,24 @@ def run(deck: DeckSource, *, deck_name: Optional[str] = None, report_name: Optio
         check: raise RunError when the run does not end normally, at the
             END card. Without it such a run is returned like any other,
             with its status and its error report.
+        costs: what each protection level costs, as ``floodeval --costs``
+            takes it: the path of a CSV file with the header
+            case,years,first_cost,annual_om or of a JSON file (a list of
+            objects with those members), or the table's text or bytes. The
+            run's JSON, HTML, frames, cases and workbook then give each
+            priced level's annual_cost, net_benefit and bcr, and each
+            case's best level; the report is the same as without.
+        costs_name: the costs' name in messages (and ".json" tells JSON);
+            by default the path as given, or "costs.csv" for a text.
 
     Raises:
         TypeError: the deck or a name is of the wrong type, or a str holds
             a deck's text.
         OSError: the deck file cannot be read (FileNotFoundError,
             IsADirectoryError, PermissionError ...).
-        ValueError: a name holds a NUL character.
+        ValueError: a name holds a NUL character; the costs cannot be read
+            or do not fit the deck (the library's message,
+            "NAME:LINE: ..."), and nothing is run.
         RunError: with check=True, a run that ended on an error.
 
     Example:
@@ -339,9 +391,12 @@ def run(deck: DeckSource, *, deck_name: Optional[str] = None, report_name: Optio
     """
     data = _deck_bytes(deck)
     deck_name, report_name = _names_of(deck, deck_name, report_name)
+    priced = _costs_of(costs, costs_name)
     taken = _library.run_deck(data, _label(deck_name, "deck_name"), _label(report_name, "report_name"),
-                              _library.TITLES | _library.TABLES, _KEPT, _library.RUN_TABLES)
-    result = Run._of(taken, data, deck_name, report_name)
+                              _library.TITLES | _library.TABLES, _KEPT, _library.RUN_TABLES, costs=priced)
+    if priced is not None and taken.status == _library.USAGE:
+        raise ValueError(f"floodeval: {_text(taken.message)}")
+    result = Run._of(taken, data, deck_name, report_name, priced)
     if check:
         result.raise_for_status()
     return result
