@@ -16,14 +16,20 @@ inline constexpr int block_size = file_buffer_size;
 // byte on, fits before the slack ends.
 static_assert(block_size - 1 + plan_text_length(max_record_length) + 2 <= gathered_block_room);
 
+// Writes `elements` to `unit`, begun and ready for the statement (its
+// unit table's ready_for_write), in the records of `layout`.
+template <const FormatProgram& layout, class... Elements>
+[[gnu::always_inline]] inline void write_to_ready(UnitRecord& unit, const Elements&... elements) {
+  if (const auto error = form_typed_records<layout>(RecordsToUnit{unit}, elements...)) {
+    runtime::raise_run_time_error(*error);
+  }
+}
+
 // Writes `elements` to `unit` in the records of `layout`, a layout of the
 // program's own, formed as its compiled plan has it (form_typed_records).
 template <const FormatProgram& layout, class... Elements>
 [[gnu::always_inline]] inline void write_statement(UnitTable& units, int unit_number, const Elements&... elements) {
-  UnitRecord& unit = units.begin_statement(unit_number, Direction::write);
-  if (const auto error = form_typed_records<layout>(RecordsToUnit{unit}, elements...)) {
-    runtime::raise_run_time_error(*error);
-  }
+  write_to_ready<layout>(units.begin_statement(unit_number, Direction::write), elements...);
 }
 
 }  // namespace floodeval::recordio

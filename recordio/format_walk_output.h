@@ -412,13 +412,22 @@ struct ListShape {
   using Run = std::conditional_t<has_run, Last, void>;
 };
 
+// Whether a record of part 0 of a plan is empty: it copies no text.
+template <const FormatProgram& format>
+inline constexpr bool first_part_has_empty_record = [] {
+  for (int r = format.plan.parts[0].first_record; r < format.plan.parts[0].records_end; ++r) {
+    if (format.plan.records[static_cast<std::size_t>(r)].length == 0) return true;
+  }
+  return false;
+}();
+
 template <const FormatProgram& format, class Emit, class... Elements, std::size_t... i>
 [[gnu::always_inline]] inline void form_typed(Emit& emit, std::index_sequence<i...>, const Elements&... elements) {
   using Shape = ListShape<Elements...>;
   using Former = TypedFormer<format, Emit, typename Shape::Run, std::tuple_element_t<i, std::tuple<Elements...>>...>;
   char own[plan_text_length(max_record_length)];
   // An empty record copies no text; its room is still not left unset.
-  own[0] = ' ';
+  if constexpr (first_part_has_empty_record<format>) own[0] = ' ';
   Former former{emit, own};
   const char* run_first = nullptr;
   std::int32_t run_count = 0;

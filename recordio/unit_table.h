@@ -169,6 +169,14 @@ class UnitTable {
     return found;
   }
 
+  // The record of `unit` when a write statement to it would find it ready
+  // and its context set (begin_statement's quickest way), else none. It
+  // stays so for the statements after it while nothing but their records
+  // and computations comes between: a block's failure ends the run.
+  UnitRecord* ready_for_write(int unit) const {
+    return unit == write_ready_number_ && context == runtime::StatementContext::write ? write_ready_ : nullptr;
+  }
+
   // The name unit `number` was given in this run, as the connection took
   // it (kept after the unit is closed or its connection failed); empty when
   // no connection was tried.

@@ -26,9 +26,18 @@ class ReportSteps {
 
  private:
   RunState& run_;
+  // The report's record for the year rows, when it is ready after the
+  // header and no one follows the stored items: nothing between the rows
+  // then begins another statement, and each row goes straight in.
+  recordio::UnitRecord* rows_ = nullptr;
 };
 
 inline void ReportSteps::stored(const CaseData& c, Stored item, std::int32_t index) {
+  // W12: year row
+  if (item == Stored::year && rows_ != nullptr) [[likely]] {
+    recordio::write_to_ready<layouts::year_row>(*rows_, index, c.GROW(index), c.DISC(index), c.RATIO(index));
+    return;
+  }
   recordio::UnitTable& units = run_.units;
   run_.note(item, index);
   switch (item) {
@@ -37,9 +46,9 @@ inline void ReportSteps::stored(const CaseData& c, Stored item, std::int32_t ind
       write_statement<layouts::economic_block>(units, report_unit, c.G, c.I, c.N);
       // W11: year header
       write_statement<layouts::year_header>(units, report_unit);
+      rows_ = run_.observer == nullptr ? units.ready_for_write(report_unit) : nullptr;
       break;
     case Stored::year:
-      // W12: year row
       write_statement<layouts::year_row>(units, report_unit, index, c.GROW(index), c.DISC(index), c.RATIO(index));
       break;
     case Stored::ratio_sum:
