@@ -50,10 +50,12 @@ done
 line "the run on the same deck (scale)" "$(peak_of stdout.txt "$floodeval" deck.dat report.txt)"
 line "--check /dev/zero" "$(peak_of findings.txt "$floodeval" --check /dev/zero)"
 
-# The check against the run on one processor, in interleaved rounds.
+# The check against the run on one processor, in interleaved rounds; the
+# run writes a new report each time, as whole_run.sh times it.
 : >pairs.txt
 for ((i = 1; i <= ${CHECK_RUNS:-5}; ++i)); do
   a=$(taskset -c 0 /usr/bin/time -f '%e' -o time.txt "$floodeval" --check deck.dat >findings.txt 2>/dev/null </dev/null; tail -1 time.txt)
+  rm -f report.txt
   b=$(taskset -c 0 /usr/bin/time -f '%e' -o time.txt "$floodeval" deck.dat report.txt >stdout.txt 2>/dev/null </dev/null; tail -1 time.txt)
   echo "$a $b" >>pairs.txt
 done
